@@ -1,0 +1,34 @@
+# kelvo_add_library(<name> <folder> [DEPS <targets>...])
+# One static library per folder of src/: every .cpp and .h below the folder
+# is part of it, so a new file needs no CMake edit. A folder without sources
+# yet adds nothing.
+function(kelvo_add_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp"
+    "${CMAKE_SOURCE_DIR}/src/${folder}/*.h")
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  foreach(dep IN LISTS ARG_DEPS)
+    if(TARGET ${dep} OR dep MATCHES "::")
+      target_link_libraries(${name} PUBLIC ${dep})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY KELVO_LIBRARIES ${name})
+endfunction()
+
+# Links every Kelvo library into the target. The service catalogue builds
+# services of every folder, so the libraries refer to each other: link them
+# as one group.
+function(kelvo_link_all target)
+  set(visibility PRIVATE)
+  if(ARGV1)
+    set(visibility ${ARGV1})
+  endif()
+  get_property(libraries GLOBAL PROPERTY KELVO_LIBRARIES)
+  list(JOIN libraries "," joined)
+  target_link_libraries(${target} ${visibility} "$<LINK_GROUP:RESCAN,${joined}>")
+endfunction()

@@ -1,0 +1,102 @@
+#include "app/app_delegate.h"
+
+#include "app/app_delegate_service.h"
+#include "app/auto_login.h"
+#include "app/dock_manager.h"
+#include "app/pending_sign_in.h"
+#include "app/url_query_items.h"
+#include "platform/crashreports/crash_reporter.h"
+#include "platform/defaults/user_defaults.h"
+#include "platform/logging/log.h"
+#include "platform/notificationcenter/notification_center.h"
+#include "platform/urlscheme/url_scheme_registration.h"
+
+#include <QStandardPaths>
+
+namespace kelvo {
+
+AppDelegate::AppDelegate()
+    : autoLoginService_(QStringLiteral("autoLoginService")), dockService_(QStringLiteral("dockService")) {}
+AppDelegate::~AppDelegate() = default;
+
+AppDelegateService& AppDelegate::appDelegateService() {
+  if (!appDelegateService_) appDelegateService_ = std::make_unique<AppDelegateService>();
+  return *appDelegateService_;
+}
+
+void AppDelegate::applicationWillFinishLaunching() {
+  // The desktop learns here that kelvo: links open this program.
+  UrlSchemeRegistration().registerIfNeeded();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  CrashReporter::configure(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/kelvo"));
+  registerLoginItemIfNeeded(UserDefaults::standard(), *autoLoginService_);
+  appDelegateService().start();
+  launched_ = true;
+  // Links that arrived while launching (the one the program was started
+  // with) are handled now that the start-up service observes sign-ins.
+  const QStringList pending = std::exchange(urlsBeforeLaunch_, {});
+  for (const QString& url : pending) handleURLEvent(url);
+}
+
+void AppDelegate::applicationWillTerminate() { appDelegateService().terminate(); }
+
+bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
+  if (auto* application = KelvoApplication::instance()) {
+    if (application->activationPolicy() != ActivationPolicy::accessory) {
+      application->setActivationPolicy(ActivationPolicy::accessory);
+      application->activate();
+    }
+  }
+  return false;
+}
+
+void AppDelegate::handleURLEvent(const QString& url) {
+  if (!launched_) {
+    urlsBeforeLaunch_ << url;
+    return;
+  }
+  handleCallbackURL(url, UserDefaults::standard());
+}
+
+void AppDelegate::registerLoginItemIfNeeded(UserDefaults& defaults, AutoLoginService& autoLogin) {
+  const auto stored = defaults.boolForKey(QStringLiteral("autoLogin"));
+  if (stored.has_value() && (!*stored || autoLogin.isEnabled())) return;
+  try {
+    autoLogin.setEnabled(true);
+    defaults.setBool(QStringLiteral("autoLogin"), true);
+  } catch (const AutoLoginError&) {
+    // Tried again at the next launch.
+  }
+}
+
+void AppDelegate::handleCallbackURL(const QString& url, UserDefaults& defaults) {
+  if (url.isEmpty()) {
+    Log::error(QStringLiteral("No valid URL to handle on URL event"));
+    return;
+  }
+  const auto parts = splitUrl(url);
+  if (!parts || parts->scheme != QLatin1String("kelvo") || parts->host != QLatin1String("setup")) return;
+  const auto items = queryItems(url);
+  if (!items) return;
+  const auto key = items->find(QStringLiteral("key"));
+  if (key == items->end()) return;
+
+  if (!isAcceptableApiKey(key->second)) {
+    Log::notice(QStringLiteral("Ignored a sign-in callback whose key is not a valid API key: %1")
+                    .arg(Log::masked(key->second)));
+    return;
+  }
+  PendingSignIn pendingSignIn(defaults);
+  if (!pendingSignIn.isPending()) {
+    Log::notice(QStringLiteral("Ignored a sign-in callback while no sign-in is pending: %1")
+                    .arg(Log::masked(key->second)));
+    return;
+  }
+  pendingSignIn.clear();
+  NotificationCenter::defaultCenter().post(notifications::oauthDidReceiveToken, key->second);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/kelvo_application.h"
+#include "platform/container/container.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace kelvo {
+
+class AppDelegateService;
+class AutoLoginService;
+class DockService;
+class UserDefaults;
+
+// The application delegate: launch, quit, the last window closing and
+// kelvo: links. It does little itself and hands the rest to the start-up
+// service.
+class AppDelegate : public ApplicationDelegate {
+ public:
+  AppDelegate();
+  ~AppDelegate() override;
+
+  void applicationWillFinishLaunching() override;
+  void applicationDidFinishLaunching() override;
+  void applicationWillTerminate() override;
+  bool applicationShouldTerminateAfterLastWindowClosed() override;
+  void handleURLEvent(const QString& url) override;
+
+  // Registers the program as a login item on its first run, and again when
+  // "autoLogin" says it is registered but the system no longer lists it.
+  static void registerLoginItemIfNeeded(UserDefaults& defaults, AutoLoginService& autoLogin);
+
+  // The sign-in callback: kelvo://setup?key=... posts "OAuthDidReceiveToken"
+  // with the key, when a sign-in is pending and the key is well-formed.
+  static void handleCallbackURL(const QString& url, UserDefaults& defaults);
+
+ private:
+  AppDelegateService& appDelegateService();
+
+  Injected<AutoLoginService> autoLoginService_;
+  Injected<DockService> dockService_;
+  std::unique_ptr<AppDelegateService> appDelegateService_;
+  bool launched_ = false;
+  QStringList urlsBeforeLaunch_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,97 @@
+#include "app/kelvo_application.h"
+
+#include "platform/logging/log.h"
+
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int signal) {
+  const char byte = static_cast<char>(signal);
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+KelvoApplication::KelvoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setQuitOnLastWindowClosed(false);
+  installTerminationSignals();
+  connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
+    if (delegate_) delegate_->applicationShouldTerminateAfterLastWindowClosed();
+  });
+  connect(this, &QCoreApplication::aboutToQuit, this, [this] {
+    if (delegate_) delegate_->applicationWillTerminate();
+  });
+}
+
+KelvoApplication::~KelvoApplication() = default;
+
+KelvoApplication* KelvoApplication::instance() {
+  return qobject_cast<KelvoApplication*>(QCoreApplication::instance());
+}
+
+void KelvoApplication::setDelegate(ApplicationDelegate* delegate) { delegate_ = delegate; }
+
+void KelvoApplication::setActivationPolicy(ActivationPolicy policy) {
+  if (policy == activationPolicy_) return;
+  activationPolicy_ = policy;
+  emit activationPolicyChanged(policy);
+}
+
+void KelvoApplication::activate() {
+  QWidget* window = activeWindow();
+  if (!window) {
+    for (QWidget* candidate : topLevelWidgets()) {
+      if (candidate->isVisible() && candidate->isWindow()) window = candidate;
+    }
+  }
+  if (window) {
+    window->raise();
+    window->activateWindow();
+  }
+}
+
+void KelvoApplication::presentRegular(QWidget* window) {
+  setActivationPolicy(ActivationPolicy::regular);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+int KelvoApplication::run() {
+  if (delegate_) delegate_->applicationWillFinishLaunching();
+  if (delegate_) delegate_->applicationDidFinishLaunching();
+  return exec();
+}
+
+// Termination signals end the event loop the ordinary way, so the delegate's
+// applicationWillTerminate runs and nothing is cut off half-way.
+void KelvoApplication::installTerminationSignals() {
+  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    Log::error(QStringLiteral("Can't create the signal pipe: termination signals end the program at once"));
+    return;
+  }
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    char byte = 0;
+    while (::read(signalPipe[0], &byte, 1) > 0) {
+    }
+    Log::info(QStringLiteral("Termination requested by signal %1").arg(static_cast<int>(byte)));
+    quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace kelvo

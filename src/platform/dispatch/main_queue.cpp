@@ -1,0 +1,94 @@
+#include "platform/dispatch/main_queue.h"
+
+#include "platform/logging/log.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace kelvo {
+namespace {
+
+void perform(const MainQueue::Block& block) {
+  try {
+    block();
+  } catch (const std::exception& exception) {
+    Log::error(QStringLiteral("Main queue: a block threw: %1").arg(QString::fromUtf8(exception.what())));
+  } catch (...) {
+    Log::error(QStringLiteral("Main queue: a block threw an unknown exception"));
+  }
+}
+
+QCoreApplication* application(const char* what) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) Log::debug(QStringLiteral("Main queue: no application; %1 dropped").arg(QLatin1String(what)));
+  return app;
+}
+
+// Starts the timer; runs on the main thread. Precise timers are not
+// coalesced, so timers with the same delay fire in the order started.
+void startTimer(QCoreApplication* app, std::chrono::milliseconds delay, MainQueue::Block block) {
+  QTimer::singleShot(delay, Qt::PreciseTimer, app, [block = std::move(block)] { perform(block); });
+}
+
+}  // namespace
+
+bool MainQueue::isMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+void MainQueue::async(Block block) {
+  if (!block) return;
+  QCoreApplication* app = application("block");
+  if (!app) return;
+  QMetaObject::invokeMethod(app, [block = std::move(block)] { perform(block); }, Qt::QueuedConnection);
+}
+
+void MainQueue::asyncAfter(std::chrono::milliseconds delay, Block block) {
+  if (!block) return;
+  QCoreApplication* app = application("delayed block");
+  if (!app) return;
+  if (isMainThread()) {
+    startTimer(app, delay, std::move(block));
+    return;
+  }
+  // Timers belong to the thread that starts them: start it on the main thread.
+  QMetaObject::invokeMethod(
+      app, [app, delay, block = std::move(block)]() mutable { startTimer(app, delay, std::move(block)); },
+      Qt::QueuedConnection);
+}
+
+void MainQueue::sync(const Block& block) {
+  if (!block) return;
+  if (isMainThread()) {
+    perform(block);
+    return;
+  }
+  QCoreApplication* app = application("synchronous block");
+  if (!app) return;
+  struct Waiter {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+  };
+  auto waiter = std::make_shared<Waiter>();
+  // The caller is released when the posted functor is destroyed: after it
+  // ran, or when Qt drops it with the application's pending events.
+  std::shared_ptr<void> release(nullptr, [waiter](void*) {
+    std::lock_guard lock(waiter->mutex);
+    waiter->done = true;
+    waiter->released.notify_all();
+  });
+  QMetaObject::invokeMethod(app, [&block, release = std::move(release)] { perform(block); }, Qt::QueuedConnection);
+  std::unique_lock lock(waiter->mutex);
+  waiter->released.wait(lock, [&] { return waiter->done; });
+}
+
+}  // namespace kelvo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace kelvo {
+
+// The queue of the main thread: blocks are posted into the Qt event loop of
+// the QCoreApplication's thread and run there in the order they were posted.
+// Callable from any thread.
+//
+// Without a QCoreApplication (before it is created, after it is gone) there
+// is no main loop to run a block: it is dropped with a debug line. A block
+// posted while the application is being destroyed is dropped by Qt with the
+// rest of the pending events. A block that throws is logged as an error.
+class MainQueue {
+ public:
+  using Block = std::function<void()>;
+
+  MainQueue() = delete;
+
+  static void async(Block block);
+  // Runs the block on the main thread once `delay` has passed, counted from
+  // when the main thread takes the block up (at once when called on it).
+  // Blocks with the same delay posted from one thread run in that order.
+  static void asyncAfter(std::chrono::milliseconds delay, Block block);
+  // Runs the block on the main thread and returns when it has run; inline
+  // when called on the main thread.
+  static void sync(const Block& block);
+
+  static bool isMainThread();
+};
+
+}  // namespace kelvo

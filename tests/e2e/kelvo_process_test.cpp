@@ -1,0 +1,133 @@
+// The whole program on the test desktop: start-up, the second instance
+// handing over a kelvo: link, desktop entries and a clean stop.
+#include "platform/defaults/user_defaults.h"
+#include "platform/urlscheme/desktop_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace kelvo {
+namespace {
+
+class KelvoProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    for (const char* sub : {"config", "data", "runtime", "cache"}) {
+      ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromUtf8(sub)));
+    }
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KELVO_TEST_HARNESS"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+  }
+
+  void TearDown() override {
+    if (primary.state() != QProcess::NotRunning) {
+      primary.kill();
+      primary.waitForFinished(5000);
+    }
+  }
+
+  QString defaultsPath() const { return home.filePath(QStringLiteral("config/Kelvo/defaults.json")); }
+
+  void markSignInPending() {
+    UserDefaults defaults(defaultsPath());
+    defaults.setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+  }
+
+  bool signInPending() const {
+    return UserDefaults(defaultsPath()).contains(QStringLiteral("signInPendingSince"));
+  }
+
+  void startPrimary(const QStringList& arguments = {}) {
+    primary.setProcessEnvironment(environment);
+    primary.setProcessChannelMode(QProcess::SeparateChannels);
+    primary.start(QStringLiteral(KELVO_EXECUTABLE), arguments);
+    ASSERT_TRUE(primary.waitForStarted(10000));
+    ASSERT_TRUE(waitForLog("The app has been launched")) << log.toStdString();
+  }
+
+  bool waitForLog(const char* text, int timeoutMs = 20000) {
+    return QTest::qWaitFor(
+        [&] {
+          log += QString::fromUtf8(primary.readAllStandardError());
+          return log.contains(QString::fromUtf8(text));
+        },
+        timeoutMs);
+  }
+
+  int runSecond(const QStringList& arguments) {
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(KELVO_EXECUTABLE), arguments);
+    if (!second.waitForFinished(20000)) {
+      second.kill();
+      return -1;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+  }
+
+  QTemporaryDir home;
+  QProcessEnvironment environment;
+  QProcess primary;
+  QString log;
+};
+
+TEST_F(KelvoProcessTest, SecondInstanceHandsTheLinkToTheRunningOne) {
+  markSignInPending();
+  startPrimary();
+  QTest::qWait(500);
+  ASSERT_EQ(primary.state(), QProcess::Running) << "it keeps running without windows";
+
+  EXPECT_EQ(runSecond({QStringLiteral("kelvo://setup?key=firstKey123")}), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !signInPending(); }, 10000)) << "the running instance took the key";
+
+  // The sign-in is over: another link is refused, with the key masked.
+  EXPECT_EQ(runSecond({QStringLiteral("kelvo://setup?key=secondKey456")}), 0);
+  ASSERT_TRUE(waitForLog("no sign-in is pending")) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("secondKey456")));
+  EXPECT_EQ(primary.state(), QProcess::Running);
+}
+
+TEST_F(KelvoProcessTest, LinkThatStartsTheProgramIsNotLost) {
+  markSignInPending();
+  startPrimary({QStringLiteral("kelvo://setup?key=startKey789")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !signInPending(); }, 10000)) << log.toStdString();
+}
+
+TEST_F(KelvoProcessTest, WritesItsDesktopEntriesAndStopsCleanlyOnSigterm) {
+  startPrimary();
+  const QString program = QFileInfo(QStringLiteral(KELVO_EXECUTABLE)).canonicalFilePath();
+
+  const QString autostart = home.filePath(QStringLiteral("config/autostart/kelvo.desktop"));
+  EXPECT_EQ(desktop_entry::readValue(autostart, QStringLiteral("Exec")),
+            desktop_entry::quoteExecArgument(program) + QStringLiteral(" --login-item"));
+  EXPECT_EQ(UserDefaults(defaultsPath()).boolForKey(QStringLiteral("autoLogin")), true);
+
+  const QString handler = home.filePath(QStringLiteral("data/applications/kelvo.desktop"));
+  EXPECT_EQ(desktop_entry::readValue(handler, QStringLiteral("MimeType")), QStringLiteral("x-scheme-handler/kelvo;"));
+  EXPECT_EQ(desktop_entry::readValue(handler, QStringLiteral("Exec")),
+            desktop_entry::quoteExecArgument(program) + QStringLiteral(" %u"));
+
+  ::kill(static_cast<pid_t>(primary.processId()), SIGTERM);
+  ASSERT_TRUE(primary.waitForFinished(2000));
+  EXPECT_EQ(primary.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(primary.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("runtime/kelvo.socket"))));
+}
+
+}  // namespace
+}  // namespace kelvo
