@@ -11,5 +11,41 @@
         <source>Close</source>
         <translation>Close</translation>
     </message>
+    <message id="screenshot_size_regular">
+        <source>Regular</source>
+        <translation>Regular</translation>
+    </message>
+    <message id="screenshot_size_large">
+        <source>Large</source>
+        <translation>Large</translation>
+    </message>
+    <message id="video_quality_low">
+        <source>Low</source>
+        <translation>Low</translation>
+    </message>
+    <message id="video_quality_medium">
+        <source>Medium</source>
+        <translation>Medium</translation>
+    </message>
+    <message id="video_quality_high">
+        <source>High</source>
+        <translation>High</translation>
+    </message>
+    <message id="title_screenshot">
+        <source>Screenshot</source>
+        <translation>Screenshot</translation>
+    </message>
+    <message id="title_screencast">
+        <source>Screencast</source>
+        <translation>Screencast</translation>
+    </message>
+    <message id="title_gif">
+        <source>GIF</source>
+        <translation>GIF</translation>
+    </message>
+    <message id="title_item">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
 </context>
 </TS>

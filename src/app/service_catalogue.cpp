@@ -2,8 +2,14 @@
 
 #include "app/alerts_presenter.h"
 #include "app/auto_login.h"
+#include "app/directories_manager.h"
 #include "app/dock_manager.h"
+#include "app/input_settings.h"
+#include "app/local_files_manager.h"
+#include "app/screen_capture_helper.h"
 #include "app/service_keys.h"
+#include "app/settings.h"
+#include "app/temp_files_manager.h"
 #include "build_config.h"
 #include "platform/container/container.h"
 #include "platform/logging/log.h"
@@ -41,13 +47,27 @@ QString requireConfiguredValue(const QString& value, const QString& message) {
   return value;
 }
 
-void registerServices(Container& container, const ServiceConfiguration& /*configuration*/) {
+void registerServices(Container& container, const ServiceConfiguration& configuration) {
   using namespace service_keys;
   container.registerFactory<AutoLoginService>(autoLoginService, [] { return std::make_shared<AutoLogin>(); });
   container.registerFactory<DockService>(dockService, [] { return std::make_shared<DockManager>(); });
   container.registerFactory<AlertsPresenterService>(alertsPresenterService,
                                                     [] { return std::make_shared<AlertsPresenter>(); });
 
+  // Preferences and file locations.
+  container.registerFactory<SettingsService>(settingsService, [&container, domain = configuration.linkDomain] {
+    return std::make_shared<Settings>(domain, UserDefaults::standard(), container);
+  });
+  container.registerFactory<InputSettingsService>(
+      inputSettingsService, [] { return std::make_shared<InputSettings>(UserDefaults::standard()); });
+  container.registerFactory<DirectoriesService>(directoriesService,
+                                                [&container] { return std::make_shared<DirectoriesManager>(container); });
+  container.registerFactory<TempFilesService>(tempFilesService, [] { return std::make_shared<TempFilesManager>(); });
+  container.registerFactory<LocalFilesService>(localFilesService, [] { return std::make_shared<LocalFilesManager>(); });
+
+  // Capture file naming and screens.
+  container.registerFactory<ScreenCaptureHelperService>(
+      screenCaptureHelperService, [&container] { return std::make_shared<ScreenCaptureHelper>(container); });
 }
 
 }  // namespace kelvo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+
+namespace kelvo {
+
+// THE conversion between the two screen spaces of the program. Every window
+// placement and every rectangle that crosses between the program's logic and
+// the X server goes through it.
+//
+//   global coordinates   the program's space: origin at the bottom-left corner
+//                        of the main screen, x to the right, y upwards;
+//   X11 coordinates      the root window's space as Qt reports it (QScreen,
+//                        QWidget::geometry, QCursor::pos): origin at the top
+//                        left of the root window, y downwards. Units are
+//                        device-independent pixels, which are the root
+//                        window's pixels whenever the scale factor is 1.
+//
+// Both spaces use the same unit, so the conversion is a vertical flip about
+// the main screen's lower edge plus a shift. With the main screen at X11
+// (mx, my) and of height mh, the global origin sits at X11 (mx, my + mh) and
+//
+//   point  global (x, y)        <->  X11 (mx + x, my + mh - y)
+//   rect   global (x, y, w, h)  <->  X11 (mx + x, my + mh - y - h, w, h)
+//
+// With the main screen at X11 (0, 0) this is (x, mh - y - h, w, h).
+//
+// Points follow pixel rows the way the program's mouse locations do: the top
+// pixel row of the main screen (X11 y = my) is global y = mh and its bottom
+// row (X11 y = my + mh - 1) is global y = 1. mouseInRect() below is the
+// containment test that matches it.
+class ScreenCoordinates {
+ public:
+  // The global origin at X11 (0, 0): a flip about y = 0. Only meaningful
+  // without screens; providers always build the conversion from their main
+  // screen.
+  ScreenCoordinates() = default;
+  // `originInX11`: where the global origin (the main screen's bottom-left
+  // corner) lies in X11 coordinates.
+  explicit ScreenCoordinates(QPointF originInX11) : origin_(originInX11) {}
+  // The conversion whose main screen has `mainScreenFrameInX11`.
+  static ScreenCoordinates forMainScreen(const QRectF& mainScreenFrameInX11);
+
+  QPointF originInX11() const { return origin_; }
+
+  QPointF globalToX11(QPointF global) const;
+  QPointF x11ToGlobal(QPointF x11) const;
+  QRectF globalToX11(const QRectF& global) const;
+  QRectF x11ToGlobal(const QRectF& x11) const;
+
+  // For placing a window: the global rectangle in whole X11 pixels, each edge
+  // rounded to the nearest pixel, ready for QWidget::setGeometry.
+  QRect globalToX11Pixels(const QRectF& global) const;
+
+  friend bool operator==(const ScreenCoordinates&, const ScreenCoordinates&) = default;
+
+ private:
+  QPointF origin_;
+};
+
+// Whether the mouse point lies in the rectangle, both in global coordinates:
+// the left and upper edges are inside, the right and lower edges outside
+// (minX <= x < maxX and minY < y <= maxY). Adjacent rectangles therefore
+// never both contain a point, and every pixel of a screen maps to a point
+// inside that screen's frame.
+bool mouseInRect(QPointF point, const QRectF& rect);
+
+}  // namespace kelvo
