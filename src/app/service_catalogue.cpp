@@ -1,16 +1,24 @@
 #include "app/service_catalogue.h"
 
 #include "app/alerts_presenter.h"
+#include "app/analytics.h"
 #include "app/auto_login.h"
 #include "app/directories_manager.h"
 #include "app/dock_manager.h"
+#include "app/environment_helper.h"
 #include "app/input_settings.h"
 #include "app/local_files_manager.h"
+#include "app/pasteboard_helper.h"
+#include "app/permissions_helper.h"
 #include "app/screen_capture_helper.h"
 #include "app/service_keys.h"
 #include "app/settings.h"
 #include "app/temp_files_manager.h"
+#include "app/tooltips_delay_helper.h"
 #include "build_config.h"
+#include "library/copy_restored_files_manager.h"
+#include "library/screen_capture_store.h"
+#include "library/screen_captures_manager.h"
 #include "platform/container/container.h"
 #include "platform/logging/log.h"
 
@@ -35,11 +43,7 @@ QStringList service_keys::all() {
 }
 
 ServiceConfiguration ServiceConfiguration::fromEnvironment() {
-  auto value = [](const char* name, const char* fallback) {
-    const QString fromEnvironment = qEnvironmentVariable(name);
-    return fromEnvironment.isEmpty() ? QString::fromUtf8(fallback) : fromEnvironment;
-  };
-  return {value("KELVO_API_URL", KELVO_DEFAULT_API_URL), value("KELVO_LINK_DOMAIN", KELVO_DEFAULT_LINK_DOMAIN)};
+  return {EnvironmentHelper::apiUrl(), EnvironmentHelper::linkDomain()};
 }
 
 QString requireConfiguredValue(const QString& value, const QString& message) {
@@ -68,6 +72,24 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   // Capture file naming and screens.
   container.registerFactory<ScreenCaptureHelperService>(
       screenCaptureHelperService, [&container] { return std::make_shared<ScreenCaptureHelper>(container); });
+
+  // Analytics and system helpers. The shortcut menu items
+  // (menuItemWithShortcutHelper) come with the hot-key settings they read.
+  container.registerFactory<AnalyticsService>(analyticsService,
+                                              [&container] { return std::make_shared<Analytics>(container); });
+  container.registerFactory<PasteboardHelperService>(
+      pasteboardHelperService, [&container] { return std::make_shared<PasteboardHelper>(container); });
+  container.registerFactory<TooltipsDelayService>(
+      tooltipsDelayService, [] { return std::make_shared<TooltipsDelayHelper>(UserDefaults::standard()); });
+  container.registerFactory<PermissionsHelperService>(permissionsHelperService,
+                                                      [] { return std::make_shared<PermissionsHelper>(); });
+
+  // Capture library: the capture store and the recordings restored at launch.
+  container.registerFactory<ScreenCaptureStoreService>(screenCaptureStoreService,
+                                                       [&container] { return ScreenCaptureStore::create(container); });
+  container.registerFactory<CopyRestoredFilesService>(copyRestoredFilesService, [&container] {
+    return std::make_shared<CopyRestoredFilesManager>(std::make_shared<ScreenCapturesManager>(container), container);
+  });
 }
 
 }  // namespace kelvo

@@ -1,4 +1,5 @@
 #include "app/pasteboard_manager.h"
+#include "support/clipboard_reader.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@ namespace kelvo {
 namespace {
 
 TEST(PasteboardManager, LeavesExactlyTheLinkOnTheClipboard) {
+  test::ClipboardTestLock lock;  // the display, and so the clipboard, is shared
   QClipboard* clipboard = QGuiApplication::clipboard();
   auto* earlier = new QMimeData();
   earlier->setImageData(QImage(2, 2, QImage::Format_ARGB32));

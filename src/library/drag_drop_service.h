@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/container/container.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <Qt>
+
+#include <functional>
+
+class QMimeData;
+
+namespace kelvo {
+
+class DirectoriesService;
+class ScreenCaptureStoreService;
+class ShareService;
+class UserAccountStoreService;
+struct User;
+
+// Takes in files dropped on the status item: each is copied into the user
+// files folder under a dated name and handed to the share service. Only
+// internal accounts (isInternal()) may drop; for anyone else a drop does
+// nothing. The drop arrives as QMimeData with file URLs. Main thread.
+class DragDropService {
+ public:
+  using Clock = std::function<QDateTime()>;
+
+  // Takes `userAccountStoreService`, `shareService`,
+  // `screenCaptureStoreService` and `directoriesService` from `container`
+  // eagerly.
+  explicit DragDropService(Container& container = Container::shared(), Clock now = &QDateTime::currentDateTime);
+
+  // Always the copy operation.
+  Qt::DropAction draggingEntered(const QMimeData* data) const;
+  bool performDragOperation(const QMimeData* data) { return handleDrop(data); }
+
+  // True when at least one file was taken in. Entries that are no regular
+  // local file (folders above all) are skipped; the other files are still
+  // taken.
+  bool handleDrop(const QMimeData* data);
+
+  // Copies the file into the user files folder as droppedFileName() of now
+  // (the folder is not created, a taken name fails), stamps the copy's
+  // modification date with the same moment and shares it. False, logged and
+  // recorded when the copy or the stamp fails; a copy whose stamp failed
+  // stays unshared.
+  bool copyDroppedFile(const QUrl& fileURL);
+
+  // "<name without extension> yyyy-MM-dd at HH.mm.ss.<extension>", e.g.
+  // "photo 2025-03-05 at 14.07.09.jpg"; no dot and no extension for a name
+  // without one.
+  static QString droppedFileName(const QString& fileName, const QDateTime& date);
+
+  // Whether the user's mail domain (emailDomain()) is, exactly, one of the
+  // firm's own (EnvironmentHelper::internalMailDomains()).
+  static bool isInternal(const User& user);
+
+ private:
+  QString userFilesFolder() const;
+
+  Injected<UserAccountStoreService> userStore_;
+  Injected<ShareService> shareService_;
+  Injected<ScreenCaptureStoreService> screenCaptureStore_;
+  Injected<DirectoriesService> directoriesService_;
+  Clock now_;
+};
+
+}  // namespace kelvo

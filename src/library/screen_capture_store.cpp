@@ -1,0 +1,484 @@
+#include "library/screen_capture_store.h"
+
+#include "app/alerts_presenter.h"
+#include "app/directories_manager.h"
+#include "app/local_files_manager.h"
+#include "app/screen_capture_helper.h"
+#include "app/service_keys.h"
+#include "app/settings.h"
+#include "library/capture_files.h"
+#include "platform/crashreports/crash_reporter.h"
+#include "platform/dispatch/dispatch_labels.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/logging/log.h"
+#include "platform/watcher/directory_watcher.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace kelvo {
+namespace {
+
+using Code = ScreenCaptureStoreError::Code;
+
+const QString kErrorDomain = QStringLiteral("ScreenCaptureStore");
+const QString kScreenShotPrefix = QStringLiteral("Screen Shot");
+// A taken name is looked up again this often before the store gives up (only
+// other writers racing for the same names make it try more than once).
+constexpr int kPlacementAttempts = 100;
+
+void record(const ScreenCaptureStoreError& error) {
+  CrashReporter::recordError(kErrorDomain, static_cast<qint64>(error.code), error.message);
+}
+
+QString cleanAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// The text after the last "." of the URL's file name; empty without one.
+QString pathExtension(const QUrl& url) {
+  const QString name = url.fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool entryExists(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// A decimal integer with an optional sign and nothing else.
+std::optional<qint64> strictInteger(QStringView text) {
+  qsizetype start = 0;
+  if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) start = 1;
+  if (start == text.size()) return std::nullopt;
+  for (qsizetype i = start; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+  }
+  bool ok = false;
+  const qint64 value = text.toLongLong(&ok);
+  return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// The name after `name` in the counter sequence.
+QString nextFreeNameCandidate(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot < 0) return name + QStringLiteral("_(1)");
+  const QString base = name.left(dot);
+  const QString extension = name.mid(dot + 1);
+  const qsizetype underscore = base.lastIndexOf(u'_');
+  if (underscore >= 0) {
+    const QStringView counter = QStringView(base).mid(underscore + 1);
+    if (counter.size() >= 3 && counter.front() == u'(' && counter.back() == u')') {
+      const auto number = strictInteger(counter.mid(1, counter.size() - 2));
+      // The largest counter cannot be raised; such a name gets a counter of
+      // its own.
+      if (number && *number < std::numeric_limits<qint64>::max()) {
+        return QStringLiteral("%1_(%2).%3").arg(base.left(underscore)).arg(*number + 1).arg(extension);
+      }
+    }
+  }
+  return QStringLiteral("%1_(1).%2").arg(base, extension);
+}
+
+// The direct, visible entries of a folder as file URLs.
+std::optional<QSet<QUrl>> listFolder(const QString& folder, int* error) {
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) {
+    *error = errno;
+    return std::nullopt;
+  }
+  // The same paths as QDir(folder).filePath(name), which the watcher reports.
+  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  QSet<QUrl> urls;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;  // ".", ".." and hidden entries
+    urls.insert(QUrl::fromLocalFile(prefix + QFile::decodeName(entry->d_name)));
+  }
+  ::closedir(dir);
+  return urls;
+}
+
+}  // namespace
+
+// The watcher's delegate: hands each report to the main thread. It never
+// holds the store strongly on the watcher's queue, so the store is never
+// destroyed there.
+class ScreenCaptureStore::WatcherForwarder final : public DirectoryWatcherDelegate {
+ public:
+  explicit WatcherForwarder(std::weak_ptr<ScreenCaptureStore> store) : store_(std::move(store)) {}
+
+  void directoryWatcherDidChange(const QSet<QUrl>& added, const QSet<QUrl>& removed) override {
+    MainQueue::async([store = store_, added, removed] {
+      if (auto strong = store.lock()) strong->applyChanges(added, removed);
+    });
+  }
+
+ private:
+  std::weak_ptr<ScreenCaptureStore> store_;
+};
+
+std::shared_ptr<ScreenCaptureStore> ScreenCaptureStore::create(Container& container) {
+  auto store = std::make_shared<ScreenCaptureStore>(Token{}, container);
+  store->watcherForwarder_ = std::make_shared<WatcherForwarder>(store);
+  store->ensureDirectories(false);
+  return store;
+}
+
+ScreenCaptureStore::ScreenCaptureStore(Token, Container& container)
+    : screencaptureHelper_(service_keys::screenCaptureHelperService, container),
+      shareStatesService_(service_keys::shareStatesService, container),
+      directoriesService_(service_keys::directoriesService, container),
+      settings_(service_keys::settingsService, container),
+      alertsPresenter_(service_keys::alertsPresenterService, container),
+      directoryWatcherQueue_(QString::fromUtf8(kDirectoryWatcherQueueLabel), QoS::background),
+      shareURLQueue_(QStringLiteral("com.tessmarkworks.Kelvo.ScreenCaptureStore.ShareURL")) {}
+
+ScreenCaptureStore::~ScreenCaptureStore() {
+  // Runs what is still queued for the watcher while every member is alive.
+  directoryWatcherQueue_.sync([this] { stopDirectoryWatcher(); });
+}
+
+// --- folders and watcher
+
+StoreURLResult ScreenCaptureStore::userFilesDirectory() const {
+  QString folder;
+  if (const auto stored = settings_->kelvoUserFilesDirectory(); stored && !stored->isEmpty()) {
+    folder = *stored;
+  } else {
+    const DirectoryResult pictures = directoriesService_->picturesDirectory();
+    if (!pictures) {
+      return StoreURLResult::failure(ScreenCaptureStoreError(Code::folderUnavailable, pictures.error()->message));
+    }
+    folder = pictures.path() + QStringLiteral("/Kelvo");
+  }
+  folder = cleanAbsolute(folder);
+  if (auto error = CaptureFiles::makePath(folder)) return StoreURLResult::failure(*error);
+  return StoreURLResult::success(QUrl::fromLocalFile(folder));
+}
+
+std::optional<ScreenCaptureStoreError> ScreenCaptureStore::createDirectories() {
+  const StoreURLResult userFiles = userFilesDirectory();
+  if (!userFiles) return userFiles.error();
+  const QString folder = userFiles.value().toLocalFile();
+
+  const DirectoryResult internal = directoriesService_->appDirectory();
+  if (!internal) return ScreenCaptureStoreError(Code::folderUnavailable, internal.error()->message);
+  for (const QString& path : {internal.path(), internal.path() + QStringLiteral("/videos"),
+                              internal.path() + QStringLiteral("/pasteboard")}) {
+    if (auto error = CaptureFiles::makePath(path)) return error;
+  }
+
+  directoryWatcherQueue_.sync([this] { stopDirectoryWatcher(); });
+  directoryWatcherQueue_.async([this, folder] { startDirectoryWatcher(folder); });
+  return std::nullopt;
+}
+
+void ScreenCaptureStore::ensureDirectories(bool directoryWasSwitched) {
+  const auto error = createDirectories();
+  if (!error) {
+    reloadItems(directoryWasSwitched);
+    return;
+  }
+  Log::error(QStringLiteral("Error ensuring directories. ") + errorSuffix(error->localizedDescription()));
+  record(*error);
+  if (error->code == Code::noWritePermission && !permissionRepairTried_.exchange(true)) {
+    // The flag of a folder switch is kept, so the listing after a repair
+    // still tells subscribers that the folder changed.
+    if (repairPermissions(error->path)) {
+      ensureDirectories(directoryWasSwitched);
+      return;
+    }
+  }
+  presentError(error->localizedDescription());
+}
+
+bool ScreenCaptureStore::repairPermissions(const QString& folder) {
+  if (!folder.isEmpty() && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0) {
+    Log::info(QStringLiteral("Made \"%1\" writable for its owner only, to create the capture folders").arg(folder));
+    return true;
+  }
+  const int code = folder.isEmpty() ? EINVAL : errno;
+  const ScreenCaptureStoreError error(Code::noWritePermission,
+                                      QStringLiteral("Can't change the permissions of \"%1\": %2")
+                                          .arg(folder, QString::fromLocal8Bit(std::strerror(code))),
+                                      folder, code);
+  Log::error(QStringLiteral("Error changing permissions. ") + errorSuffix(error.message));
+  record(error);
+  return false;
+}
+
+void ScreenCaptureStore::presentError(const QString& message) const {
+  auto presenter = alertsPresenter_.get();
+  MainQueue::async([presenter, message] { presenter->presentError(message); });
+}
+
+void ScreenCaptureStore::startDirectoryWatcher(const QString& folder) {
+  stopDirectoryWatcher();
+  auto watcher = std::make_unique<DirectoryWatcher>(folder, directoryWatcherQueue_);
+  watcher->setDelegate(watcherForwarder_);
+  if (!watcher->start()) Log::error(QStringLiteral("Can't start directory watcher for %1").arg(folder));
+  directoryWatcher_ = std::move(watcher);
+}
+
+void ScreenCaptureStore::stopDirectoryWatcher() {
+  if (!directoryWatcher_) return;
+  directoryWatcher_->stop();
+  directoryWatcher_.reset();
+}
+
+void ScreenCaptureStore::reloadItems(bool directoryWasSwitched) {
+  const StoreURLResult userFiles = userFilesDirectory();
+  if (!userFiles) {
+    Log::error(QStringLiteral("Can't list the capture folder; the list stays as it was. ") +
+               errorSuffix(userFiles.error()->localizedDescription()));
+    return;
+  }
+  const QString folder = userFiles.value().toLocalFile();
+  // Listed on the watcher's queue: behind the start of the watcher, so no
+  // change falls between the listing and the watcher, and ahead of the
+  // watcher's later reports, which then apply on top of it.
+  directoryWatcherQueue_.async([store = weak_from_this(), folder, directoryWasSwitched] {
+    int error = 0;
+    auto urls = listFolder(folder, &error);
+    if (!urls) {
+      Log::error(QStringLiteral("Can't list %1; the list stays as it was. ").arg(folder) +
+                 errorSuffix(QString::fromLocal8Bit(std::strerror(error))));
+      return;
+    }
+    const auto update =
+        directoryWasSwitched ? ScreenCaptureUpdateType::directoryChanged() : ScreenCaptureUpdateType::newItems();
+    MainQueue::async([store, urls = std::move(*urls), update] {
+      if (auto strong = store.lock()) strong->screenCaptureURLsGroup_.send({urls, update});
+    });
+  });
+}
+
+void ScreenCaptureStore::applyChanges(const QSet<QUrl>& added, const QSet<QUrl>& removed) {
+  QSet<QUrl> urls = screenCaptureURLsGroup_.value().urls;
+  for (const QUrl& url : removed) urls.remove(url);
+  for (const QUrl& url : added) urls.insert(url);
+  screenCaptureURLsGroup_.send({std::move(urls), ScreenCaptureUpdateType::itemsAddedRemoved(added, removed)});
+}
+
+void ScreenCaptureStore::changeDirectory() {
+  QThreadPool::globalInstance()->start([store = shared_from_this()] {
+    store->directoryWillChangePublisher_.send(std::monostate{});
+    store->ensureDirectories(true);
+  });
+}
+
+// --- publishers
+
+AnyPublisher<ScreenCaptureURLsGroup> ScreenCaptureStore::screenCaptureURLsGroupPublisher() const {
+  return screenCaptureURLsGroup_.eraseToAnyPublisher();
+}
+
+AnyPublisher<QSet<QUrl>> ScreenCaptureStore::urlsPublisher() const {
+  return screenCaptureURLsGroup_.eraseToAnyPublisher().map(
+      [](const ScreenCaptureURLsGroup& group) { return group.urls; });
+}
+
+AnyPublisher<ScreenCaptureStoreService::ItemUpdate> ScreenCaptureStore::itemDidUpdatedPublisher() const {
+  return itemDidUpdatedPublisher_.eraseToAnyPublisher();
+}
+
+AnyPublisher<std::monostate> ScreenCaptureStore::directoryWillChangePublisher() const {
+  return directoryWillChangePublisher_.eraseToAnyPublisher();
+}
+
+bool ScreenCaptureStore::isEmpty() const { return screenCaptureURLsGroup_.value().urls.isEmpty(); }
+
+// --- items
+
+ScreenCapturePtr ScreenCaptureStore::screenCapture(const QUrl& url) const {
+  const QString extension = pathExtension(url);
+  if (extension == u"png") return std::make_shared<Screenshot>(url);
+  if (extension == u"mp4") return std::make_shared<Screencast>(url);
+  if (extension == u"gif") return std::make_shared<GIF>(url);
+  return std::make_shared<OtherItem>(url);
+}
+
+std::optional<ScreenCaptureItemModel> ScreenCaptureStore::itemModel(const QUrl& url) const {
+  if (!screenCaptureURLsGroup_.value().urls.contains(url)) return std::nullopt;
+  ScreenCapturePtr item = screenCapture(url);
+  const ShareState state = shareStatesService_->state(*item);
+  auto text = progressText(*item, state);
+  return ScreenCaptureItemModel{std::move(item), state, std::move(text)};
+}
+
+std::optional<QString> ScreenCaptureStore::progressText(const ScreenCapture& item, ShareState state) const {
+  if (state != ShareState::uploading) return std::nullopt;
+  const auto progress = shareStatesService_->progress(item);
+  if (!progress) return std::nullopt;
+  return progressText(progress->fileSize, progress->progress);
+}
+
+QString ScreenCaptureStore::progressText(qint64 fileSize, double progress) {
+  const double megabytes = static_cast<double>(fileSize) / (1024.0 * 1024.0);
+  return QStringLiteral("↑ %1MB of %2MB").arg(megabytes * progress, 0, 'f', 1).arg(megabytes, 0, 'f', 1);
+}
+
+void ScreenCaptureStore::shareStateDidChange(const ScreenCapturePtr& item, ShareState state) {
+  MainQueue::async([store = weak_from_this(), item, state] {
+    auto strong = store.lock();
+    if (!strong) return;
+    strong->itemDidUpdatedPublisher_.send(
+        {ScreenCaptureItemUpdate{item, ScreenCaptureItemUpdateType::shareState(state)},
+         strong->screenCaptureURLsGroup_.value().urls});
+  });
+}
+
+void ScreenCaptureStore::progressDidChange(const ScreenCapturePtr& item, qint64 fileSize, double progress) {
+  MainQueue::async([store = weak_from_this(), item, text = progressText(fileSize, progress)] {
+    auto strong = store.lock();
+    if (!strong) return;
+    strong->itemDidUpdatedPublisher_.send(
+        {ScreenCaptureItemUpdate{item, ScreenCaptureItemUpdateType::progressText(text)},
+         strong->screenCaptureURLsGroup_.value().urls});
+  });
+}
+
+void ScreenCaptureStore::setShareService(std::weak_ptr<ShareService> shareService) {
+  std::lock_guard lock(shareServiceMutex_);
+  shareService_ = std::move(shareService);
+}
+
+void ScreenCaptureStore::fetchShareURL(const ScreenCapturePtr& item) {
+  std::shared_ptr<ShareService> share;
+  {
+    std::lock_guard lock(shareServiceMutex_);
+    share = shareService_.lock();
+  }
+  if (!share || !item) return;
+  const auto helper = share->shareURLHelper();
+  if (!helper) return;
+  auto check = [weakShare = std::weak_ptr<ShareService>(share), item](std::optional<QUrl> link) {
+    if (!link) {
+      Log::error(QStringLiteral("Can't make the public link of %1: the file has no digest")
+                     .arg(item->fileURL().toLocalFile()));
+      return;
+    }
+    if (auto share = weakShare.lock()) share->checkRemoteState(*link, item);
+  };
+  helper->fetchShareURL(item, shareURLQueue_, std::move(check));
+}
+
+// --- file operations
+
+QUrl ScreenCaptureStore::uniqueURL(const QUrl& folder, const QString& fileName) const {
+  const QDir dir(folder.toLocalFile());
+  QString candidate = fileName;
+  while (entryExists(dir.filePath(candidate))) candidate = nextFreeNameCandidate(candidate);
+  return QUrl::fromLocalFile(dir.filePath(candidate));
+}
+
+template <class Place>
+StoreURLResult ScreenCaptureStore::placeUnique(const QString& folder, const QString& fileName, Place place) const {
+  const QUrl folderURL = QUrl::fromLocalFile(folder);
+  for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
+    const QUrl url = uniqueURL(folderURL, fileName);
+    const auto error = place(url.toLocalFile());
+    if (!error) return StoreURLResult::success(url);
+    if (error->code != Code::fileExists) return StoreURLResult::failure(*error);
+  }
+  return StoreURLResult::failure(ScreenCaptureStoreError(
+      Code::fileExists, QStringLiteral("No free name for \"%1\" in \"%2\"").arg(fileName, folder), folder));
+}
+
+std::optional<QUrl> ScreenCaptureStore::copyScreenshot(const QUrl& source, const std::optional<QUrl>& folder) {
+  auto fail = [](const ScreenCaptureStoreError& error) -> std::optional<QUrl> {
+    Log::error(QStringLiteral("Error copying screenshot. ") + errorSuffix(error.localizedDescription()));
+    record(error);
+    return std::nullopt;
+  };
+  QString destination;
+  if (folder) {
+    destination = cleanAbsolute(folder->toLocalFile());
+  } else {
+    const StoreURLResult userFiles = userFilesDirectory();
+    if (!userFiles) return fail(*userFiles.error());
+    destination = userFiles.value().toLocalFile();
+  }
+  const ImageFormat format = image_format::fromText(pathExtension(source));
+  const QString name = screencaptureHelper_->fileName(kScreenShotPrefix, image_format::fileExtension(format));
+  const QString sourcePath = source.toLocalFile();
+  const StoreURLResult result = placeUnique(
+      destination, name, [&](const QString& path) { return CaptureFiles::copyExclusive(sourcePath, path); });
+  if (!result) return fail(*result.error());
+  return result.value();
+}
+
+std::optional<QUrl> ScreenCaptureStore::saveImage(const QByteArray& data, ImageFormat format) {
+  auto fail = [](const ScreenCaptureStoreError& error) -> std::optional<QUrl> {
+    Log::error(QStringLiteral("Error saving image. ") + errorSuffix(error.localizedDescription()));
+    record(error);
+    return std::nullopt;
+  };
+  const StoreURLResult userFiles = userFilesDirectory();
+  if (!userFiles) return fail(*userFiles.error());
+  const QString name = screencaptureHelper_->fileName(kScreenShotPrefix, image_format::fileExtension(format));
+  const StoreURLResult result = placeUnique(userFiles.value().toLocalFile(), name, [&](const QString& path) {
+    return CaptureFiles::writeExclusive(data, path);
+  });
+  if (!result) return fail(*result.error());
+  return result.value();
+}
+
+StoreURLResult ScreenCaptureStore::bringIntoStore(const QUrl& source, bool move) {
+  const StoreURLResult userFiles = userFilesDirectory();
+  if (!userFiles) return userFiles;
+  const QString sourcePath = source.toLocalFile();
+  const StoreURLResult placed =
+      placeUnique(userFiles.value().toLocalFile(), QFileInfo(sourcePath).fileName(), [&](const QString& path) {
+        return move ? CaptureFiles::moveExclusive(sourcePath, path) : CaptureFiles::copyExclusive(sourcePath, path);
+      });
+  if (!placed) return placed;
+  // A failed stamp leaves the file in place.
+  if (auto error = CaptureFiles::stampModificationDate(placed.value().toLocalFile(), QDateTime::currentDateTime())) {
+    return StoreURLResult::failure(*error);
+  }
+  return placed;
+}
+
+StoreURLResult ScreenCaptureStore::copyItemToStore(const QUrl& source) {
+  StoreURLResult result = bringIntoStore(source, false);
+  if (!result) Log::error(QStringLiteral("Error copying itemm to store. Error: %1").arg(result.error()->message));
+  return result;
+}
+
+StoreURLResult ScreenCaptureStore::moveItemToStore(const QUrl& source) { return bringIntoStore(source, true); }
+
+void ScreenCaptureStore::removeItems(const QList<QUrl>& urls) {
+  for (const QUrl& url : urls) {
+    const QString path = url.toLocalFile();
+    if (settings_->trashMenuBarItems()) {
+      CaptureFiles::moveToTrash(path);
+    } else {
+      removeItemAt(path);
+    }
+  }
+}
+
+void ScreenCaptureStore::deleteUploadedItem(const ScreenCapturePtr& item) {
+  std::shared_ptr<ShareService> share;
+  {
+    std::lock_guard lock(shareServiceMutex_);
+    share = shareService_.lock();
+  }
+  if (!share || !item) return;
+  auto task = share->deleteUploaded(item);
+  if (!task) return;
+  task->setDelegate(share);
+  share->uploadQueue().operationQueue().addOperation(std::move(task));
+}
+
+}  // namespace kelvo

@@ -1,0 +1,30 @@
+#include "library/screen_captures_manager.h"
+
+#include "app/service_keys.h"
+#include "app/share_service.h"
+#include "app/share_states_service.h"
+#include "app/user_account_store_service.h"
+#include "library/screen_capture_store.h"
+#include "platform/logging/log.h"
+
+namespace kelvo {
+
+ScreenCapturesManager::ScreenCapturesManager(Container& container)
+    : shareService_(service_keys::shareService, container),
+      store_(service_keys::screenCaptureStoreService, container),
+      shareStatesService_(service_keys::shareStatesService, container),
+      userAccountStore_(service_keys::userAccountStoreService, container) {}
+
+void ScreenCapturesManager::copyScreencastToStore(const QUrl& fileURL) {
+  const StoreURLResult copied = store_->copyItemToStore(fileURL);
+  if (!copied) {
+    Log::error(QStringLiteral("Can't copy screencast to store: %1").arg(copied.error()->localizedDescription()));
+    return;
+  }
+  const ScreenCapturePtr item = store_->screenCapture(copied.value());
+  if (!userAccountStore_->user()) return;
+  shareStatesService_->setState(item, ShareState::preparingForUploading);
+  shareService_->share(item);
+}
+
+}  // namespace kelvo

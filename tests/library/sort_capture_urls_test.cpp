@@ -1,0 +1,117 @@
+#include "library/capture_files.h"
+#include "library/sort_capture_urls.h"
+
+#include "library/library_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using test::writeFile;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using Option = ScreenCaptureSortOption;
+
+class SortCaptureURLsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  QUrl file(const QString& name, const QDateTime& date, qint64 size = 1) {
+    const QString path = dir_.filePath(name);
+    writeFile(path, QByteArray(static_cast<qsizetype>(size), 'x'));
+    EXPECT_EQ(CaptureFiles::stampModificationDate(path, date), std::nullopt);
+    return QUrl::fromLocalFile(path);
+  }
+  QUrl missing(const QString& name) const { return QUrl::fromLocalFile(dir_.filePath(name)); }
+
+  static QDateTime day(int d) { return QDateTime(QDate(2024, 3, d), QTime(12, 0)); }
+
+  // The URLs of `urls` in the order the set yields them, filtered.
+  static QList<QUrl> inSetOrder(const QSet<QUrl>& urls, const QSet<QUrl>& only) {
+    QList<QUrl> result;
+    for (const QUrl& url : urls) {
+      if (only.contains(url)) result.append(url);
+    }
+    return result;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(SortCaptureURLsTest, EmptySetGivesAnEmptyListForEveryOption) {
+  for (Option option : {Option::modificationDate, Option::captureType, Option::fileSize}) {
+    for (bool ascending : {false, true}) EXPECT_TRUE(sortCaptureURLs({}, option, ascending).isEmpty());
+  }
+}
+
+TEST_F(SortCaptureURLsTest, ByDateWithTiesInSetOrderAndUnreadableDatesOldest) {
+  const QUrl early = file(QStringLiteral("early.png"), day(1));
+  const QUrl late = file(QStringLiteral("late.png"), day(9));
+  QSet<QUrl> ties;
+  for (int i = 0; i < 6; ++i) ties.insert(file(QStringLiteral("tie%1.png").arg(i), day(5)));
+  const QUrl gone = missing(QStringLiteral("gone.png"));
+  QSet<QUrl> urls = ties;
+  urls << early << late << gone;
+
+  QList<QUrl> expected{gone, early};
+  expected += inSetOrder(urls, ties);
+  expected << late;
+  EXPECT_EQ(sortCaptureURLs(urls, Option::modificationDate, true), expected);
+
+  QList<QUrl> descending{late};
+  descending += inSetOrder(urls, ties);
+  descending << early << gone;
+  EXPECT_EQ(sortCaptureURLs(urls, SortSettingsStruct{Option::modificationDate, false}), descending);
+}
+
+TEST_F(SortCaptureURLsTest, BySizeWithTiesInSetOrderAndFoldersAndMissingFilesAsZero) {
+  const QUrl small = file(QStringLiteral("small.gif"), day(1), 10);
+  const QUrl big = file(QStringLiteral("big.gif"), day(1), 1000);
+  const QUrl sameA = file(QStringLiteral("a.gif"), day(1), 100);
+  const QUrl sameB = file(QStringLiteral("b.gif"), day(1), 100);
+  const QUrl gone = missing(QStringLiteral("gone.gif"));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
+  const QUrl folder = QUrl::fromLocalFile(dir_.filePath(QStringLiteral("folder")));
+  const QSet<QUrl> urls{small, big, sameA, sameB, gone, folder};
+
+  QList<QUrl> ascending = inSetOrder(urls, {gone, folder});
+  ascending << small;
+  ascending += inSetOrder(urls, {sameA, sameB});
+  ascending << big;
+  EXPECT_EQ(sortCaptureURLs(urls, Option::fileSize, true), ascending);
+
+  QList<QUrl> descending{big};
+  descending += inSetOrder(urls, {sameA, sameB});
+  descending << small;
+  descending += inSetOrder(urls, {gone, folder});
+  EXPECT_EQ(sortCaptureURLs(urls, Option::fileSize, false), descending);
+}
+
+TEST_F(SortCaptureURLsTest, ByTypeInBucketsKeepingSetOrderWithin) {
+  const QSet<QUrl> images{missing(QStringLiteral("a.png")), missing(QStringLiteral("b.JPG")),
+                          missing(QStringLiteral("c.jpeg")), missing(QStringLiteral("d.PNG"))};
+  const QSet<QUrl> videos{missing(QStringLiteral("e.mp4")), missing(QStringLiteral("f.MP4"))};
+  const QSet<QUrl> gifs{missing(QStringLiteral("g.gif"))};
+  const QSet<QUrl> others{missing(QStringLiteral("h.mov")), missing(QStringLiteral("noextension")),
+                          missing(QStringLiteral("i.png.zip"))};
+  const QSet<QUrl> urls = images + videos + gifs + others;
+
+  QList<QUrl> descending = inSetOrder(urls, images);
+  descending += inSetOrder(urls, videos);
+  descending += inSetOrder(urls, gifs);
+  descending += inSetOrder(urls, others);
+  EXPECT_EQ(sortCaptureURLs(urls, Option::captureType, false), descending);
+
+  QList<QUrl> ascending = inSetOrder(urls, others);
+  ascending += inSetOrder(urls, gifs);
+  ascending += inSetOrder(urls, videos);
+  ascending += inSetOrder(urls, images);
+  EXPECT_EQ(sortCaptureURLs(urls, Option::captureType, true), ascending);
+}
+
+}  // namespace
+}  // namespace kelvo
