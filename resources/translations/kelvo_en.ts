@@ -47,5 +47,14 @@
         <source>File</source>
         <translation>File</translation>
     </message>
+    <!-- Selection tool: the program's own overlay and window picker. -->
+    <message id="selectiontool_pointer_busy">
+        <source>Another program is using the pointer or the keyboard. Close its menu or selection and try again.</source>
+        <translation>Another program is using the pointer or the keyboard. Close its menu or selection and try again.</translation>
+    </message>
+    <message id="selectiontool_already_running">
+        <source>A selection is already running.</source>
+        <translation>A selection is already running.</translation>
+    </message>
 </context>
 </TS>

@@ -16,6 +16,9 @@
 #include "app/temp_files_manager.h"
 #include "app/tooltips_delay_helper.h"
 #include "build_config.h"
+#include "capture/cli_selection_tool.h"
+#include "capture/custom_selection_tool.h"
+#include "capture/screenshot_capturer.h"
 #include "library/copy_restored_files_manager.h"
 #include "library/screen_capture_store.h"
 #include "library/screen_captures_manager.h"
@@ -89,6 +92,14 @@ void registerServices(Container& container, const ServiceConfiguration& configur
                                                        [&container] { return ScreenCaptureStore::create(container); });
   container.registerFactory<CopyRestoredFilesService>(copyRestoredFilesService, [&container] {
     return std::make_shared<CopyRestoredFilesManager>(std::make_shared<ScreenCapturesManager>(container), container);
+  });
+
+  // Screenshot capture and the selection tool: whole-display grabs, and the
+  // program's own overlay and window picker behind the selection service.
+  container.registerFactory<ScreenshotCaptureService>(screenshotCaptureService,
+                                                      [] { return std::make_shared<ScreenshotCapturer>(); });
+  container.registerFactory<SelectionToolService>(selectionToolService, [] {
+    return std::make_shared<CLISelectionTool>(std::make_shared<CustomSelectionTool>());
   });
 }
 

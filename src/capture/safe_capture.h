@@ -1,0 +1,30 @@
+#pragma once
+
+#include "capture/capture_result.h"
+#include "platform/screen/screen_grabber.h"
+#include "platform/screen/screen_provider.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+
+#include <optional>
+
+namespace kelvo {
+
+// Where a display-space rectangle (display_space.h) lies in root pixels:
+// through the main screen's height into global coordinates, through the
+// provider's conversion into X11 coordinates, and at the scale factor of
+// the screen it touches first (1 on plain X11) into device pixels, each edge
+// rounded. None without screens or for an empty rectangle.
+//
+// Reads the provider's screens: main thread with the system provider.
+std::optional<QRect> rootPixelRect(const QRectF& displaySpaceRect, const ScreenProvider& screens);
+
+// The pixels of a root rectangle at the display's full density, one pixel
+// per device pixel. A grab that gives no image fails with
+// SafeCaptureError::nilImageReturned (the grabber's reason is logged).
+// Blocking; any thread.
+CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber);
+
+}  // namespace kelvo

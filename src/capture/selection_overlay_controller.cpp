@@ -1,0 +1,179 @@
+#include "capture/selection_overlay_controller.h"
+
+#include "capture/safe_capture.h"
+#include "capture/selection_tool_service.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/logging/log.h"
+#include "platform/screen/display_space.h"
+#include "platform/screen/pointer_grab.h"
+
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+// Device pixels of an X11 rectangle.
+QRect nativeRect(const QRectF& x11, double scale) {
+  const int left = static_cast<int>(std::lround(x11.x() * scale));
+  const int top = static_cast<int>(std::lround(x11.y() * scale));
+  const int right = static_cast<int>(std::lround((x11.x() + x11.width()) * scale));
+  const int bottom = static_cast<int>(std::lround((x11.y() + x11.height()) * scale));
+  return {left, top, right - left, bottom - top};
+}
+
+double scaleOf(const Screen& screen) { return screen.backingScaleFactor > 0 ? screen.backingScaleFactor : 1.0; }
+
+}  // namespace
+
+SelectionOverlayController::SelectionOverlayController(std::shared_ptr<ScreenProvider> screens,
+                                                       std::shared_ptr<ScreenGrabber> grabber)
+    : screens_(std::move(screens)), grabber_(std::move(grabber)) {}
+
+SelectionOverlayController::~SelectionOverlayController() {
+  // A controller dropped mid-selection frees the pointer and closes its
+  // windows; its completion is not called.
+  activeContinuation_ = nullptr;
+  tearDown();
+}
+
+void SelectionOverlayController::performSelection(CaptureCompletion<Selection> completion) {
+  auto fail = [&completion](CaptureErrorPtr error) {
+    MainQueue::async([completion = std::move(completion), error = std::move(error)] {
+      completion(CaptureResult<Selection>::failure(error));
+    });
+  };
+  if (activeContinuation_) {
+    return fail(makeCaptureError(SelectionToolError::captureError(qtTrId("selectiontool_already_running"))));
+  }
+  const QList<Screen> screens = screens_->screens();
+  if (screens.isEmpty()) {
+    return fail(makeCaptureError(SelectionToolError::captureError(QStringLiteral("No screens found"))));
+  }
+  const ScreenCoordinates coordinates = screens_->coordinates();
+
+  // The picture every overlay shows, taken before any of them appears.
+  QRect area;
+  for (const Screen& screen : screens) {
+    area |= nativeRect(QRectF(coordinates.globalToX11Pixels(screen.frame)), scaleOf(screen));
+  }
+  auto picture = safeCaptureImage(area, *grabber_);
+  if (!picture) return fail(picture.error());
+  frozen_ = std::move(picture.value());
+  frozenArea_ = area;
+
+  QString why;
+  grab_ = PointerGrab::start(std::chrono::milliseconds(1500), &why);
+  if (!grab_) {
+    Log::error(QStringLiteral("Can't show the selection overlay. %1").arg(errorSuffix(why)));
+    frozen_ = QImage();
+    return fail(makeCaptureError(SelectionToolError::captureError(qtTrId("selectiontool_pointer_busy"))));
+  }
+
+  Log::info(QStringLiteral("Showing custom selection overlay on %1 screen(s)").arg(screens.size()));
+  activeContinuation_ = std::move(completion);
+  for (const Screen& screen : screens) {
+    OverlayEntry entry;
+    entry.screen = screen;
+    entry.geometry = coordinates.globalToX11Pixels(screen.frame);
+    QImage part = frozen_.copy(nativeRect(QRectF(entry.geometry), scaleOf(screen)).translated(-area.topLeft()));
+    part.setDevicePixelRatio(scaleOf(screen));
+    entry.window = new SelectionOverlayView(std::move(part));
+    entry.window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                                 Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
+    entry.window->setWindowTitle(QStringLiteral("Kelvo selection"));
+    entry.window->setGeometry(entry.geometry);
+    const qsizetype index = overlayEntries_.size();
+    entry.window->onSelectionComplete = [this, index](QRectF local) { complete(overlayEntries_[index], local); };
+    entry.window->onSelectionCancelled = [this] {
+      finish(CaptureResult<Selection>::failure(SelectionToolError::userCancelled()));
+    };
+    overlayEntries_.append(entry);
+  }
+  for (const OverlayEntry& entry : overlayEntries_) {
+    entry.window->show();
+    entry.window->raise();
+  }
+
+  connect(grab_.get(), &PointerGrab::buttonPressed, this, [this](QPoint root, PointerGrab::Button button) {
+    if (button != PointerGrab::Button::left) return;
+    const OverlayEntry* entry = entryAt(root);
+    if (!entry) return;
+    activeEntry_ = static_cast<int>(entry - overlayEntries_.constData());
+    entry->window->mouseDown(localPoint(*entry, root));
+  });
+  connect(grab_.get(), &PointerGrab::pointerMoved, this, [this](QPoint root) {
+    if (activeEntry_ < 0) return;
+    const OverlayEntry& entry = overlayEntries_[activeEntry_];
+    entry.window->mouseDragged(localPoint(entry, root));
+  });
+  connect(grab_.get(), &PointerGrab::buttonReleased, this, [this](QPoint root, PointerGrab::Button button) {
+    if (button != PointerGrab::Button::left || activeEntry_ < 0) return;
+    const OverlayEntry& entry = overlayEntries_[activeEntry_];
+    activeEntry_ = -1;
+    entry.window->mouseUp(localPoint(entry, root));
+  });
+  connect(grab_.get(), &PointerGrab::escapePressed, this, [this] {
+    if (overlayEntries_.isEmpty()) return;
+    overlayEntries_.first().window->keyDown(Qt::Key_Escape);
+  });
+}
+
+void SelectionOverlayController::cancel() {
+  if (activeContinuation_) finish(CaptureResult<Selection>::failure(SelectionToolError::userCancelled()));
+}
+
+const SelectionOverlayController::OverlayEntry* SelectionOverlayController::entryAt(QPoint root) const {
+  for (const OverlayEntry& entry : overlayEntries_) {
+    const double scale = scaleOf(entry.screen);
+    if (nativeRect(QRectF(entry.geometry), scale).contains(root)) return &entry;
+  }
+  return nullptr;
+}
+
+QPointF SelectionOverlayController::localPoint(const OverlayEntry& entry, QPoint root) const {
+  const double scale = scaleOf(entry.screen);
+  return QPointF(root) / scale - QPointF(entry.geometry.topLeft());
+}
+
+void SelectionOverlayController::complete(const OverlayEntry& entry, const QRectF& local) {
+  const QList<Screen> screens = screens_->screens();
+  const double height = screens.isEmpty() ? entry.screen.frame.height() : screens.first().frame.height();
+  const QRectF x11 = local.translated(entry.geometry.topLeft());
+  const QRectF global = screens_->coordinates().x11ToGlobal(x11);
+  Selection selection;
+  selection.rect = globalToDisplaySpace(global, height);
+  selection.screenFrame = entry.screen.frame;
+  selection.image = frozen_.copy(nativeRect(x11, scaleOf(entry.screen)).translated(-frozenArea_.topLeft()));
+  Log::info(QStringLiteral("Custom selection result in screen coordinates: %1").arg(describeRect(selection.rect)));
+  finish(CaptureResult<Selection>::success(std::move(selection)));
+}
+
+void SelectionOverlayController::finish(CaptureResult<Selection> result) {
+  // Only the first ending finds the continuation.
+  CaptureCompletion<Selection> continuation = std::move(activeContinuation_);
+  activeContinuation_ = nullptr;
+  if (!continuation) return;
+  tearDown();
+  continuation(std::move(result));
+}
+
+void SelectionOverlayController::tearDown() {
+  if (grab_) {
+    grab_->release();
+    // It may be delivering the event that ends the selection.
+    grab_.release()->deleteLater();
+  }
+  for (OverlayEntry& entry : overlayEntries_) {
+    entry.window->onSelectionComplete = nullptr;
+    entry.window->onSelectionCancelled = nullptr;
+    entry.window->hide();
+    // The view may be handling the event that ends the selection.
+    entry.window->deleteLater();
+  }
+  overlayEntries_.clear();
+  activeEntry_ = -1;
+  frozen_ = QImage();
+}
+
+}  // namespace kelvo

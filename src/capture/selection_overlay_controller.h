@@ -1,0 +1,84 @@
+#pragma once
+
+#include "capture/capture_result.h"
+#include "capture/selection_overlay_view.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/screen_grabber.h"
+#include "platform/screen/screen_provider.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+
+#include <memory>
+
+namespace kelvo {
+
+class PointerGrab;
+
+// The interactive area selection: one frameless window per screen, outside
+// the window manager and above everything, showing a picture of the screen
+// frozen when the selection starts (the desktop has no compositor to show
+// through a translucent window), with the pointer and keyboard held for the
+// overlay and a crosshair pointer. A drag selects, Escape cancels.
+//
+// A controller serves one selection. Main thread.
+class SelectionOverlayController final : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Selection {
+    // In the display space (display_space.h).
+    QRectF rect;
+    // The frame of the screen the drag started on, global coordinates.
+    QRectF screenFrame;
+    // The frozen picture's pixels of the selection, one per device pixel.
+    QImage image;
+  };
+
+  struct OverlayEntry {
+    SelectionOverlayView* window = nullptr;
+    Screen screen;
+    // The window's place in X11 coordinates.
+    QRect geometry;
+  };
+
+  explicit SelectionOverlayController(std::shared_ptr<ScreenProvider> screens = systemScreenProvider(),
+                                      std::shared_ptr<ScreenGrabber> grabber = ScreenGrabber::system());
+  ~SelectionOverlayController() override;
+
+  // Shows the overlay and calls `completion` once: with the selection, or
+  // with SelectionToolError::userCancelled (Escape on any screen, cancel()),
+  // captureError "No screens found" (nothing is shown then), captureError
+  // when the pointer and keyboard cannot be had, or the grab's error when
+  // the screen cannot be read. Every overlay window is gone and the pointer
+  // is free again before the completion runs.
+  void performSelection(CaptureCompletion<Selection> completion);
+  // Ends a running selection with userCancelled; nothing otherwise.
+  void cancel();
+
+  const QList<OverlayEntry>& overlayEntries() const { return overlayEntries_; }
+
+ private:
+  void finish(CaptureResult<Selection> result);
+  void tearDown();
+  void complete(const OverlayEntry& entry, const QRectF& local);
+  const OverlayEntry* entryAt(QPoint root) const;
+  QPointF localPoint(const OverlayEntry& entry, QPoint root) const;
+
+  std::shared_ptr<ScreenProvider> screens_;
+  std::shared_ptr<ScreenGrabber> grabber_;
+  QList<OverlayEntry> overlayEntries_;
+  CaptureCompletion<Selection> activeContinuation_;
+  std::unique_ptr<PointerGrab> grab_;
+  // The frozen picture of every screen and where it lies in root pixels.
+  QImage frozen_;
+  QRect frozenArea_;
+  // The screen the current drag started on.
+  int activeEntry_ = -1;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace kelvo {
+
+class X11Connection;
+
+// A display's identifier: the atom of its RandR monitor's name. It stays the
+// same while the monitor is connected and is what Screen::id names.
+using DisplayID = quint32;
+
+// A RandR monitor, in X11 root pixels.
+struct Monitor {
+  DisplayID id = 0;
+  // Screen::id of the same monitor ("DP-1", "DUMMY0").
+  QString name;
+  QRect geometry;
+  bool primary = false;
+
+  friend bool operator==(const Monitor&, const Monitor&) = default;
+};
+
+// The pixels of an area of the root window, or why there are none.
+struct GrabResult {
+  // Format_RGB32, one pixel per root pixel; null on failure.
+  QImage image;
+  // Why the grab failed; empty on success.
+  QString error;
+
+  bool ok() const { return error.isEmpty(); }
+};
+
+// Reads the X server's pixels and monitors. A grab is an MIT-SHM GetImage of
+// the root window into a shared segment that is kept for the next grab; where
+// the extension is missing or refuses (a remote display), a plain GetImage.
+// Root grabs show what is on the screen, without the mouse cursor.
+//
+// Safe from any thread; grabs run one at a time.
+class ScreenGrabber {
+ public:
+  // The grabber of $DISPLAY, shared by the program.
+  static std::shared_ptr<ScreenGrabber> system();
+
+  // A grabber over its own connection to `displayName` ($DISPLAY when empty).
+  explicit ScreenGrabber(const QByteArray& displayName = {});
+  ~ScreenGrabber();
+  ScreenGrabber(const ScreenGrabber&) = delete;
+  ScreenGrabber& operator=(const ScreenGrabber&) = delete;
+
+  bool isConnected() const;
+  // The root window in its own pixels, (0, 0, width, height); empty without
+  // a server.
+  QRect rootGeometry() const;
+
+  // The active RandR monitors in the server's order; empty without RandR 1.5.
+  QList<Monitor> monitors() const;
+  std::optional<Monitor> monitor(DisplayID id) const;
+  // The identifier of the monitor that Screen::id `name` names; 0 when the
+  // server knows no such name.
+  DisplayID displayID(const QString& name) const;
+
+  // The root pixels of `rect` (root coordinates). Parts of the rectangle
+  // beyond the root window are black; a rectangle that misses the root
+  // window altogether, or is empty, fails.
+  GrabResult grab(const QRect& rect) const;
+
+  // Whether grabs go through shared memory. True when the server offers
+  // MIT-SHM, until a shared-memory grab fails; setting it false forces plain
+  // GetImage (tests and the benchmark compare both).
+  bool usesSharedMemory() const;
+  void setSharedMemoryEnabled(bool enabled);
+
+ private:
+  struct Segment;
+
+  GrabResult grabVisible(const QRect& rect) const;
+  bool grabShared(const QRect& rect, QImage* image, QString* error) const;
+  bool grabPlain(const QRect& rect, QImage* image, QString* error) const;
+  void releaseSegment() const;
+
+  std::shared_ptr<X11Connection> connection_;
+  mutable std::mutex mutex_;
+  mutable bool sharedMemory_ = false;
+  mutable std::unique_ptr<Segment> segment_;
+};
+
+}  // namespace kelvo

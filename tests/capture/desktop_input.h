@@ -1,0 +1,134 @@
+#pragma once
+
+// Real input on the test desktop for the capture gui tests: the pointer and
+// keys through XTest (xdotool), a window that paints a known pattern, and a
+// lock that keeps the tests that move the pointer or hold grabs from
+// running at the same time on one display (ctest runs tests in parallel).
+
+#include <QApplication>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace kelvo::test {
+
+// Held for the life of a test that drives the real pointer, holds grabs,
+// shows overlays or reads the screen's pixels. One per process at a time:
+// a second one in the same process waits for ever.
+class PointerLock {
+ public:
+  PointerLock() {
+    const QByteArray display = qgetenv("DISPLAY").replace(':', '_').replace('.', '_');
+    const QByteArray path = "/tmp/kelvo-test-pointer" + display + ".lock";
+    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~PointerLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PointerLock(const PointerLock&) = delete;
+  PointerLock& operator=(const PointerLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+inline bool haveXdotool() { return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(); }
+
+// Runs xdotool with the arguments and waits for it.
+inline bool xdotool(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), arguments);
+  if (!process.waitForFinished(10000)) return false;
+  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+inline bool moveTo(QPoint root) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(root.x()), QString::number(root.y())});
+}
+
+// Press at `from`, one move to `to`, release there.
+inline bool drag(QPoint from, QPoint to) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                  QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                  QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+inline bool click(QPoint root) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(root.x()), QString::number(root.y()),
+                  QStringLiteral("click"), QStringLiteral("1")});
+}
+
+inline bool pressKey(const QString& key) { return xdotool({QStringLiteral("key"), key}); }
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// A plain application window that paints four quadrants of solid colours:
+// red top left, green top right, blue bottom left, yellow bottom right.
+class PatternWindow final : public QWidget {
+ public:
+  explicit PatternWindow(const QRect& geometry, const QString& title = QStringLiteral("Kelvo pattern")) {
+    setWindowTitle(title);
+    setGeometry(geometry);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+  // The colour of a point of the window, in its own coordinates.
+  QColor colorAt(QPoint local) const {
+    const bool right = local.x() >= width() / 2;
+    const bool bottom = local.y() >= height() / 2;
+    if (!right && !bottom) return Qt::red;
+    if (right && !bottom) return Qt::green;
+    if (!right) return Qt::blue;
+    return Qt::yellow;
+  }
+
+  // Shows the window and waits until the server shows its pixels.
+  bool showAndWait() {
+    show();
+    raise();
+    if (!QTest::qWaitForWindowExposed(this)) return false;
+    QTest::qWait(150);
+    return true;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const int w = width() / 2;
+    const int h = height() / 2;
+    painter.fillRect(QRect(0, 0, w, h), Qt::red);
+    painter.fillRect(QRect(w, 0, width() - w, h), Qt::green);
+    painter.fillRect(QRect(0, h, w, height() - h), Qt::blue);
+    painter.fillRect(QRect(w, h, width() - w, height() - h), Qt::yellow);
+  }
+};
+
+// The test desktop's second monitor, when it has one.
+inline bool haveSecondMonitor() { return qgetenv("KELVO_TEST_DESKTOP_SCREENS") == "2" && QApplication::screens().size() >= 2; }
+
+}  // namespace kelvo::test

@@ -1,0 +1,201 @@
+#include "capture/cli_selection_tool.h"
+#include "capture/custom_selection_tool.h"
+#include "capture/desktop_input.h"
+#include "capture/screenshot_errors.h"
+#include "platform/screen/screen_grabber.h"
+#include "platform/screen/screen_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace kelvo {
+namespace {
+
+using test::PatternWindow;
+
+// The selection tool as the program builds it, with a counted sound.
+class SelectionToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::haveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+    lock_ = std::make_unique<test::PointerLock>();
+    custom_ = std::make_shared<CustomSelectionTool>(systemScreenProvider(), ScreenGrabber::system(),
+                                                    [this] { ++sounds_; });
+    tool_ = std::make_unique<CLISelectionTool>(custom_);
+  }
+
+  void TearDown() override {
+    // Whatever happened, the overlay goes and the pointer is free.
+    if (custom_) custom_->cancel();
+    QTest::qWait(20);
+  }
+
+  // Starts an interactive selection, waits for the overlay on every screen,
+  // runs `input` and waits for the answer. Another program holding the
+  // pointer at that moment (a menu of another test) is waited out.
+  CaptureResult<SelectionScreenshotResult> select(const std::function<void()>& input, bool sound = true) {
+    for (int attempt = 0;; ++attempt) {
+      std::optional<CaptureResult<SelectionScreenshotResult>> result;
+      tool_->captureScreenshot({}, sound, [&result](auto r) { result = std::move(r); });
+      const bool shown = test::waitUntil([&] { return overlayShown() || result.has_value(); });
+      EXPECT_TRUE(shown);
+      if (!result && shown) input();
+      EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 10000));
+      if (!result) return CaptureResult<SelectionScreenshotResult>::failure(TextError(QStringLiteral("no answer")));
+      // Busy pointers are the only capture errors of an interactive selection
+      // on the test desktop.
+      const auto* error = result->errorAs<SelectionToolError>();
+      if (attempt < 3 && error && error->kind == SelectionToolError::Kind::captureError) {
+        QTest::qWait(500);
+        continue;
+      }
+      return std::move(*result);
+    }
+  }
+
+  bool overlayShown() const {
+    const SelectionOverlayController* overlay = custom_->overlay();
+    if (!overlay || overlay->overlayEntries().isEmpty()) return false;
+    for (const auto& entry : overlay->overlayEntries()) {
+      if (!entry.window->isVisible() || !QTest::qWaitForWindowExposed(entry.window, 0)) return false;
+    }
+    return true;
+  }
+
+  static int visibleOverlays() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Kelvo selection")) ++count;
+    }
+    return count;
+  }
+
+  std::unique_ptr<test::PointerLock> lock_;
+  std::shared_ptr<CustomSelectionTool> custom_;
+  std::unique_ptr<CLISelectionTool> tool_;
+  int sounds_ = 0;
+};
+
+TEST_F(SelectionToolTest, ADragSelectsTheRectangleAndItsPixelsOnEveryScreen) {
+  struct Case {
+    const char* name;
+    QRect window;  // X11
+    QPoint from;
+    QPoint to;
+    bool secondScreen;
+  } cases[] = {
+      {"main screen", QRect(200, 150, 400, 300), QPoint(250, 200), QPoint(450, 350), false},
+      {"main screen, dragged up and left", QRect(200, 150, 400, 300), QPoint(550, 420), QPoint(300, 170), false},
+      {"second screen", QRect(2100, 200, 400, 300), QPoint(2150, 250), QPoint(2350, 400), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.secondScreen && !test::haveSecondMonitor()) continue;
+    PatternWindow window(c.window);
+    ASSERT_TRUE(window.showAndWait());
+    const int soundsBefore = sounds_;
+
+    const auto result = select([&] { ASSERT_TRUE(test::drag(c.from, c.to)); });
+    ASSERT_TRUE(result.ok()) << result.errorDescription().toStdString();
+    // The main screen is at the root's origin: display space and root
+    // coordinates agree.
+    const QRect expected(std::min(c.from.x(), c.to.x()), std::min(c.from.y(), c.to.y()),
+                         std::abs(c.from.x() - c.to.x()), std::abs(c.from.y() - c.to.y()));
+    ASSERT_TRUE(result.value().rect.has_value());
+    EXPECT_EQ(*result.value().rect, QRectF(expected));
+    const QImage& image = result.value().image;
+    ASSERT_EQ(image.size(), expected.size());
+    for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                                QPoint(image.width() - 1, image.height() - 1)}) {
+      const QPoint onWindow = expected.topLeft() + corner - c.window.topLeft();
+      EXPECT_EQ(image.pixelColor(corner), window.colorAt(onWindow)) << corner.x() << "," << corner.y();
+    }
+    EXPECT_EQ(sounds_, soundsBefore + 1);
+    EXPECT_EQ(visibleOverlays(), 0);
+  }
+}
+
+TEST_F(SelectionToolTest, EscapeCancelsOnEveryScreenWithoutSound) {
+  const auto result = select([] { ASSERT_TRUE(test::pressKey(QStringLiteral("Escape"))); });
+  ASSERT_FALSE(result.ok());
+  const auto* error = result.errorAs<SelectionToolError>();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->kind, SelectionToolError::Kind::userCancelled);
+  EXPECT_EQ(result.errorDescription(), QStringLiteral("User cancelled taking screenshot"));
+  EXPECT_EQ(sounds_, 0);
+  EXPECT_EQ(visibleOverlays(), 0);
+  // The pointer is free again: another selection can start.
+  const auto again = select([] { ASSERT_TRUE(test::pressKey(QStringLiteral("Escape"))); });
+  EXPECT_EQ(again.errorDescription(), QStringLiteral("User cancelled taking screenshot"));
+}
+
+TEST_F(SelectionToolTest, ATinyDragKeepsTheOverlayUpForANewOne) {
+  PatternWindow window(QRect(200, 150, 400, 300));
+  ASSERT_TRUE(window.showAndWait());
+  const auto result = select(
+      [&] {
+        ASSERT_TRUE(test::drag(QPoint(300, 300), QPoint(301, 340)));
+        QTest::qWait(100);
+        EXPECT_TRUE(overlayShown());
+        ASSERT_TRUE(test::drag(QPoint(260, 160), QPoint(280, 190)));
+      },
+      false);
+  ASSERT_TRUE(result.ok()) << result.errorDescription().toStdString();
+  EXPECT_EQ(*result.value().rect, QRectF(260, 160, 20, 30));
+  EXPECT_EQ(result.value().image.pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_EQ(sounds_, 0);
+}
+
+TEST_F(SelectionToolTest, TheSizeLabelFollowsTheDragAndGoesAboveNearTheBottom) {
+  const QRect main = QApplication::primaryScreen()->geometry();
+  const auto result = select([&] {
+    SelectionOverlayView* view = custom_->overlay()->overlayEntries().first().window;
+    ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"),
+                               QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                               QStringLiteral("300"), QStringLiteral("250")}));
+    ASSERT_TRUE(test::waitUntil([&] { return view->dimensionLabel()->isVisible(); }));
+    EXPECT_EQ(view->dimensionLabel()->text(), QStringLiteral("200 \u00d7 150"));
+    const QRect below = view->dimensionLabel()->geometry();
+    EXPECT_EQ(below.right(), 299);
+    EXPECT_EQ(below.top(), 258);
+
+    const int bottom = main.bottom() - 3;
+    ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QString::number(bottom)}));
+    ASSERT_TRUE(test::waitUntil([&] { return view->dimensionLabel()->geometry().top() != below.top(); }));
+    const QRect above = view->dimensionLabel()->geometry();
+    EXPECT_EQ(above.bottom(), 100 - 8 - 1);
+    ASSERT_TRUE(test::xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+  });
+  ASSERT_TRUE(result.ok()) << result.errorDescription().toStdString();
+  EXPECT_EQ(result.value().rect->height(), main.bottom() - 3 - 100);
+}
+
+TEST_F(SelectionToolTest, AGivenRectangleIsCapturedWithoutTheOverlay) {
+  PatternWindow window(QRect(700, 300, 100, 100));
+  ASSERT_TRUE(window.showAndWait());
+  for (const bool sound : {true, false}) {
+    std::optional<CaptureResult<SelectionScreenshotResult>> result;
+    tool_->captureScreenshot({QRectF(750, 310, 40, 20)}, sound, [&result](auto r) { result = std::move(r); });
+    EXPECT_EQ(custom_->overlay(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->ok()) << result->errorDescription().toStdString();
+    EXPECT_EQ(*result->value().rect, QRectF(750, 310, 40, 20));
+    EXPECT_EQ(result->value().image.size(), QSize(40, 20));
+    EXPECT_EQ(result->value().image.pixelColor(0, 0), QColor(Qt::green));
+  }
+  EXPECT_EQ(sounds_, 1);
+
+  // A rectangle beyond every screen is the grab's failure, as a capture
+  // error carrying its text.
+  std::optional<CaptureResult<SelectionScreenshotResult>> outside;
+  tool_->captureScreenshot({QRectF(-5000, -5000, 10, 10)}, true, [&outside](auto r) { outside = std::move(r); });
+  ASSERT_TRUE(test::waitUntil([&] { return outside.has_value(); }));
+  ASSERT_FALSE(outside->ok());
+  ASSERT_NE(outside->errorAs<SelectionToolError>(), nullptr);
+  EXPECT_EQ(outside->errorAs<SelectionToolError>()->kind, SelectionToolError::Kind::captureError);
+  EXPECT_EQ(outside->errorDescription(), SafeCaptureError::nilImageReturned().localizedDescription());
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,153 @@
+#include "capture/desktop_input.h"
+#include "platform/screen/pointer_grab.h"
+#include "platform/screen/screen_grabber.h"
+#include "platform/screen/window_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+using test::PatternWindow;
+
+class ScreenGrabberTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ScreenGrabberTest, GrabsTheWindowsPixelsAtTheirRootPlace) {
+  test::PointerLock lock;
+  PatternWindow window(QRect(300, 200, 200, 100));
+  ASSERT_TRUE(window.showAndWait());
+  ScreenGrabber grabber;
+  ASSERT_TRUE(grabber.isConnected());
+  grabber.setSharedMemoryEnabled(GetParam());
+
+  const GrabResult result = grabber.grab(QRect(290, 190, 220, 120));
+  ASSERT_TRUE(result.ok()) << result.error.toStdString();
+  EXPECT_EQ(grabber.usesSharedMemory(), GetParam());
+  ASSERT_EQ(result.image.size(), QSize(220, 120));
+  EXPECT_EQ(result.image.pixelColor(10, 10), QColor(Qt::red));
+  EXPECT_EQ(result.image.pixelColor(10 + 199, 10), QColor(Qt::green));
+  EXPECT_EQ(result.image.pixelColor(10, 10 + 99), QColor(Qt::blue));
+  EXPECT_EQ(result.image.pixelColor(10 + 199, 10 + 99), QColor(Qt::yellow));
+  EXPECT_NE(result.image.pixelColor(9, 9), QColor(Qt::red));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, ScreenGrabberTest, ::testing::Bool());
+
+TEST(ScreenGrabberAreaTest, AreasBeyondTheRootAreBlackAndAreasOutsideItFail) {
+  test::PointerLock lock;
+  PatternWindow window(QRect(0, 300, 100, 100));
+  ASSERT_TRUE(window.showAndWait());
+  ScreenGrabber grabber;
+  const GrabResult partly = grabber.grab(QRect(-10, 290, 40, 40));
+  ASSERT_TRUE(partly.ok()) << partly.error.toStdString();
+  ASSERT_EQ(partly.image.size(), QSize(40, 40));
+  EXPECT_EQ(partly.image.pixelColor(5, 20), QColor(Qt::black));
+  EXPECT_EQ(partly.image.pixelColor(15, 20), QColor(Qt::red));
+
+  const QRect root = grabber.rootGeometry();
+  for (const QRect& rect : {QRect(-100, -100, 10, 10), QRect(root.right() + 1, 0, 10, 10), QRect(10, 10, 0, 5)}) {
+    const GrabResult outside = grabber.grab(rect);
+    EXPECT_FALSE(outside.ok());
+    EXPECT_TRUE(outside.image.isNull());
+  }
+}
+
+TEST(ScreenGrabberMonitorsTest, EveryScreenIsAMonitorWithItsIdentifierAndPlace) {
+  ScreenGrabber grabber;
+  const QList<Monitor> monitors = grabber.monitors();
+  const QList<QScreen*> screens = QApplication::screens();
+  ASSERT_EQ(monitors.size(), screens.size());
+  for (const QScreen* screen : screens) {
+    const DisplayID id = grabber.displayID(screen->name());
+    ASSERT_NE(id, 0u) << screen->name().toStdString();
+    const auto monitor = grabber.monitor(id);
+    ASSERT_TRUE(monitor.has_value());
+    EXPECT_EQ(monitor->name, screen->name());
+    EXPECT_EQ(monitor->geometry, screen->geometry());
+    EXPECT_EQ(monitor->primary, screen == QApplication::primaryScreen());
+  }
+  EXPECT_EQ(grabber.displayID(QStringLiteral("NO-SUCH-MONITOR-42")), 0u);
+  EXPECT_FALSE(grabber.monitor(0xfffffff0u).has_value());
+}
+
+TEST(WindowListTest, ListsViewableWindowsFrontToBackWithTitleClassAndOwner) {
+  PatternWindow back(QRect(600, 300, 200, 150), QStringLiteral("Kelvo back window"));
+  PatternWindow front(QRect(650, 350, 200, 150), QStringLiteral("Kelvo front window \u00e9"));
+  ASSERT_TRUE(back.showAndWait());
+  ASSERT_TRUE(front.showAndWait());
+  QWidget bypass(nullptr, Qt::ToolTip | Qt::BypassWindowManagerHint);
+  bypass.setWindowTitle(QStringLiteral("Kelvo bypass window"));
+  bypass.setGeometry(50, 50, 30, 30);
+  bypass.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bypass));
+  QWidget hidden;
+  hidden.setWindowTitle(QStringLiteral("Kelvo hidden window"));
+
+  const QList<X11Window> windows = WindowList::windows();
+  auto indexOf = [&windows](const QString& title) {
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+      if (windows[i].title == title) return i;
+    }
+    return qsizetype(-1);
+  };
+  const qsizetype frontIndex = indexOf(front.windowTitle());
+  const qsizetype backIndex = indexOf(back.windowTitle());
+  ASSERT_GE(frontIndex, 0);
+  ASSERT_GE(backIndex, 0);
+  EXPECT_LT(frontIndex, backIndex);
+  EXPECT_EQ(indexOf(hidden.windowTitle()), -1);
+
+  const X11Window& entry = windows[frontIndex];
+  EXPECT_EQ(entry.id, front.winId());
+  EXPECT_EQ(entry.kind, X11WindowKind::normal);
+  EXPECT_EQ(entry.pid, static_cast<qint64>(::getpid()));
+  EXPECT_FALSE(entry.className.isEmpty());
+  EXPECT_EQ(WindowList::ownerName(entry), entry.className);
+  if (!WindowList::hasWindowManager()) {
+    EXPECT_EQ(entry.frame, front.geometry());
+  }
+
+  const qsizetype tooltip = indexOf(bypass.windowTitle());
+  ASSERT_GE(tooltip, 0);
+  EXPECT_EQ(windows[tooltip].kind, X11WindowKind::tooltip);
+}
+
+TEST(PointerGrabTest, TakesEveryPointerAndKeyEventUntilReleased) {
+  if (!test::haveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+  test::PointerLock lock;
+  PatternWindow window(QRect(400, 400, 200, 200));
+  ASSERT_TRUE(window.showAndWait());
+  QString why;
+  auto grab = PointerGrab::start(std::chrono::milliseconds(3000), &why);
+  ASSERT_NE(grab, nullptr) << why.toStdString();
+  QSignalSpy moved(grab.get(), &PointerGrab::pointerMoved);
+  QSignalSpy pressed(grab.get(), &PointerGrab::buttonPressed);
+  QSignalSpy released(grab.get(), &PointerGrab::buttonReleased);
+  QSignalSpy escape(grab.get(), &PointerGrab::escapePressed);
+
+  ASSERT_TRUE(test::drag(QPoint(450, 450), QPoint(520, 480)));
+  ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
+  ASSERT_TRUE(test::waitUntil([&] { return escape.size() == 1 && released.size() == 1; }));
+  ASSERT_EQ(pressed.size(), 1);
+  EXPECT_EQ(pressed.first().at(0).toPoint(), QPoint(450, 450));
+  EXPECT_EQ(released.first().at(0).toPoint(), QPoint(520, 480));
+  EXPECT_EQ(moved.last().at(0).toPoint(), QPoint(520, 480));
+  EXPECT_EQ(grab->pointerPosition(), QPoint(520, 480));
+
+  // While the grab is held nobody else gets it; once released, anyone does.
+  QString busy;
+  EXPECT_EQ(PointerGrab::start(std::chrono::milliseconds(100), &busy), nullptr);
+  EXPECT_FALSE(busy.isEmpty());
+  grab->release();
+  auto next = PointerGrab::start(std::chrono::milliseconds(3000), &why);
+  EXPECT_NE(next, nullptr) << why.toStdString();
+}
+
+}  // namespace
+}  // namespace kelvo
