@@ -5,6 +5,8 @@
 #include "app/dock_manager.h"
 #include "app/pending_sign_in.h"
 #include "app/url_query_items.h"
+#include "library/share_entry_registration.h"
+#include "library/shared_files_handler.h"
 #include "platform/crashreports/crash_reporter.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/logging/log.h"
@@ -12,6 +14,8 @@
 #include "platform/urlscheme/url_scheme_registration.h"
 
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -27,6 +31,8 @@ AppDelegateService& AppDelegate::appDelegateService() {
 void AppDelegate::applicationWillFinishLaunching() {
   // The desktop learns here that kelvo: links open this program.
   UrlSchemeRegistration().registerIfNeeded();
+  // And that files can be sent to it ("Send to Kelvo").
+  ShareEntryRegistration().registerIfNeeded();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -34,6 +40,17 @@ void AppDelegate::applicationDidFinishLaunching() {
                            QStringLiteral("/kelvo"));
   registerLoginItemIfNeeded(UserDefaults::standard(), *autoLoginService_);
   appDelegateService().start();
+  // Files the share executable left while the program was not running come
+  // in now; later ones as they are completed.
+  const QStringList intakeNeeds = SharedFilesHandler::neededServices();
+  if (std::all_of(intakeNeeds.begin(), intakeNeeds.end(),
+                  [](const QString& key) { return Container::shared().hasFactory(key); })) {
+    sharedFilesHandler_ = SharedFilesHandler::create();
+    sharedFilesHandler_->importSharedFiles();
+    sharedFilesHandler_->startWatching();
+  } else {
+    Log::info(QStringLiteral("Shared files are not taken in: the sharing services are not part of this build"));
+  }
   launched_ = true;
   // Links that arrived while launching (the one the program was started
   // with) are handled now that the start-up service observes sign-ins.

@@ -12,6 +12,7 @@ namespace kelvo {
 class AppDelegateService;
 class AutoLoginService;
 class DockService;
+class SharedFilesHandler;
 class UserDefaults;
 
 // The application delegate: launch, quit, the last window closing and
@@ -42,6 +43,7 @@ class AppDelegate : public ApplicationDelegate {
   Injected<AutoLoginService> autoLoginService_;
   Injected<DockService> dockService_;
   std::unique_ptr<AppDelegateService> appDelegateService_;
+  std::shared_ptr<SharedFilesHandler> sharedFilesHandler_;
   bool launched_ = false;
   QStringList urlsBeforeLaunch_;
 };

@@ -6,6 +6,7 @@
 #include "app/directories_manager.h"
 #include "app/dock_manager.h"
 #include "app/environment_helper.h"
+#include "app/file_storage.h"
 #include "app/input_settings.h"
 #include "app/local_files_manager.h"
 #include "app/pasteboard_helper.h"
@@ -20,6 +21,7 @@
 #include "capture/custom_selection_tool.h"
 #include "capture/screenshot_capturer.h"
 #include "library/copy_restored_files_manager.h"
+#include "library/pasteboard_input_manager.h"
 #include "library/screen_capture_store.h"
 #include "library/screen_captures_manager.h"
 #include "platform/container/container.h"
@@ -101,6 +103,12 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   container.registerFactory<SelectionToolService>(selectionToolService, [] {
     return std::make_shared<CLISelectionTool>(std::make_shared<CustomSelectionTool>());
   });
+
+  // Pasteboard and shared-folder intake: pastes into the capture list and the
+  // app-group folder the share executable hands files over in.
+  container.registerFactory<PasteboardInputService>(
+      pasteboardInputService, [&container] { return std::make_shared<PasteboardInputManager>(container); });
+  container.registerFactory<FileStorageService>(fileStorageService, [] { return std::make_shared<FileStorage>(); });
 }
 
 }  // namespace kelvo

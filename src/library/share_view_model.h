@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/file_storage.h"
+#include "app/unique_names_generator.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+namespace kelvo {
+
+enum class ShareExtensionError {
+  urlToShareIsAbsent,
+  cantGetSharedStorage,
+  cantGetLocalCachesDirectoryURLs,
+  cantGetImageData,
+  cantCastItemToData,
+  cantCastDataToURL,
+  unsupportedItemType,
+};
+
+// "Item's URL is absent", "Can't get shared storage URL", ...
+QString localizedDescription(ShareExtensionError error);
+
+// An error of the share executable: one of its own, or a system message.
+struct ShareError {
+  std::optional<ShareExtensionError> code;
+  QString message;
+
+  static ShareError of(ShareExtensionError code) { return {code, kelvo::localizedDescription(code)}; }
+  static ShareError system(QString message) { return {std::nullopt, std::move(message)}; }
+  QString localizedDescription() const { return message; }
+};
+
+// A loaded file in the share executable's own cache folder.
+struct ShareItemURL {
+  QUrl url;
+};
+// An image held in memory; saving passes it over.
+struct ShareItemImage {
+  QImage image;
+};
+using ShareItem = std::variant<ShareItemURL, ShareItemImage>;
+
+// What one shared attachment is and how it loads.
+struct ShareAttachment {
+  enum class Kind { image, movie, fileURL, other };
+  // What the loader hands over for an attachment.
+  using Loaded = std::variant<std::monostate, QUrl, QImage, QByteArray>;
+
+  Kind kind = Kind::other;
+  // Called on the loading thread; gives the item or the error.
+  std::function<Loaded(std::optional<ShareError>* error)> load;
+};
+
+// One shared item with its attachments.
+struct ShareExtensionItem {
+  QList<ShareAttachment> attachments;
+};
+
+// The request the share executable serves; it ends exactly once.
+class ShareExtensionContext {
+ public:
+  virtual ~ShareExtensionContext() = default;
+  virtual QList<ShareExtensionItem> inputItems() const = 0;
+  virtual void completeRequest() = 0;
+  virtual void cancelRequest(const ShareError& error) = 0;
+};
+
+class ShareView {
+ public:
+  virtual ~ShareView() = default;
+  // Main thread, after every attachment was processed.
+  virtual void didLoadShareItems() = 0;
+};
+
+// The share executable's model: loads the shared attachments into files of
+// its own cache folder, then copies them into the shared folder of the app
+// group under unique names, where the running program picks them up. Every
+// message goes to standard output as "Share extension: <message>".
+class ShareViewModel {
+ public:
+  // `localCaches` is the executable's own cache folder; empty means
+  // $XDG_CACHE_HOME/kelvo-share.
+  explicit ShareViewModel(std::weak_ptr<ShareView> view = {}, FileStorage fileStorage = FileStorage(),
+                          QString localCaches = {});
+
+  // Loads in the background; tells the view and calls `completion` on the
+  // main thread when done. Returns at once. Without input items or
+  // attachments the request is completed and `completion` is not called.
+  void loadShareItems(const std::shared_ptr<ShareExtensionContext>& context, std::function<void()> completion = {});
+  int shareItemsCount() const;
+  QList<ShareItem> shareItems() const;
+
+  // Copies the loaded files into the shared folder, each written under a
+  // dot-name and renamed into place without replacing anything, then ends
+  // the request: completed, or cancelled with the first error.
+  void saveToSharedStorage(ShareExtensionContext* context);
+
+  // The attachment kind of a file by its content: image/*, video/*, any
+  // other regular file; links and non-files are `other`.
+  static ShareAttachment::Kind kindOfFile(const QString& path);
+  // An attachment that loads the file at `path`.
+  static ShareAttachment fileAttachment(const QString& path);
+
+ private:
+  static void print(const QString& message);
+  void loadAttachments(const QList<ShareAttachment>& attachments);
+  std::variant<ShareItemURL, ShareError> handle(const ShareAttachment& attachment);
+  std::variant<ShareItemURL, ShareError> writeImageData(const QByteArray& data, const char* format);
+  std::variant<ShareItemURL, ShareError> copyToLocalCaches(const std::optional<QUrl>& source, bool image);
+
+  std::weak_ptr<ShareView> view_;
+  FileStorage fileStorage_;
+  QString localCaches_;
+  mutable std::mutex mutex_;
+  QList<ShareItem> shareItems_;
+  QStringList localNames_;
+  UniqueNamesGenerator uniqueNamesGenerator_;
+  bool isDebug_ = true;
+};
+
+}  // namespace kelvo

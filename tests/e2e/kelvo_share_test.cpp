@@ -1,0 +1,122 @@
+// The share executable: files sent with kelvo-share wait in the app group's
+// shared folder, and Kelvo offers it to the desktop.
+#include "platform/urlscheme/desktop_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kelvo {
+namespace {
+
+class KelvoShareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    for (const char* sub : {"config", "data", "runtime", "cache", "one", "two"}) {
+      ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromUtf8(sub)));
+    }
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KELVO_TEST_HARNESS"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    write(QStringLiteral("one/shot.png"), "first");
+    write(QStringLiteral("two/shot.png"), "second");
+  }
+  void TearDown() override {
+    if (kelvo.state() != QProcess::NotRunning) {
+      kelvo.terminate();
+      if (!kelvo.waitForFinished(10000)) kelvo.kill();
+    }
+  }
+
+  void write(const QString& relative, const QByteArray& content) {
+    QFile file(home.filePath(relative));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+  QString sharedFolder() const { return home.filePath(QStringLiteral("data/7QM24KX8RD.KelvoShared/Library/Caches")); }
+  QStringList all(const QString& folder) const {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+  QSet<QByteArray> contents(const QString& folder) const {
+    QSet<QByteArray> result;
+    for (const QString& name : all(folder)) {
+      QFile file(QDir(folder).filePath(name));
+      if (file.open(QIODevice::ReadOnly)) result.insert(file.readAll());
+    }
+    return result;
+  }
+
+  int share(const QStringList& files) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QFileInfo(QStringLiteral(KELVO_EXECUTABLE)).dir().filePath(QStringLiteral("kelvo-share")), files);
+    if (!process.waitForFinished(20000)) {
+      process.kill();
+      return -1;
+    }
+    output = QString::fromUtf8(process.readAllStandardOutput());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+
+  void startKelvo() {
+    kelvo.setProcessEnvironment(environment);
+    kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
+    ASSERT_TRUE(kelvo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      log += QString::fromUtf8(kelvo.readAllStandardError());
+      return log.contains(QLatin1String("The app has been launched"));
+    }, 20000)) << log.toStdString();
+  }
+
+  QTemporaryDir home;
+  QProcessEnvironment environment;
+  QProcess kelvo;
+  QString log;
+  QString output;
+};
+
+TEST_F(KelvoShareTest, TwoFilesOfTheSameNameAreBothHandedOver) {
+  ASSERT_EQ(share({home.filePath(QStringLiteral("one/shot.png")), home.filePath(QStringLiteral("two/shot.png"))}), 0)
+      << output.toStdString();
+  EXPECT_TRUE(output.contains(QLatin1String("Share extension: Try to copy to ")));
+  const QStringList waiting = all(sharedFolder());
+  ASSERT_EQ(waiting.size(), 2) << waiting.join(QLatin1Char(' ')).toStdString();
+  for (const QString& name : waiting) {
+    EXPECT_TRUE(name.startsWith(QLatin1String("shot")) && name.endsWith(QLatin1String(".png"))) << name.toStdString();
+  }
+  EXPECT_EQ(contents(sharedFolder()), (QSet<QByteArray>{"first", "second"}));
+  // The originals stay where they were.
+  EXPECT_EQ(contents(home.filePath(QStringLiteral("one"))), QSet<QByteArray>{"first"});
+}
+
+TEST_F(KelvoShareTest, KelvoOffersItInTheDesktopsOpenWithChoices) {
+  startKelvo();
+  const QString entry = home.filePath(QStringLiteral("data/applications/kelvo-share.desktop"));
+  EXPECT_EQ(desktop_entry::readValue(entry, QStringLiteral("Name")), QStringLiteral("Send to Kelvo"));
+  EXPECT_EQ(desktop_entry::readValue(entry, QStringLiteral("MimeType")),
+            QStringLiteral("image/*;video/*;application/octet-stream;"));
+  const QString program = QFileInfo(QStringLiteral(KELVO_EXECUTABLE)).canonicalFilePath();
+  EXPECT_EQ(desktop_entry::readValue(entry, QStringLiteral("Exec")),
+            desktop_entry::quoteExecArgument(QFileInfo(program).dir().filePath(QStringLiteral("kelvo-share"))) +
+                QStringLiteral(" %F"));
+}
+
+TEST_F(KelvoShareTest, NothingToSendIsAnError) {
+  EXPECT_EQ(share({home.filePath(QStringLiteral("missing.png"))}), 1);
+  EXPECT_EQ(share({}), 0);  // no input: the request ends at once
+  EXPECT_TRUE(all(sharedFolder()).isEmpty());
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,186 @@
+#include "library/share_view_model.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace kelvo {
+namespace {
+
+QByteArray encoded(const char* format) {
+  QImage image(16, 12, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, format)) << format;
+  return bytes;
+}
+
+QByteArray read(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& content) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(content);
+}
+
+class FakeContext final : public ShareExtensionContext {
+ public:
+  QList<ShareExtensionItem> items;
+  QList<ShareExtensionItem> inputItems() const override { return items; }
+  void completeRequest() override { ++completed; }
+  void cancelRequest(const ShareError& error) override {
+    ++cancelled;
+    lastError = error;
+  }
+  std::atomic<int> completed{0};
+  std::atomic<int> cancelled{0};
+  std::optional<ShareError> lastError;
+};
+
+class RecordingView final : public ShareView {
+ public:
+  void didLoadShareItems() override { ++told; }
+  std::atomic<int> told{0};
+};
+
+ShareAttachment dataAttachment(ShareAttachment::Kind kind, ShareAttachment::Loaded loaded) {
+  return {kind, [loaded](std::optional<ShareError>*) { return loaded; }};
+}
+
+class ShareViewModelTest : public ::testing::Test {
+ protected:
+  QString sharedFolder() const { return home.filePath(QStringLiteral("data/7QM24KX8RD.KelvoShared/Library/Caches")); }
+  QString caches() const { return home.filePath(QStringLiteral("cache/kelvo-share")); }
+
+  // Loads `attachments` and waits for the view to be told.
+  void load(const QList<ShareAttachment>& attachments) {
+    context->items = {ShareExtensionItem{attachments}};
+    std::atomic<bool> done{false};
+    model.loadShareItems(context, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    EXPECT_EQ(view->told, 1);
+  }
+  QStringList sharedEntries() const {
+    return QDir(sharedFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  QTemporaryDir home;
+  std::shared_ptr<RecordingView> view = std::make_shared<RecordingView>();
+  std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>();
+  ShareViewModel model{view, FileStorage(FileStorage::defaultSharedAppGroup, home.filePath(QStringLiteral("data"))),
+                       caches()};
+};
+
+TEST_F(ShareViewModelTest, APngFileIsCopiedLocallyThenIntoTheSharedFolderUnderAUniqueName) {
+  write(home.filePath(QStringLiteral("in/shot.png")), encoded("png"));
+  load({ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/shot.png")))});
+  ASSERT_EQ(model.shareItemsCount(), 1);
+  EXPECT_EQ(std::get<ShareItemURL>(model.shareItems()[0]).url, QUrl::fromLocalFile(QDir(caches()).filePath(QStringLiteral("shot.png"))));
+  EXPECT_EQ(context->completed, 0);
+
+  model.saveToSharedStorage(context.get());
+  EXPECT_EQ(context->completed, 1);
+  EXPECT_EQ(context->cancelled, 0);
+  const QStringList files = sharedEntries();
+  ASSERT_EQ(files.size(), 1);  // no dot-name left behind
+  EXPECT_TRUE(files[0].startsWith(QLatin1String("shot_")) && files[0].endsWith(QLatin1String(".png"))) << files[0].toStdString();
+  EXPECT_EQ(read(QDir(sharedFolder()).filePath(files[0])), encoded("png"));
+}
+
+TEST_F(ShareViewModelTest, TwoAttachmentsWithTheSameNameGiveTwoFiles) {
+  write(home.filePath(QStringLiteral("one/notes.bin")), "first");
+  write(home.filePath(QStringLiteral("two/notes.bin")), "second");
+  load({ShareViewModel::fileAttachment(home.filePath(QStringLiteral("one/notes.bin"))),
+        ShareViewModel::fileAttachment(home.filePath(QStringLiteral("two/notes.bin")))});
+  ASSERT_EQ(model.shareItemsCount(), 2);
+  model.saveToSharedStorage(context.get());
+  EXPECT_EQ(context->completed, 1);
+  const QStringList files = sharedEntries();
+  ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+  QSet<QByteArray> contents;
+  for (const QString& name : files) contents.insert(read(QDir(sharedFolder()).filePath(name)));
+  EXPECT_EQ(contents, (QSet<QByteArray>{"first", "second"}));
+}
+
+TEST_F(ShareViewModelTest, ImagesAreNamedByTheirRealFormat) {
+  const bool tiff = QImageWriter::supportedImageFormats().contains("tiff");
+  const char* foreign = tiff ? "tiff" : "bmp";
+  // A file whose name claims PNG.
+  write(home.filePath(QStringLiteral("in/fake.png")), encoded(foreign));
+  load({ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/fake.png"))),
+        dataAttachment(ShareAttachment::Kind::image, encoded(foreign)),
+        dataAttachment(ShareAttachment::Kind::image, encoded("jpeg")),
+        dataAttachment(ShareAttachment::Kind::image, QByteArray("not an image")),
+        dataAttachment(ShareAttachment::Kind::image, QImage())});
+  const QList<ShareItem> items = model.shareItems();
+  ASSERT_EQ(items.size(), 3);
+  const QString first = std::get<ShareItemURL>(items[0]).url.toLocalFile();
+  EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("fake.") + QString::fromLatin1(foreign));
+  // Image data of another format becomes real PNG under a UUID name.
+  const QString second = std::get<ShareItemURL>(items[1]).url.toLocalFile();
+  EXPECT_EQ(QFileInfo(second).suffix(), QStringLiteral("png"));
+  EXPECT_EQ(QFileInfo(second).completeBaseName().size(), 36);
+  EXPECT_TRUE(read(second).startsWith("\x89PNG"));
+  // JPEG data keeps its bytes and says so.
+  const QString third = std::get<ShareItemURL>(items[2]).url.toLocalFile();
+  EXPECT_EQ(QFileInfo(third).suffix(), QStringLiteral("jpeg"));
+  EXPECT_EQ(read(third), encoded("jpeg"));
+}
+
+TEST_F(ShareViewModelTest, LinksTextAndMissingFilesYieldNoItems) {
+  write(home.filePath(QStringLiteral("private/key")), "secret");
+  QDir().mkpath(home.filePath(QStringLiteral("in")));
+  ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("private/key")), home.filePath(QStringLiteral("in/link.png"))));
+  load({ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/link.png"))),
+        ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/missing.png"))),
+        dataAttachment(ShareAttachment::Kind::other, QByteArray("text")),
+        dataAttachment(ShareAttachment::Kind::fileURL, std::monostate{})});
+  EXPECT_EQ(model.shareItemsCount(), 0);
+  model.saveToSharedStorage(context.get());
+  EXPECT_EQ(context->cancelled, 1);
+  ASSERT_TRUE(context->lastError);
+  EXPECT_EQ(context->lastError->localizedDescription(), QStringLiteral("Item's URL is absent"));
+  EXPECT_TRUE(sharedEntries().isEmpty());
+}
+
+TEST_F(ShareViewModelTest, NoInputItemsCompletesAtOnceWithoutTheCompletion) {
+  bool called = false;
+  model.loadShareItems(context, [&] { called = true; });
+  EXPECT_EQ(context->completed, 1);
+  context->items = {ShareExtensionItem{}};
+  model.loadShareItems(context, [&] { called = true; });
+  EXPECT_EQ(context->completed, 2);
+  QTest::qWait(50);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(view->told, 0);
+}
+
+TEST(ShareExtensionErrors, Texts) {
+  const std::pair<ShareExtensionError, const char*> cases[] = {
+      {ShareExtensionError::urlToShareIsAbsent, "Item's URL is absent"},
+      {ShareExtensionError::cantGetSharedStorage, "Can't get shared storage URL"},
+      {ShareExtensionError::cantGetLocalCachesDirectoryURLs, "Can't get local storage URL"},
+      {ShareExtensionError::cantGetImageData, "Can't get image data"},
+      {ShareExtensionError::cantCastItemToData, "Can't cast item to Data"},
+      {ShareExtensionError::cantCastDataToURL, "Can't cast item's data to URL"},
+      {ShareExtensionError::unsupportedItemType, "Unsupported attachment item type"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(localizedDescription(error), QString::fromUtf8(text));
+}
+
+}  // namespace
+}  // namespace kelvo
