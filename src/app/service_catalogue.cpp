@@ -16,14 +16,18 @@
 #include "app/settings.h"
 #include "app/temp_files_manager.h"
 #include "app/tooltips_delay_helper.h"
+#include "app/user_notifications_manager.h"
 #include "build_config.h"
 #include "capture/cli_selection_tool.h"
 #include "capture/custom_selection_tool.h"
 #include "capture/screenshot_capturer.h"
 #include "library/copy_restored_files_manager.h"
+#include "library/ocr_items_manager.h"
 #include "library/pasteboard_input_manager.h"
 #include "library/screen_capture_store.h"
 #include "library/screen_captures_manager.h"
+#include "library/text_recognizer.h"
+#include "library/thumbnails_creator.h"
 #include "platform/container/container.h"
 #include "platform/logging/log.h"
 
@@ -109,6 +113,19 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   container.registerFactory<PasteboardInputService>(
       pasteboardInputService, [&container] { return std::make_shared<PasteboardInputManager>(container); });
   container.registerFactory<FileStorageService>(fileStorageService, [] { return std::make_shared<FileStorage>(); });
+
+  // Text recognition: the recogniser behind every OCR feature, and the
+  // index of the captures' texts that the capture list searches.
+  container.registerFactory<TextRecognizerService>(textRecognizerService,
+                                                   [&container] { return std::make_shared<TextRecognizer>(container); });
+  container.registerFactory<OCRItemsService>(ocrItemsService,
+                                             [&container] { return OCRItemsManager::create(container); });
+
+  // Thumbnails and user notifications: previews of capture files, and the
+  // notifications posted to the desktop's notification server.
+  container.registerFactory<ThumbnailsService>(thumbnailsService, [] { return std::make_shared<ThumbnailsCreator>(); });
+  container.registerFactory<UserNotificationsService>(
+      userNotificationsService, [&container] { return std::make_shared<UserNotificationsManager>(container); });
 }
 
 }  // namespace kelvo

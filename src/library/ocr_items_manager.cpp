@@ -1,0 +1,362 @@
+#include "library/ocr_items_manager.h"
+
+#include "app/directories_manager.h"
+#include "app/hash_generator.h"
+#include "app/service_keys.h"
+#include "app/settings.h"
+#include "library/ocr_recognition_task.h"
+#include "library/screen_capture_store.h"
+#include "library/text_recognizer.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/logging/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kelvo {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString lowerExtension(const QUrl& url) { return QFileInfo(url.path()).suffix().toLower(); }
+
+bool isImage(const QString& extension) {
+  return extension == QStringLiteral("png") || extension == QStringLiteral("jpeg") || extension == QStringLiteral("jpg");
+}
+bool isMovie(const QString& extension) { return extension == QStringLiteral("mp4") || extension == QStringLiteral("gif"); }
+
+void printLine(const QString& line) {
+  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+// --- storage
+
+QByteArray OCRStorage::encode(const QSet<OCRItem>& items) {
+  QJsonArray array;
+  for (const OCRItem& item : items) {
+    array.append(QJsonObject{{QStringLiteral("id"), item.id},
+                             {QStringLiteral("url"), QString::fromUtf8(item.url.toEncoded())},
+                             {QStringLiteral("recognizedText"), item.recognizedText}});
+  }
+  // Compact JSON has "/" only inside strings, where "\/" means the same.
+  return QJsonDocument(array).toJson(QJsonDocument::Compact).replace("/", "\\/");
+}
+
+std::optional<QSet<OCRItem>> OCRStorage::decode(const QByteArray& bytes) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
+  QSet<OCRItem> items;
+  for (const QJsonValue& value : document.array()) {
+    const QJsonObject object = value.toObject();
+    const QJsonValue id = object.value(QStringLiteral("id"));
+    const QJsonValue url = object.value(QStringLiteral("url"));
+    const QJsonValue text = object.value(QStringLiteral("recognizedText"));
+    if (!value.isObject() || !id.isString() || !url.isString() || !text.isString()) return std::nullopt;
+    const QUrl fileURL = QUrl::fromEncoded(url.toString().toUtf8(), QUrl::StrictMode);
+    if (!fileURL.isValid() || fileURL.isEmpty()) return std::nullopt;
+    items.insert({id.toString(), fileURL, text.toString()});
+  }
+  return items;
+}
+
+void OCRStorage::load() {
+  items.clear();
+  if (storagePath_.isEmpty()) return;
+  QFile file(storagePath_);
+  if (!file.exists()) return;
+  if (file.open(QIODevice::ReadOnly)) {
+    if (auto decoded = decode(file.readAll())) {
+      items = std::move(*decoded);
+      return;
+    }
+    file.close();
+  }
+  const QString aside =
+      storagePath_ + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  if (QFile::rename(storagePath_, aside)) {
+    Log::error(QStringLiteral("OCRStorage: The stored index can't be read; kept as \"%1\", recognising again").arg(aside));
+  } else {
+    Log::error(QStringLiteral("OCRStorage: The stored index \"%1\" can't be read or moved aside").arg(storagePath_));
+  }
+}
+
+bool OCRStorage::save() const {
+  if (storagePath_.isEmpty()) return false;
+  QSaveFile file(storagePath_);
+  if (!file.open(QIODevice::WriteOnly) || file.write(encode(items)) < 0 || !file.commit()) {
+    Log::error(QStringLiteral("OCRStorage: Failed to save items to disk: %1").arg(file.errorString()));
+    return false;
+  }
+  return true;
+}
+
+// --- manager
+
+std::shared_ptr<OCRItemsManager> OCRItemsManager::create(Container& container) {
+  auto manager = std::make_shared<OCRItemsManager>(Token{}, container);
+  manager->start();
+  return manager;
+}
+
+OCRItemsManager::OCRItemsManager(Token, Container& container)
+    : directoriesService_(container.resolve<DirectoriesService>(service_keys::directoriesService)),
+      screenCaptureStore_(container.resolve<ScreenCaptureStoreService>(service_keys::screenCaptureStoreService)),
+      textRecognitionService_(container.resolve<TextRecognizerService>(service_keys::textRecognizerService)),
+      settingsService_(container.resolve<SettingsService>(service_keys::settingsService)),
+      storageQueue_(QStringLiteral("com.kelvo.OCRStorage")),
+      publicationQueue_(QStringLiteral("com.kelvo.OCRItemsManager")),
+      imagesQueue_(1, QStringLiteral("com.kelvo.OCRImagesQueue")),
+      videoQueue_(1, QStringLiteral("com.kelvo.OCRVideoQueue")) {
+  const DirectoryResult appDirectory = directoriesService_->appDirectory();
+  if (appDirectory.ok()) {
+    storage_ = std::make_unique<OCRStorage>(QDir(appDirectory.path()).filePath(QString::fromLatin1(OCRStorage::fileName)));
+  } else {
+    // Without the internal folder the index lives in memory only.
+    Log::error(QStringLiteral("OCR index: no internal folder, the index is not stored") +
+               (appDirectory.error() ? QStringLiteral(" ") + errorSuffix(appDirectory.error()->localizedDescription()) : QString()));
+    storage_ = std::make_unique<OCRStorage>(QString());
+  }
+}
+
+OCRItemsManager::~OCRItemsManager() {
+  cancellable_.cancel();
+  stopping_ = true;
+  if (imageQueueMonitorTask_.joinable()) imageQueueMonitorTask_.join();
+  if (videoQueueMonitorTask_.joinable()) videoQueueMonitorTask_.join();
+}
+
+void OCRItemsManager::start() {
+  const std::weak_ptr<OCRItemsManager> weak = weak_from_this();
+  imageQueueMonitorTask_ = std::thread([this] { monitor(imagesQueue_, true); });
+  videoQueueMonitorTask_ = std::thread([this] { monitor(videoQueue_, false); });
+  cancellable_ = screenCaptureStore_->screenCaptureURLsGroupPublisher().sink([weak](const ScreenCaptureURLsGroup& group) {
+    const auto manager = weak.lock();
+    if (!manager) return;
+    manager->publicationQueue_.async([weak, group] {
+      if (const auto self = weak.lock()) self->handle(group);
+    });
+  });
+}
+
+QSet<OCRItem> OCRItemsManager::cachedItems() const {
+  std::lock_guard lock(mutex_);
+  return cachedItems_;
+}
+
+AnyPublisher<std::optional<QUrl>> OCRItemsManager::latestItemRecognized() const {
+  return latestItemRecognized_.eraseToAnyPublisher();
+}
+
+AnyPublisher<OCRProcessingStatus> OCRItemsManager::itemsProcessingStatus() const {
+  return itemsProcessingStatus_.eraseToAnyPublisher();
+}
+
+void OCRItemsManager::waitForPublications() {
+  publicationQueue_.sync([] {});
+  storageQueue_.sync([] {});
+}
+
+void OCRItemsManager::handle(const ScreenCaptureURLsGroup& group) {
+  if (!loaded_) {
+    loaded_ = true;
+    QSet<OCRItem> loaded;
+    storageQueue_.sync([&] {
+      storage_->load();
+      loaded = storage_->items;
+    });
+    std::lock_guard lock(mutex_);
+    cachedItems_ = loaded;
+  }
+  if (!settingsService_->enableOCRFeature()) return;
+
+  QList<QUrl> chosen;
+  switch (group.latestUpdate.kind) {
+    case ScreenCaptureUpdateType::Kind::directoryChanged:
+      reset();
+      chosen = group.urls.values();
+      break;
+    case ScreenCaptureUpdateType::Kind::newItems: chosen = group.urls.values(); break;
+    case ScreenCaptureUpdateType::Kind::itemsAddedRemoved: chosen = group.latestUpdate.added.values(); break;
+  }
+
+  // Newest first; a file without a date counts as the distant past.
+  QList<std::pair<QDateTime, QUrl>> dated;
+  for (const QUrl& url : chosen) dated.append({QFileInfo(url.toLocalFile()).lastModified(), url});
+  std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) {
+    if (!a.first.isValid()) return false;
+    if (!b.first.isValid()) return true;
+    return a.first > b.first;
+  });
+
+  const bool movies = settingsService_->ocrRecognitionObjects() == OCRRecognitionObjects::screenshotsAndMovies;
+  QList<QUrl> images;
+  QList<QUrl> videos;
+  for (const auto& [date, url] : dated) {
+    const QString extension = lowerExtension(url);
+    if (isImage(extension)) images.append(url);
+    else if (movies && isMovie(extension)) videos.append(url);
+  }
+
+  const int queued = enqueue(images, imagesQueue_);
+  if (!movies) return;
+  if (queued == 0 && imagesQueue_.taskCount() == 0) {
+    enqueue(videos, videoQueue_);
+  } else {
+    std::lock_guard lock(mutex_);
+    isVideoQueueSuspended_ = true;
+    pendingVideoURLs_ += videos;
+  }
+}
+
+void OCRItemsManager::reset() {
+  ++generation_;
+  imagesQueue_.cancelAll();
+  videoQueue_.cancelAll();
+  {
+    std::lock_guard lock(mutex_);
+    isVideoQueueSuspended_ = false;
+    pendingVideoURLs_.clear();
+    cachedItems_.clear();
+  }
+  storageQueue_.sync([&] {
+    storage_->items.clear();
+    storage_->save();
+  });
+}
+
+int OCRItemsManager::enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue) {
+  int count = 0;
+  for (const QUrl& url : urls) {
+    const std::optional<QByteArray> digest = HashGenerator::md5ForFile(url);
+    if (!digest) continue;
+    const QString id = HashGenerator::hexString(*digest).join(QString());
+    bool known = false;
+    storageQueue_.sync([&] { known = storage_->items.contains(OCRItem{id, url, {}}); });
+    if (known) continue;
+
+    const QString extension = lowerExtension(url);
+    std::shared_ptr<OCRRecognitionTask> task;
+    if (isImage(extension)) {
+      task = std::make_shared<OCRScreenshotTask>(textRecognitionService_);
+    } else if (extension == QStringLiteral("mp4")) {
+      const auto priority = settingsService_->ocrCPUUsage() == OCRCPUUsage::normal ? OCRVideoTaskPriority::normal
+                                                                                   : OCRVideoTaskPriority::background;
+      task = std::make_shared<OCRVideoTask>(textRecognitionService_, priority, 120);
+    } else if (extension == QStringLiteral("gif")) {
+      task = std::make_shared<OCRGIFTask>(textRecognitionService_);
+    } else {
+      continue;
+    }
+    const bool movie = !isImage(extension);
+    const quint64 generation = generation_.load();
+    const std::weak_ptr<OCRItemsManager> weak = weak_from_this();
+    queue.enqueue(id, [weak, task, url, id, movie, generation](const OCRCancellation& cancellation) {
+      if (!weak.lock()) return;
+      const OCRTaskResult result = task->recognize(url, cancellation);
+      const auto self = weak.lock();
+      if (!self) return;
+      QString text;
+      if (const auto* recognized = std::get_if<QString>(&result)) {
+        text = *recognized;
+      } else {
+        const OCRTaskError& error = std::get<OCRTaskError>(result);
+        if (error.kind() == OCRTaskError::Kind::cancelled) {
+          printLine(QStringLiteral("OCR task cancelled for ") + QFileInfo(url.path()).fileName());
+          return;
+        }
+        // A movie may still be being written: no entry, so it is tried again
+        // at the next launch.
+        if (movie) {
+          Log::error(QStringLiteral("OCR index: can't recognise \"%1\" ").arg(url.toLocalFile()) +
+                     errorSuffix(error.localizedDescription()));
+          return;
+        }
+      }
+      self->storeItem({id, url, text}, generation);
+    });
+    ++count;
+  }
+  return count;
+}
+
+void OCRItemsManager::storeItem(const OCRItem& item, quint64 generation) {
+  bool stale = false;
+  storageQueue_.sync([&] {
+    stale = generation != generation_.load();
+    if (stale) return;
+    storage_->items.insert(item);  // an equal item already present keeps its text
+    storage_->save();
+  });
+  if (stale) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_.load()) return;
+    cachedItems_.insert(item);
+  }
+  const std::weak_ptr<OCRItemsManager> weak = weak_from_this();
+  MainQueue::async([weak, url = item.url] {
+    if (const auto self = weak.lock()) self->latestItemRecognized_.send(url);
+  });
+}
+
+void OCRItemsManager::resumeVideos() {
+  QList<QUrl> urls;
+  {
+    std::lock_guard lock(mutex_);
+    if (!isVideoQueueSuspended_) return;
+    isVideoQueueSuspended_ = false;
+    urls = std::exchange(pendingVideoURLs_, {});
+  }
+  publicationQueue_.async([weak = weak_from_this(), urls] {
+    if (const auto self = weak.lock()) self->enqueue(urls, self->videoQueue_);
+  });
+}
+
+void OCRItemsManager::updateStatus() {
+  const OCRProcessingStatus status{imagesQueue_.taskCount(), videoQueue_.taskCount()};
+  MainQueue::async([weak = weak_from_this(), status] {
+    if (const auto self = weak.lock()) self->itemsProcessingStatus_.send(status);
+  });
+}
+
+void OCRItemsManager::monitor(OCRAsyncQueue& queue, bool resumesVideos) {
+  while (!stopping_) {
+    const std::optional<OCRAsyncQueueMessage> message = queue.stream().next(200ms);
+    if (!message || message->kind != OCRAsyncQueueMessage::Kind::taskCountChanged) continue;
+    if (resumesVideos && message->count == 0) resumeVideos();
+    updateStatus();
+  }
+}
+
+void OCRItemsManager::clearCache() {
+  // Everything goes, so the next save cannot write the old entries back.
+  ++generation_;
+  imagesQueue_.cancelAll();
+  videoQueue_.cancelAll();
+  {
+    std::lock_guard lock(mutex_);
+    isVideoQueueSuspended_ = false;
+    pendingVideoURLs_.clear();
+    cachedItems_.clear();
+  }
+  storageQueue_.sync([&] {
+    storage_->items.clear();
+    if (!storage_->storagePath().isEmpty()) QFile::remove(storage_->storagePath());
+  });
+}
+
+}  // namespace kelvo

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "library/ocr_async_queue.h"
+#include "library/ocr_item.h"
+#include "platform/container/container.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/reactive/any_publisher.h"
+#include "platform/reactive/cancellable.h"
+#include "platform/reactive/current_value_subject.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace kelvo {
+
+class DirectoriesService;
+class ScreenCaptureStoreService;
+class SettingsService;
+class TextRecognizerService;
+struct ScreenCaptureURLsGroup;
+
+// Load of the two recognition queues: images, then videos and GIFs
+// (pending plus running jobs; held-back videos are not counted).
+struct OCRProcessingStatus {
+  int processingCount = 0;
+  int movies = 0;
+
+  bool operator==(const OCRProcessingStatus&) const = default;
+};
+
+// The index file: a JSON array of {"id", "url", "recognizedText"} objects,
+// written whole and atomically, slashes escaped ("\/"). Not thread-safe: the
+// index uses it on one queue.
+class OCRStorage {
+ public:
+  static constexpr const char* fileName = "ocr_menu_items_data.json";
+
+  explicit OCRStorage(QString storagePath) : storagePath_(std::move(storagePath)) {}
+
+  QSet<OCRItem> items;
+
+  const QString& storagePath() const { return storagePath_; }
+  // Reads the file into `items`. A missing file gives an empty index; a
+  // file that is not a valid index is moved aside (the same name with
+  // ".corrupt-<date>" appended, logged) and the index starts empty.
+  void load();
+  // Writes `items`; a failure is logged and the next save tries again.
+  bool save() const;
+
+  static QByteArray encode(const QSet<OCRItem>& items);
+  static std::optional<QSet<OCRItem>> decode(const QByteArray& bytes);
+
+ private:
+  QString storagePath_;
+};
+
+// The text recognised in every capture, for the capture list's search.
+// Container key `ocrItemsService`.
+class OCRItemsService {
+ public:
+  virtual ~OCRItemsService() = default;
+
+  // A snapshot of the in-memory index.
+  virtual QSet<OCRItem> cachedItems() const = 0;
+  // The file of each item stored, on the main thread.
+  virtual AnyPublisher<std::optional<QUrl>> latestItemRecognized() const = 0;
+  // The queues' load after each change, on the main thread.
+  virtual AnyPublisher<OCRProcessingStatus> itemsProcessingStatus() const = 0;
+  // Forgets the index: the stored file, the entries in memory and the work
+  // queued or running (its results are dropped). Cannot fail.
+  virtual void clearCache() = 0;
+};
+
+// Follows the capture store's URL group: recognises the captures not yet in
+// the index (same content at the same location), still images newest first,
+// then videos and GIFs (when `ocrRecognitionObjectsValue` allows them) once
+// no image job is left, and keeps the results in memory and in the internal
+// folder's "ocr_menu_items_data.json". Nothing new is indexed while
+// `enableOCRFeature` is off. A change of the capture folder empties the
+// index and indexes the new folder.
+class OCRItemsManager final : public OCRItemsService, public std::enable_shared_from_this<OCRItemsManager> {
+ private:
+  struct Token {};
+
+ public:
+  // Takes `directoriesService`, `screenCaptureStoreService`,
+  // `textRecognizerService` and `settingsService` from `container`.
+  static std::shared_ptr<OCRItemsManager> create(Container& container = Container::shared());
+
+  OCRItemsManager(Token, Container& container);
+  ~OCRItemsManager() override;
+
+  QSet<OCRItem> cachedItems() const override;
+  AnyPublisher<std::optional<QUrl>> latestItemRecognized() const override;
+  AnyPublisher<OCRProcessingStatus> itemsProcessingStatus() const override;
+  void clearCache() override;
+
+  // Waits until the publications received so far have been handled (tests).
+  void waitForPublications();
+
+ private:
+  void start();
+  void handle(const ScreenCaptureURLsGroup& group);
+  void reset();
+  int enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue);
+  void storeItem(const OCRItem& item, quint64 generation);
+  void resumeVideos();
+  void updateStatus();
+  void monitor(OCRAsyncQueue& queue, bool resumesVideos);
+
+  std::shared_ptr<DirectoriesService> directoriesService_;
+  std::shared_ptr<ScreenCaptureStoreService> screenCaptureStore_;
+  std::shared_ptr<TextRecognizerService> textRecognitionService_;
+  std::shared_ptr<SettingsService> settingsService_;
+
+  CurrentValueSubject<std::optional<QUrl>> latestItemRecognized_{std::nullopt};
+  CurrentValueSubject<OCRProcessingStatus> itemsProcessingStatus_{OCRProcessingStatus{}};
+
+  // The storage is used on this queue only.
+  DispatchQueue storageQueue_;
+  std::unique_ptr<OCRStorage> storage_;
+  // Publications are handled here, one after another.
+  DispatchQueue publicationQueue_;
+  bool loaded_ = false;  // publication queue only
+
+  mutable std::mutex mutex_;
+  QSet<OCRItem> cachedItems_;
+  bool isVideoQueueSuspended_ = false;
+  QList<QUrl> pendingVideoURLs_;
+  // Raised by every reset: results of jobs started before it are dropped.
+  std::atomic<quint64> generation_{0};
+
+  std::atomic<bool> stopping_{false};
+  OCRAsyncQueue imagesQueue_;
+  OCRAsyncQueue videoQueue_;
+  std::thread imageQueueMonitorTask_;
+  std::thread videoQueueMonitorTask_;
+  Cancellable cancellable_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QCache>
+#include <QDateTime>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace kelvo {
+
+// Why a thumbnail request gave no image.
+enum class ThumbnailGeneratorFailure {
+  // The file could not be read or decoded; `message` says why.
+  failed,
+  // The request was cancelled before it was answered.
+  cancelled,
+  // The file is of a type that has no picture of its own.
+  noImage,
+};
+
+struct ThumbnailGeneratorResult {
+  QImage image;
+  std::optional<ThumbnailGeneratorFailure> failure;
+  QString message;
+
+  bool ok() const { return !failure.has_value(); }
+};
+
+// A handle of one submitted request.
+class ThumbnailGenerationRequest {
+ public:
+  bool isCancelled() const { return cancelled_.load(); }
+
+ private:
+  friend class ThumbnailGenerator;
+  std::atomic<bool> cancelled_{false};
+};
+
+// Makes small pictures of files on a thread pool: still images decoded at
+// the reduced size, the first frame of GIFs and of videos (libavcodec).
+// Results are kept by path, modification time, file size and pixel size,
+// so a picture of an unchanged file is made once. Safe from any thread.
+class ThumbnailGenerator {
+ public:
+  using Completion = std::function<void(ThumbnailGeneratorResult)>;
+
+  explicit ThumbnailGenerator(int maxThreads = 2);
+  ~ThumbnailGenerator();
+
+  // The process-wide generator.
+  static ThumbnailGenerator& shared();
+
+  // Submits a request for a picture of `path` that fits in `pixelSize`
+  // (aspect kept). The completion runs exactly once, on a pool thread.
+  std::shared_ptr<ThumbnailGenerationRequest> generate(const QString& path, QSize pixelSize, Completion completion);
+  // Marks the request cancelled; when it has not been answered yet its
+  // completion receives `cancelled`.
+  void cancel(const std::shared_ptr<ThumbnailGenerationRequest>& request);
+
+  // Blocking form of the work of one request (no cache, no cancel).
+  static ThumbnailGeneratorResult makeThumbnail(const QString& path, QSize pixelSize);
+
+  // The icon of the file's type at exactly `size`: the icon theme's icon for
+  // its MIME type when a GUI application runs and the theme has one, else a
+  // built-in generic document picture.
+  static QImage fileIcon(const QString& path, QSize size);
+
+ private:
+  QThreadPool pool_;
+  std::mutex cacheMutex_;
+  QCache<QString, QImage> cache_;
+};
+
+}  // namespace kelvo

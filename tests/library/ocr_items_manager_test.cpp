@@ -1,0 +1,148 @@
+#include "library/ocr_items_manager.h"
+
+#include "library/library_fixture.h"
+#include "library/text_recognizer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+// Recognises a file as "text of <name>\n", without an engine.
+class NamingRecognizer final : public TextRecognizerService {
+ public:
+  void recognizeText(const QImage&, const std::function<void(TextResult)>& completion) override { completion(QString()); }
+  void recognizeEmails(const QImage&, const std::function<void(EmailsResult)>& completion) override {
+    completion(QList<RecognizedEmail>());
+  }
+  TextResult recognizeTextAsync(const QImage&) override { return QString(); }
+  TextResult recognizeTextInFile(const QUrl& url) override {
+    return QStringLiteral("text of %1\n").arg(QFileInfo(url.path()).fileName());
+  }
+};
+
+TEST(OCRStorageTest, RoundTripKeepsEveryFieldAndEscapesSlashes) {
+  const QSet<OCRItem> items{
+      {QStringLiteral("0123456789abcdef0123456789abcdef"), QUrl::fromLocalFile(QStringLiteral("/home/u/Kelvo/Screen Shot 1.png")),
+       QStringLiteral("line one\nline \"two\"/end\n")},
+      {QStringLiteral("ffffffffffffffffffffffffffffffff"), QUrl::fromLocalFile(QStringLiteral("/tmp/é.gif")), QString()}};
+  const QByteArray bytes = OCRStorage::encode(items);
+  EXPECT_TRUE(bytes.contains("file:\\/\\/\\/home\\/u\\/Kelvo\\/Screen%20Shot%201.png")) << bytes.toStdString();
+  EXPECT_TRUE(bytes.contains("line one\\nline \\\"two\\\"\\/end\\n")) << bytes.toStdString();
+  EXPECT_FALSE(bytes.contains("\n"));
+  const auto decoded = OCRStorage::decode(bytes);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(*decoded, items);
+  for (const OCRItem& item : items) EXPECT_EQ(decoded->find(item)->recognizedText, item.recognizedText);
+
+  EXPECT_EQ(OCRStorage::decode("[]"), QSet<OCRItem>());
+  for (const QByteArray& bad : {QByteArray("{}"), QByteArray("[{\"id\":\"a\",\"url\":\"file:\\/\\/\\/x\"}]"),
+                               QByteArray("[{\"id\":\"a\",\"url\":\"file:\\/\\/\\/x\",\"recognizedText\":3}]"),
+                               QByteArray("[1]"), QByteArray("[{\"id\"")}) {
+    EXPECT_FALSE(OCRStorage::decode(bad).has_value()) << bad.toStdString();
+  }
+}
+
+TEST(OCRItemTest, EqualByContentAndLocationAndMatchesIgnoringCase) {
+  const OCRItem a{QStringLiteral("id"), QUrl::fromLocalFile(QStringLiteral("/a.png")), QStringLiteral("Hello World\n")};
+  EXPECT_EQ(a, (OCRItem{QStringLiteral("id"), a.url, QStringLiteral("other")}));
+  EXPECT_NE(a, (OCRItem{QStringLiteral("id"), QUrl::fromLocalFile(QStringLiteral("/b.png")), a.recognizedText}));
+  EXPECT_TRUE(a.matches(QStringLiteral("hello w")));
+  EXPECT_FALSE(a.matches(QStringLiteral("bye")));
+  EXPECT_FALSE((OCRItem{QStringLiteral("x"), a.url, QString()}).matches(QStringLiteral("a")));
+}
+
+class OCRItemsManagerTest : public test::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    container_.registerFactory<TextRecognizerService>(service_keys::textRecognizerService,
+                                                      [] { return std::make_shared<NamingRecognizer>(); });
+  }
+
+  QString indexFile() const { return path(QStringLiteral("share/kelvo/ocr_menu_items_data.json")); }
+
+  std::shared_ptr<OCRItemsManager> makeManager() { return OCRItemsManager::create(container_); }
+
+  static QStringList texts(const QSet<OCRItem>& items) {
+    QStringList list;
+    for (const OCRItem& item : items) list.append(item.recognizedText);
+    list.sort();
+    return list;
+  }
+
+  bool waitForTexts(OCRItemsManager& manager, const QStringList& expected) {
+    return QTest::qWaitFor([&] { return texts(manager.cachedItems()) == expected; }, test::kWatcherTimeout);
+  }
+};
+
+TEST_F(OCRItemsManagerTest, IndexesImagesAndStoresThem) {
+  test::writeFile(capture(QStringLiteral("a.png")), "first");
+  test::writeFile(capture(QStringLiteral("b.JPG")), "second");
+  test::writeFile(capture(QStringLiteral("c.mov")), "movie");
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("a.png")), captureURL(QStringLiteral("b.JPG")),
+                           captureURL(QStringLiteral("c.mov"))}));
+  auto manager = makeManager();
+  ASSERT_TRUE(waitForTexts(*manager, {QStringLiteral("text of a.png\n"), QStringLiteral("text of b.JPG\n")}));
+  manager->waitForPublications();
+  const auto stored = OCRStorage::decode(test::readFile(indexFile()));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(*stored, manager->cachedItems());
+  for (const OCRItem& item : *stored) EXPECT_EQ(item.id.size(), 32);
+}
+
+TEST_F(OCRItemsManagerTest, CorruptIndexIsKeptAsideAndRebuilt) {
+  test::writeFile(indexFile(), "{not json");
+  test::writeFile(capture(QStringLiteral("a.png")), "first");
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("a.png"))}));
+  auto manager = makeManager();
+  ASSERT_TRUE(waitForTexts(*manager, {QStringLiteral("text of a.png\n")}));
+  manager->waitForPublications();
+  const QStringList aside = QDir(path(QStringLiteral("share/kelvo")))
+                                .entryList({QStringLiteral("ocr_menu_items_data.json.corrupt-*")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(test::readFile(path(QStringLiteral("share/kelvo/")) + aside.first()), QByteArray("{not json"));
+  EXPECT_TRUE(OCRStorage::decode(test::readFile(indexFile())).has_value());
+}
+
+TEST_F(OCRItemsManagerTest, DirectoryChangeResetsTheIndex) {
+  test::writeFile(capture(QStringLiteral("old.png")), "old");
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("old.png"))}));
+  auto manager = makeManager();
+  ASSERT_TRUE(waitForTexts(*manager, {QStringLiteral("text of old.png\n")}));
+
+  const QString other = path(QStringLiteral("Other"));
+  test::writeFile(QDir(other).filePath(QStringLiteral("new.png")), "new");
+  settings_->setKelvoUserFilesDirectory(other);
+  store()->changeDirectory();
+  ASSERT_TRUE(waitForTexts(*manager, {QStringLiteral("text of new.png\n")}));
+  manager->waitForPublications();
+  const auto stored = OCRStorage::decode(test::readFile(indexFile()));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(texts(*stored), QStringList{QStringLiteral("text of new.png\n")});
+}
+
+TEST_F(OCRItemsManagerTest, ClearCacheForgetsFileAndMemory) {
+  test::writeFile(capture(QStringLiteral("a.png")), "first");
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("a.png"))}));
+  auto manager = makeManager();
+  ASSERT_TRUE(waitForTexts(*manager, {QStringLiteral("text of a.png\n")}));
+  manager->waitForPublications();
+  manager->clearCache();
+  EXPECT_FALSE(QFile::exists(indexFile()));
+  EXPECT_TRUE(manager->cachedItems().isEmpty());
+
+  test::writeFile(capture(QStringLiteral("b.png")), "second");
+  ASSERT_TRUE(waitForTexts(*manager, {QStringLiteral("text of b.png\n")}));
+  manager->waitForPublications();
+  const auto stored = OCRStorage::decode(test::readFile(indexFile()));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(texts(*stored), QStringList{QStringLiteral("text of b.png\n")}) << "the cleared entry does not come back";
+}
+
+}  // namespace
+}  // namespace kelvo
