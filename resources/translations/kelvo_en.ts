@@ -47,6 +47,115 @@
         <source>File</source>
         <translation>File</translation>
     </message>
+    <!-- Start-up service: status item, popover, sign-in, settings window, updates -->
+    <message id="login_get_started_desc">
+        <source>Capture your screen, mark it up and share a link in seconds.</source>
+        <translation>Capture your screen, mark it up and share a link in seconds.</translation>
+    </message>
+    <message id="login_sign_in_with_pellig">
+        <source>Sign In with Pellig</source>
+        <translation>Sign In with Pellig</translation>
+    </message>
+    <message id="login_data_usage_privacy">
+        <source>How we use your data</source>
+        <translation>How we use your data</translation>
+    </message>
+    <message id="login_quit_kelvo">
+        <source>Quit Kelvo</source>
+        <translation>Quit Kelvo</translation>
+    </message>
+    <message id="popover_capture_area">
+        <source>Capture Area</source>
+        <translation>Capture Area</translation>
+    </message>
+    <message id="popover_no_captures">
+        <source>Your captures will appear here.</source>
+        <translation>Your captures will appear here.</translation>
+    </message>
+    <message id="main_menu_settings">
+        <source>Settings…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message id="main_menu_previous_selection">
+        <source>Capture Previous Selection</source>
+        <translation>Capture Previous Selection</translation>
+    </message>
+    <message id="main_menu_capture_window">
+        <source>Capture Window</source>
+        <translation>Capture Window</translation>
+    </message>
+    <message id="main_menu_record_window">
+        <source>Record Window</source>
+        <translation>Record Window</translation>
+    </message>
+    <message id="main_menu_check_for_updates">
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="main_menu_logout">
+        <source>Log Out</source>
+        <translation>Log Out</translation>
+    </message>
+    <message id="main_menu_quit">
+        <source>Quit Kelvo</source>
+        <translation>Quit Kelvo</translation>
+    </message>
+    <message id="main_settings_window_title">
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message id="settings_window_unavailable">
+        <source>Settings are not available in this version of Kelvo yet.</source>
+        <translation>Settings are not available in this version of Kelvo yet.</translation>
+    </message>
+    <message id="keychain_memory_fallback_title">
+        <source>Your sign-in will not be remembered</source>
+        <translation>Your sign-in will not be remembered</translation>
+    </message>
+    <message id="keychain_memory_fallback_message">
+        <source>No keyring (Secret Service) is running, so Kelvo keeps your sign-in only until it quits. Start your desktop's keyring, such as GNOME Keyring or KWallet, to stay signed in.</source>
+        <translation>No keyring (Secret Service) is running, so Kelvo keeps your sign-in only until it quits. Start your desktop's keyring, such as GNOME Keyring or KWallet, to stay signed in.</translation>
+    </message>
+    <message id="updates_window_title">
+        <source>Software Update</source>
+        <translation>Software Update</translation>
+    </message>
+    <message id="updates_package_manager_title">
+        <source>Kelvo is updated by your system</source>
+        <translation>Kelvo is updated by your system</translation>
+    </message>
+    <message id="updates_package_manager_message">
+        <source>New versions of this copy of Kelvo come from your system's package manager.</source>
+        <translation>New versions of this copy of Kelvo come from your system's package manager.</translation>
+    </message>
+    <message id="updates_up_to_date_title">
+        <source>You're up to date!</source>
+        <translation>You're up to date!</translation>
+    </message>
+    <message id="updates_up_to_date_message">
+        <source>Kelvo %1 is currently the newest version available.</source>
+        <translation>Kelvo %1 is currently the newest version available.</translation>
+    </message>
+    <message id="updates_available_title">
+        <source>A new version of Kelvo is available!</source>
+        <translation>A new version of Kelvo is available!</translation>
+    </message>
+    <message id="updates_available_message">
+        <source>Kelvo %1 is now available—you have %2. Would you like to open its download page?</source>
+        <translation>Kelvo %1 is now available—you have %2. Would you like to open its download page?</translation>
+    </message>
+    <message id="updates_open_download_page">
+        <source>Open Download Page</source>
+        <translation>Open Download Page</translation>
+    </message>
+    <message id="updates_later">
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message id="updates_failed_title">
+        <source>Kelvo can't check for updates.</source>
+        <translation>Kelvo can't check for updates.</translation>
+    </message>
     <!-- Selection tool: the program's own overlay and window picker. -->
     <message id="selectiontool_pointer_busy">
         <source>Another program is using the pointer or the keyboard. Close its menu or selection and try again.</source>

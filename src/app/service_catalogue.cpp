@@ -14,18 +14,22 @@
 #include "app/screen_capture_helper.h"
 #include "app/service_keys.h"
 #include "app/settings.h"
+#include "app/status_item_manager.h"
 #include "app/temp_files_manager.h"
-#include "app/tooltips_delay_helper.h"
+#include "app/user_account_store.h"
 #include "app/user_notifications_manager.h"
+#include "app/tooltips_delay_helper.h"
 #include "build_config.h"
 #include "capture/cli_selection_tool.h"
 #include "capture/custom_selection_tool.h"
+#include "capture/previous_selection_manager.h"
 #include "capture/screenshot_capturer.h"
+#include "capture/selection_presets_manager.h"
 #include "library/copy_restored_files_manager.h"
-#include "library/ocr_items_manager.h"
 #include "library/pasteboard_input_manager.h"
 #include "library/screen_capture_store.h"
 #include "library/screen_captures_manager.h"
+#include "library/ocr_items_manager.h"
 #include "library/text_recognizer.h"
 #include "library/thumbnails_creator.h"
 #include "platform/container/container.h"
@@ -100,6 +104,31 @@ void registerServices(Container& container, const ServiceConfiguration& configur
     return std::make_shared<CopyRestoredFilesManager>(std::make_shared<ScreenCapturesManager>(container), container);
   });
 
+  // Text recognition: the recogniser behind every OCR feature, and the
+  // index of the captures' texts that the capture list searches.
+  container.registerFactory<TextRecognizerService>(textRecognizerService,
+                                                   [&container] { return std::make_shared<TextRecognizer>(container); });
+  container.registerFactory<OCRItemsService>(ocrItemsService,
+                                             [&container] { return OCRItemsManager::create(container); });
+
+  // Pasteboard and shared-folder intake: pastes into the capture list and the
+  // app-group folder the share executable hands files over in.
+  container.registerFactory<PasteboardInputService>(
+      pasteboardInputService, [&container] { return std::make_shared<PasteboardInputManager>(container); });
+  container.registerFactory<FileStorageService>(fileStorageService, [] { return std::make_shared<FileStorage>(); });
+
+  // Thumbnails and user notifications: previews of capture files, and the
+  // notifications posted to the desktop's notification server.
+  container.registerFactory<ThumbnailsService>(thumbnailsService, [] { return std::make_shared<ThumbnailsCreator>(); });
+  container.registerFactory<UserNotificationsService>(
+      userNotificationsService, [&container] { return std::make_shared<UserNotificationsManager>(container); });
+
+  // Start-up service: the status item and the account the popover signs in
+  // with (its API key in the keychain).
+  container.registerFactory<StatusItemService>(statusItemService, [] { return std::make_shared<StatusItemManager>(); });
+  container.registerFactory<UserAccountStoreService>(userAccountStoreService,
+                                                     [] { return std::make_shared<UserAccountStore>(); });
+
   // Screenshot capture and the selection tool: whole-display grabs, and the
   // program's own overlay and window picker behind the selection service.
   container.registerFactory<ScreenshotCaptureService>(screenshotCaptureService,
@@ -108,24 +137,12 @@ void registerServices(Container& container, const ServiceConfiguration& configur
     return std::make_shared<CLISelectionTool>(std::make_shared<CustomSelectionTool>());
   });
 
-  // Pasteboard and shared-folder intake: pastes into the capture list and the
-  // app-group folder the share executable hands files over in.
-  container.registerFactory<PasteboardInputService>(
-      pasteboardInputService, [&container] { return std::make_shared<PasteboardInputManager>(container); });
-  container.registerFactory<FileStorageService>(fileStorageService, [] { return std::make_shared<FileStorage>(); });
-
-  // Text recognition: the recogniser behind every OCR feature, and the
-  // index of the captures' texts that the capture list searches.
-  container.registerFactory<TextRecognizerService>(textRecognizerService,
-                                                   [&container] { return std::make_shared<TextRecognizer>(container); });
-  container.registerFactory<OCRItemsService>(ocrItemsService,
-                                             [&container] { return OCRItemsManager::create(container); });
-
-  // Thumbnails and user notifications: previews of capture files, and the
-  // notifications posted to the desktop's notification server.
-  container.registerFactory<ThumbnailsService>(thumbnailsService, [] { return std::make_shared<ThumbnailsCreator>(); });
-  container.registerFactory<UserNotificationsService>(
-      userNotificationsService, [&container] { return std::make_shared<UserNotificationsManager>(container); });
+  // Selection presets and the previous selection: the preset in force and
+  // the last completed area selection, both process-wide.
+  container.registerFactory<SelectionPresetService>(selectionPresetsService,
+                                                    [] { return std::make_shared<SelectionPresetsManager>(); });
+  container.registerFactory<PreviousSelectionService>(previousSelectionService,
+                                                      [] { return std::make_shared<PreviousSelectionManager>(); });
 }
 
 }  // namespace kelvo

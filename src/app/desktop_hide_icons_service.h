@@ -1,0 +1,16 @@
+#pragma once
+
+namespace kelvo {
+
+// Covers the desktop's icons during a capture. Container key
+// `desktopHideIconsService`.
+class DesktopHideIconsService {
+ public:
+  virtual ~DesktopHideIconsService() = default;
+  // Covers the desktop of each screen, unless it is covered already.
+  virtual void hideIcons() = 0;
+  // Removes the covers, if any.
+  virtual void showIcons() = 0;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kelvo {
+
+// What the popover list asks of the start-up service.
+class MenuBarViewControllerDelegate {
+ public:
+  virtual ~MenuBarViewControllerDelegate() = default;
+  virtual void selectScreenArea() = 0;
+  virtual void showPopover() = 0;
+};
+
+}  // namespace kelvo

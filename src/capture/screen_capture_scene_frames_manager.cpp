@@ -1,0 +1,68 @@
+#include "capture/screen_capture_scene_frames_manager.h"
+
+#include "platform/logging/log.h"
+
+namespace kelvo {
+
+namespace {
+
+// One axis of validatedFrame: the start of a span of `length` at `start`
+// placed on [low, high].
+double validatedStart(double start, double length, double low, double high) {
+  if (length > high - low) return low;
+  if (start < low) return low;
+  if (start + length > high) return high - length;
+  return start;
+}
+
+}  // namespace
+
+ScreenCaptureSceneFramesManager::ScreenCaptureSceneFramesManager(bool isMocked, QRectF mockedMainFrame)
+    : isMocked_(isMocked), mockedMainFrame_(mockedMainFrame) {}
+
+QRectF ScreenCaptureSceneFramesManager::mainFrame() const {
+  if (isMocked_) return mockedMainFrame_;
+  if (!selectedScreen_) {
+    Log::error(QStringLiteral("The selection's main frame was read before its screen was chosen"));
+    return {};
+  }
+  return selectedScreen_->frame;
+}
+
+void ScreenCaptureSceneFramesManager::setCaptureFrame(const QRectF& frame) {
+  if (captureFrame_ != mainFrame()) lastCaptureFrame_ = captureFrame_;
+  captureFrame_ = frame;
+}
+
+QRectF ScreenCaptureSceneFramesManager::toolbarFrame() const { return toolbarFrame(captureFrame_, mainFrame()); }
+
+QRectF ScreenCaptureSceneFramesManager::validatedFrame(const QRectF& rect) const {
+  return validatedFrame(rect, mainFrame());
+}
+
+bool ScreenCaptureSceneFramesManager::isValidFrame(const QRectF& rect) const { return isValidFrame(rect, mainFrame()); }
+
+QRectF ScreenCaptureSceneFramesManager::toolbarFrame(const QRectF& captureFrame, const QRectF& mainFrame) {
+  double x = captureFrame.center().x() - toolbarWidth / 2;
+  const double y = captureFrame.y() - toolbarHeight - toolbarGap;
+  const double mainMaxX = mainFrame.x() + mainFrame.width();
+  if (x < mainFrame.x()) {
+    x = mainFrame.x();
+  } else if (x + toolbarWidth > mainMaxX) {
+    x = mainMaxX - toolbarWidth;
+  }
+  return {x, y, toolbarWidth, toolbarHeight};
+}
+
+QRectF ScreenCaptureSceneFramesManager::validatedFrame(const QRectF& rect, const QRectF& mainFrame) {
+  const double x = validatedStart(rect.x(), rect.width(), mainFrame.x(), mainFrame.x() + mainFrame.width());
+  const double y = validatedStart(rect.y(), rect.height(), mainFrame.y(), mainFrame.y() + mainFrame.height());
+  return {x, y, rect.width(), rect.height()};
+}
+
+bool ScreenCaptureSceneFramesManager::isValidFrame(const QRectF& rect, const QRectF& mainFrame) {
+  return mainFrame.x() <= rect.x() && rect.x() + rect.width() <= mainFrame.x() + mainFrame.width() &&
+         mainFrame.y() <= rect.y() && rect.y() + rect.height() <= mainFrame.y() + mainFrame.height();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,267 @@
+// The whole program in a tray: kelvo docks its icon in trayer, opens its
+// popover under it half a second after start (not as a login item), and a
+// click on the icon toggles the popover.
+//
+// Each test runs on a desktop of its own (X server, trayer, session bus and
+// keyring), so popovers of programs started by other tests cannot take the
+// focus or the tray from it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kelvo {
+namespace {
+
+struct WindowInfo {
+  QRect geometry;
+  bool viewable = false;
+};
+
+class PrivateDesktop {
+ public:
+  bool start(QString* error) {
+    if (!state_.isValid()) return false;
+    QProcess script;
+    script.start(QStringLiteral("bash"), {script_, QStringLiteral("start"), state_.path()});
+    if (!script.waitForFinished(60000) || script.exitCode() != 0) {
+      *error = QString::fromUtf8(script.readAllStandardError());
+      return false;
+    }
+    // The script prints `export NAME='value'` lines.
+    static const QRegularExpression line(QStringLiteral("^export (\\w+)='?([^'\\n]*)'?$"),
+                                         QRegularExpression::MultilineOption);
+    for (const auto& match : line.globalMatch(QString::fromUtf8(script.readAllStandardOutput()))) {
+      environment_.insert(match.captured(1), match.captured(2));
+    }
+    started_ = environment_.contains(QStringLiteral("DISPLAY"));
+    return started_;
+  }
+
+  ~PrivateDesktop() {
+    if (!started_) return;
+    QProcess script;
+    script.start(QStringLiteral("bash"), {script_, QStringLiteral("stop"), state_.path()});
+    script.waitForFinished(30000);
+  }
+
+  // The variables that point programs at this desktop.
+  const QMap<QString, QString>& environment() const { return environment_; }
+
+  QString run(const QString& program, const QStringList& arguments) const {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment_.begin(); it != environment_.end(); ++it) env.insert(it.key(), it.value());
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000)) {
+      process.kill();
+      return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+  }
+
+  // The top-level windows of a process.
+  QStringList windowsOf(qint64 pid) const {
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+  WindowInfo info(const QString& window) const {
+    const QString text = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    auto number = [&](const char* label) {
+      const QRegularExpression pattern(QStringLiteral("%1:\\s*(-?\\d+)").arg(QString::fromUtf8(label)));
+      return pattern.match(text).captured(1).toInt();
+    };
+    WindowInfo info;
+    info.geometry = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                          number("Height"));
+    info.viewable = text.contains(QLatin1String("Map State: IsViewable"));
+    return info;
+  }
+
+  // The windows that trayer's panel holds (its docked icons), as decimal ids.
+  QStringList trayIcons() const {
+    const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                                  .split(QLatin1Char('\n'));
+    QStringList icons;
+    int panelIndent = -1;
+    for (const QString& line : lines) {
+      const int indent = static_cast<int>(line.indexOf(QLatin1String("0x")));
+      if (indent < 0) continue;
+      if (line.contains(QLatin1String("(\"panel\" \"trayer\")"))) {
+        panelIndent = indent;
+        continue;
+      }
+      if (panelIndent < 0) continue;
+      if (indent <= panelIndent) break;
+      bool ok = false;
+      const qulonglong id = line.mid(indent).section(QLatin1Char(' '), 0, 0).toULongLong(&ok, 16);
+      if (ok) icons << QString::number(id);
+    }
+    return icons;
+  }
+
+  void click(const QPoint& point) const {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                                    QStringLiteral("click"), QStringLiteral("1")});
+  }
+
+  QImage screenshot() const {
+    const QString file = state_.filePath(QStringLiteral("screen.png"));
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    return QImage(file);
+  }
+
+  QString homePath() const { return state_.filePath(QStringLiteral("kelvo-home")); }
+
+ private:
+  QTemporaryDir state_;
+  QString script_ = QStringLiteral(KELVO_SOURCE_DIR "/tests/support/test_desktop.sh");
+  QMap<QString, QString> environment_;
+  bool started_ = false;
+};
+
+class TrayPopoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString error;
+    ASSERT_TRUE(desktop.start(&error)) << error.toStdString();
+  }
+
+  void TearDown() override {
+    if (kelvo.state() != QProcess::NotRunning) {
+      kelvo.terminate();
+      if (!kelvo.waitForFinished(5000)) kelvo.kill();
+      kelvo.waitForFinished(5000);
+    }
+  }
+
+  void startKelvo(const QStringList& arguments = {}) {
+    const QDir home(desktop.homePath());
+    for (const char* sub : {"config", "data", "runtime", "cache"}) ASSERT_TRUE(home.mkpath(QString::fromUtf8(sub)));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KELVO_TEST_HARNESS"));
+    for (auto it = desktop.environment().begin(); it != desktop.environment().end(); ++it) {
+      environment.insert(it.key(), it.value());
+    }
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    kelvo.setProcessEnvironment(environment);
+    kelvo.start(QStringLiteral(KELVO_EXECUTABLE), arguments);
+    ASSERT_TRUE(kelvo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          log += QString::fromUtf8(kelvo.readAllStandardError());
+          return log.contains(QLatin1String("The app has been launched"));
+        },
+        20000))
+        << "Kelvo " << (kelvo.state() == QProcess::Running ? "runs" : "ended") << " on "
+        << desktop.environment().value(QStringLiteral("DISPLAY")).toStdString() << ":\n"
+        << log.toStdString();
+  }
+
+  // Kelvo's window docked in the tray.
+  QString waitForTrayIcon() {
+    QString icon;
+    (void)QTest::qWaitFor(
+        [&] {
+          const QStringList ours = desktop.windowsOf(kelvo.processId());
+          for (const QString& window : desktop.trayIcons()) {
+            if (ours.contains(window)) icon = window;
+          }
+          return !icon.isEmpty();
+        },
+        10000);
+    return icon;
+  }
+
+  // Kelvo's viewable top-level window outside the tray: the popover.
+  QString shownPopover() const {
+    const QStringList docked = desktop.trayIcons();
+    for (const QString& window : desktop.windowsOf(kelvo.processId())) {
+      if (docked.contains(window)) continue;
+      const WindowInfo info = desktop.info(window);
+      if (info.viewable && info.geometry.width() > 100 && info.geometry.height() > 100) return window;
+    }
+    return {};
+  }
+
+  bool waitForPopover(bool shown, int timeoutMs = 10000) {
+    return QTest::qWaitFor([&] { return shownPopover().isEmpty() != shown; }, timeoutMs);
+  }
+
+  PrivateDesktop desktop;
+  QProcess kelvo;
+  QString log;
+};
+
+bool isOrange(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 80 && qGreen(pixel) < 160 && qBlue(pixel) < 90; }
+
+TEST_F(TrayPopoverTest, DocksInTheTrayAndOpensThePopoverUnderTheIcon) {
+  startKelvo();
+  const QString icon = waitForTrayIcon();
+  ASSERT_FALSE(icon.isEmpty()) << "no Kelvo icon in trayer";
+  const QRect iconFrame = desktop.info(icon).geometry;
+
+  ASSERT_TRUE(waitForPopover(true)) << "the popover did not open after start";
+  const QRect popover = desktop.info(shownPopover()).geometry;
+  const QRect screen(0, 0, 1920, 1080);  // the primary screen, where trayer sits
+  EXPECT_TRUE(screen.contains(popover)) << "popover at " << popover.x() << "," << popover.y() << " "
+                                        << popover.width() << "x" << popover.height();
+  EXPECT_GE(popover.top(), iconFrame.bottom()) << "under the icon";
+  EXPECT_LE(popover.top() - iconFrame.bottom(), 10) << "next to the icon";
+  EXPECT_LE(popover.left(), iconFrame.center().x());
+  EXPECT_GE(popover.right(), iconFrame.left());
+
+  // What the desktop shows: the orange icon in the tray, the light popover
+  // under it on the black root window.
+  const QImage shot = desktop.screenshot();
+  ASSERT_FALSE(shot.isNull());
+  int orange = 0;
+  for (int y = iconFrame.top(); y <= iconFrame.bottom(); ++y) {
+    for (int x = iconFrame.left(); x <= iconFrame.right(); ++x) orange += isOrange(shot.pixel(x, y)) ? 1 : 0;
+  }
+  EXPECT_GT(orange, iconFrame.width() * iconFrame.height() / 3);
+  const QRgb inside = shot.pixel(popover.left() + 10, popover.top() + popover.height() / 3);
+  EXPECT_GT(qGray(inside), 180) << "the popover's light background";
+  const QRgb outside = shot.pixel(popover.left() - 20 > 0 ? popover.left() - 20 : popover.right() + 20,
+                                  popover.bottom() + 20);
+  EXPECT_LT(qGray(outside), 40) << "the bare root window around it";
+}
+
+TEST_F(TrayPopoverTest, AClickOnTheIconTogglesThePopover) {
+  startKelvo();
+  const QString icon = waitForTrayIcon();
+  ASSERT_FALSE(icon.isEmpty());
+  ASSERT_TRUE(waitForPopover(true));
+  const QPoint iconCentre = desktop.info(icon).geometry.center();
+
+  desktop.click(iconCentre);
+  EXPECT_TRUE(waitForPopover(false, 5000)) << "a click closes it";
+  QTest::qWait(500);
+  desktop.click(iconCentre);
+  EXPECT_TRUE(waitForPopover(true, 5000)) << "the next click opens it again";
+}
+
+TEST_F(TrayPopoverTest, AsALoginItemItStartsInTheTrayWithThePopoverClosed) {
+  startKelvo({QStringLiteral("--login-item")});
+  const QString icon = waitForTrayIcon();
+  ASSERT_FALSE(icon.isEmpty());
+  EXPECT_FALSE(waitForPopover(true, 1500)) << "no popover at start";
+  desktop.click(desktop.info(icon).geometry.center());
+  EXPECT_TRUE(waitForPopover(true, 5000)) << "the icon opens it";
+}
+
+}  // namespace
+}  // namespace kelvo
