@@ -57,7 +57,7 @@ X11WindowKind kindOf(const Ewmh& e, xcb_window_t window) {
     return X11WindowKind::normal;
   }
   X11WindowKind kind = X11WindowKind::normal;
-  // The first type the program knows wins, as the specification orders them.
+  // The first type the program knows wins, in the order of the list above.
   for (uint32_t i = 0; i < types.atoms_len; ++i) {
     const xcb_atom_t type = types.atoms[i];
     if (type == atoms->_NET_WM_WINDOW_TYPE_DESKTOP) {
