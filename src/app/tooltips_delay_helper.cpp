@@ -132,7 +132,10 @@ std::optional<SavedTooltipDelay> TooltipsDelayHelper::lastSystemValue() const {
   return lastSystemValue_;
 }
 
-bool TooltipsDelayHelper::isSuppressingTooltips() const { return suppressor_ && suppressor_->active.load(); }
+bool TooltipsDelayHelper::isSuppressingTooltips() const {
+  const TooltipSuppressor* suppressor = suppressor_.data();
+  return suppressor && suppressor->active.load();
+}
 
 void TooltipsDelayHelper::storeSaved(const std::optional<SavedTooltipDelay>& saved) {
   if (!saved) {
@@ -145,9 +148,10 @@ void TooltipsDelayHelper::storeSaved(const std::optional<SavedTooltipDelay>& sav
 }
 
 void TooltipsDelayHelper::updateSuppression(std::optional<qint64> delay) {
-  if (!suppressor_) return;
+  TooltipSuppressor* suppressor = suppressor_.data();
+  if (!suppressor) return;
   const bool suppress = delay == longDelay_;
-  if (suppressor_->active.exchange(suppress) == suppress || !suppress) return;
+  if (suppressor->active.exchange(suppress) == suppress || !suppress) return;
   // A tooltip already on screen goes as well.
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     MainQueue::async([] { QToolTip::hideText(); });
