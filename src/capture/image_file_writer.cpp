@@ -55,7 +55,7 @@ CaptureResult<QUrl> ImageFileWriter::writeNewFile(const QImage& image, const QSt
   if (auto error = CaptureFiles::makePath(folder)) return CaptureResult<QUrl>::failure(*error);
   const QDir dir(folder);
   QString candidate = fileName;
-  for (int attempt = 0; attempt < kPlacementAttempts; ++attempt, candidate = nextFreeName(candidate)) {
+  for (int attempt = 0; attempt < kPlacementAttempts; ++attempt, candidate = CaptureFiles::nextFreeName(candidate)) {
     const QString path = dir.filePath(candidate);
     const auto error = CaptureFiles::writeExclusive(data.value(), path);
     if (!error) return CaptureResult<QUrl>::success(QUrl::fromLocalFile(path));
@@ -66,25 +66,6 @@ CaptureResult<QUrl> ImageFileWriter::writeNewFile(const QImage& image, const QSt
   }
   return CaptureResult<QUrl>::failure(ScreenCaptureStoreError(
       ScreenCaptureStoreError::Code::fileExists, QStringLiteral("No free name for \"%1\"").arg(fileName), folder));
-}
-
-QString ImageFileWriter::nextFreeName(const QString& name) {
-  const qsizetype dot = name.lastIndexOf(u'.');
-  const QString base = dot > 0 ? name.left(dot) : name;
-  const QString extension = dot > 0 ? name.mid(dot) : QString();
-  // A name that already ends in a counter gets the next number.
-  const qsizetype open = base.lastIndexOf(QStringLiteral("_("));
-  if (open >= 0 && base.endsWith(u')')) {
-    const QString digits = base.mid(open + 2, base.size() - open - 3);
-    const bool allDigits =
-        !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
-    bool fits = false;
-    const qint64 value = digits.toLongLong(&fits);
-    if (allDigits && fits && value < std::numeric_limits<qint64>::max()) {
-      return QStringLiteral("%1_(%2)%3").arg(base.left(open)).arg(value + 1).arg(extension);
-    }
-  }
-  return base + QStringLiteral("_(1)") + extension;
 }
 
 bool ImageFileWriter::removeOtherFiles(const QString& folder, const QString& keep) {

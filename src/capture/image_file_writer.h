@@ -41,9 +41,6 @@ class ImageFileWriter {
   static CaptureResult<QUrl> writeNewFile(const QImage& image, const QString& folder, const QString& fileName,
                                           const ImageWriteOptions& options);
 
-  // The name after `name` in the counter sequence: "a.png" -> "a_(1).png",
-  // "a_(1).png" -> "a_(2).png"; without an extension the counter goes last.
-  static QString nextFreeName(const QString& name);
 
   // Removes every regular, visible file of `folder` except `keep`. Links,
   // folders and hidden entries (files still being written) stay; a link is

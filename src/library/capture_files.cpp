@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace kelvo {
@@ -166,7 +167,40 @@ std::optional<ScreenCaptureStoreError> place(const QString& temporary, const QSt
   return writeFailure(Code::copyFailed, QStringLiteral("Can't save"), destination, parentOf(destination), error);
 }
 
+// A decimal integer with an optional sign and nothing else.
+std::optional<qint64> strictInteger(QStringView text) {
+  qsizetype start = 0;
+  if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) start = 1;
+  if (start == text.size()) return std::nullopt;
+  for (qsizetype i = start; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+  }
+  bool ok = false;
+  const qint64 value = text.toLongLong(&ok);
+  return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
 }  // namespace
+
+QString CaptureFiles::nextFreeName(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot < 0) return name + QStringLiteral("_(1)");
+  const QString base = name.left(dot);
+  const QString extension = name.mid(dot + 1);
+  const qsizetype underscore = base.lastIndexOf(u'_');
+  if (underscore >= 0) {
+    const QStringView counter = QStringView(base).mid(underscore + 1);
+    if (counter.size() >= 3 && counter.front() == u'(' && counter.back() == u')') {
+      const auto number = strictInteger(counter.mid(1, counter.size() - 2));
+      // The largest counter cannot be raised; such a name gets a counter of
+      // its own.
+      if (number && *number < std::numeric_limits<qint64>::max()) {
+        return QStringLiteral("%1_(%2).%3").arg(base.left(underscore)).arg(*number + 1).arg(extension);
+      }
+    }
+  }
+  return QStringLiteral("%1_(1).%2").arg(base, extension);
+}
 
 std::optional<ScreenCaptureStoreError> CaptureFiles::makePath(const QString& folder) {
   const QString path = cleanAbsolute(folder);

@@ -21,6 +21,10 @@ namespace kelvo {
 // the error; none is logged here.
 class CaptureFiles {
  public:
+  // The name after `name` in the capture library's counter sequence:
+  // "a.png" -> "a_(1).png", "a_(1).png" -> "a_(2).png", "v_(-2).png" ->
+  // "v_(-1).png"; without an extension the counter goes last.
+  static QString nextFreeName(const QString& name);
   CaptureFiles() = delete;
 
   // Creates the folder and its missing parents. A refused mkdir gives

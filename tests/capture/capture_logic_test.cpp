@@ -4,6 +4,7 @@
 #include "capture/screenshot_errors.h"
 #include "capture/screenshot_taker.h"
 #include "capture/window_picker.h"
+#include "library/capture_files.h"
 #include "platform/screen/fixed_screen_provider.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST(ImageFileWriterTest, NextFreeNameRaisesOrAddsTheCounter) {
       {"archive.tar.gz", "archive.tar_(1).gz"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ImageFileWriter::nextFreeName(QString::fromUtf8(c.name)), QString::fromUtf8(c.next)) << c.name;
+    EXPECT_EQ(CaptureFiles::nextFreeName(QString::fromUtf8(c.name)), QString::fromUtf8(c.next)) << c.name;
   }
 }
 
