@@ -246,5 +246,232 @@
         <source>No text was recognized in the image.</source>
         <translation>No text was recognized in the image.</translation>
     </message>
+    <!-- Hot keys: shortcut action titles -->
+    <message id="hotkey_title_select_screen_area">
+        <source>Capture Area</source>
+        <translation>Capture Area</translation>
+    </message>
+    <message id="hotkey_title_toggle_menu_popover">
+        <source>Open/Close Kelvo Menu</source>
+        <translation>Open/Close Kelvo Menu</translation>
+    </message>
+    <message id="hotkey_title_make_screencapture">
+        <source>Take Screenshot / Start Recording</source>
+        <translation>Take Screenshot / Start Recording</translation>
+    </message>
+    <message id="hotkey_title_copy_to_pasteboard">
+        <source>Copy to Clipboard</source>
+        <translation>Copy to Clipboard</translation>
+    </message>
+    <message id="hotkey_title_pin_window">
+        <source>Pin Screenshot</source>
+        <translation>Pin Screenshot</translation>
+    </message>
+    <message id="hotkey_title_capture_window">
+        <source>Capture Window</source>
+        <translation>Capture Window</translation>
+    </message>
+    <message id="hotkey_title_record_window">
+        <source>Record Window</source>
+        <translation>Record Window</translation>
+    </message>
+    <message id="hotkey_capture_previous_selection">
+        <source>Capture Previous Area</source>
+        <translation>Capture Previous Area</translation>
+    </message>
+    <message id="hotkey_menubar_edit_hovered">
+        <source>Edit Hovered Item</source>
+        <translation>Edit Hovered Item</translation>
+    </message>
+    <message id="hotkey_menubar_copy_hovered">
+        <source>Copy Hovered Item</source>
+        <translation>Copy Hovered Item</translation>
+    </message>
+    <message id="hotkey_menubar_delete_hovered">
+        <source>Delete Hovered Item</source>
+        <translation>Delete Hovered Item</translation>
+    </message>
+    <message id="hotkey_menubar_select_hovered">
+        <source>Select Hovered Item</source>
+        <translation>Select Hovered Item</translation>
+    </message>
+    <message id="hotkey_menubar_select_allvisibleItems">
+        <source>Select All Visible Items</source>
+        <translation>Select All Visible Items</translation>
+    </message>
+    <message id="hotkey_menubar_delete_selectedItems">
+        <source>Delete Selected Items</source>
+        <translation>Delete Selected Items</translation>
+    </message>
+    <message id="hotkey_menubar_paste_from_clipboard">
+        <source>Paste from Clipboard</source>
+        <translation>Paste from Clipboard</translation>
+    </message>
+    <message id="hotkey_title_close_and_save">
+        <source>Close and Save</source>
+        <translation>Close and Save</translation>
+    </message>
+    <message id="hotkey_title_close_start_upload">
+        <source>Close and Upload</source>
+        <translation>Close and Upload</translation>
+    </message>
+    <message id="hotkey_title_close_window">
+        <source>Close Window</source>
+        <translation>Close Window</translation>
+    </message>
+    <message id="hotkey_copy_text">
+        <source>Copy Text</source>
+        <translation>Copy Text</translation>
+    </message>
+    <message id="obfuscate_emails_hotkey">
+        <source>Hide Emails</source>
+        <translation>Hide Emails</translation>
+    </message>
+    <message id="hotkey_screenshot_mode">
+        <source>Screenshot Mode</source>
+        <translation>Screenshot Mode</translation>
+    </message>
+    <message id="hotkey_screencast_mode">
+        <source>Video Mode</source>
+        <translation>Video Mode</translation>
+    </message>
+    <message id="hotkey_git_mode">
+        <source>GIF Mode</source>
+        <translation>GIF Mode</translation>
+    </message>
+    <message id="hotkey_toggle_webcam">
+        <source>Toggle Webcam</source>
+        <translation>Toggle Webcam</translation>
+    </message>
+    <message id="hotkey_toggle_microphone">
+        <source>Toggle Microphone</source>
+        <translation>Toggle Microphone</translation>
+    </message>
+    <message id="hotkey_stop_screencast">
+        <source>Stop Recording</source>
+        <translation>Stop Recording</translation>
+    </message>
+    <message id="hotkey_stop_trim_screencast">
+        <source>Stop Recording and Trim</source>
+        <translation>Stop Recording and Trim</translation>
+    </message>
+    <message id="hotkey_pause_screencast">
+        <source>Pause Recording</source>
+        <translation>Pause Recording</translation>
+    </message>
+    <message id="hotkey_full_screen_screenshot">
+        <source>Full Screen Screenshot</source>
+        <translation>Full Screen Screenshot</translation>
+    </message>
+    <message id="hotkey_delete_annotation">
+        <source>Delete Annotation</source>
+        <translation>Delete Annotation</translation>
+    </message>
+    <message id="hotkey_undo_annotation">
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message id="hotkey_redo_annotation">
+        <source>Redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message id="hotkey_annotation_arrow">
+        <source>Arrow</source>
+        <translation>Arrow</translation>
+    </message>
+    <message id="hotkey_annotation_rectangle">
+        <source>Rectangle</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message id="hotkey_annotation_pen">
+        <source>Pen</source>
+        <translation>Pen</translation>
+    </message>
+    <message id="hotkey_annotation_text">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="hotkey_annotation_obfuscate">
+        <source>Blur</source>
+        <translation>Blur</translation>
+    </message>
+    <message id="hotkey_annotation_highlight">
+        <source>Highlighter</source>
+        <translation>Highlighter</translation>
+    </message>
+    <message id="hotkey_annotation_number">
+        <source>Number</source>
+        <translation>Number</translation>
+    </message>
+    <message id="mode_selection_screenshot">
+        <source>Screenshot</source>
+        <translation>Screenshot</translation>
+    </message>
+    <message id="mode_selection_screencast">
+        <source>Recording</source>
+        <translation>Recording</translation>
+    </message>
+    <message id="mode_selection_GIF">
+        <source>GIF</source>
+        <translation>GIF</translation>
+    </message>
+    <message id="capture_settings_no_video">
+        <source>No Camera</source>
+        <translation>No Camera</translation>
+    </message>
+    <message id="capture_settings_no_audio">
+        <source>No Microphone</source>
+        <translation>No Microphone</translation>
+    </message>
+    <message id="inputselectionbutton_camera">
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message id="inputselectionbutton_microphone">
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message id="inputselection_off">
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message id="inputselection_on">
+        <source>On</source>
+        <translation>On</translation>
+    </message>
+    <!-- Capture toolbar -->
+    <message id="selectionmode_vc_video_input">
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message id="selectionmode_vc_audio_input">
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <!-- Selection presets menu of the size control -->
+    <message id="presets_menu_title">
+        <source>Presets</source>
+        <translation>Presets</translation>
+    </message>
+    <message id="presets_menu_freeform">
+        <source>Freeform</source>
+        <translation>Freeform</translation>
+    </message>
+    <message id="presets_menu_full_screen">
+        <source>Fullscreen</source>
+        <translation>Fullscreen</translation>
+    </message>
+    <message id="presets_menu_9_16">
+        <source>9:16 - TikTok/Instagram Stories</source>
+        <translation>9:16 - TikTok/Instagram Stories</translation>
+    </message>
+    <message id="presets_menu_1_1">
+        <source>1:1 - Instagram Post</source>
+        <translation>1:1 - Instagram Post</translation>
+    </message>
+    <message id="presets_menu_16_9">
+        <source>16:9 - Youtube Video</source>
+        <translation>16:9 - Youtube Video</translation>
+    </message>
 </context>
 </TS>

@@ -29,6 +29,10 @@ class GlobalHotKeysService {
   // Drops the current hot keys and registers them again from the stored
   // shortcuts; a shortcut without a stored combination gets none.
   virtual void registerHotKeys() = 0;
+  // Drops every hot key, so that pressing a combination while the user edits
+  // shortcuts (or has the gear menu open) starts nothing; registerHotKeys()
+  // brings them back. A service that never registers has nothing to drop.
+  virtual void unregisterHotKeys() {}
 };
 
 }  // namespace kelvo

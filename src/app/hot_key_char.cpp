@@ -31,4 +31,30 @@ std::optional<HotKeyChar> fromCarbonKeyCode(quint32 code) {
 
 quint32 carbonKeyCode(HotKeyChar key) { return keys[static_cast<std::size_t>(key)].carbonKeyCode; }
 
+std::optional<HotKeyChar> fromName(const QString& name) {
+  using K = HotKeyChar;
+  // The names besides the raw value: the case names that differ from it, and
+  // the characters of the keys named by words.
+  struct OtherName {
+    K key;
+    const char* name;
+  };
+  static const OtherName otherNames[] = {
+      {K::one, "one"},     {K::two, "two"},         {K::three, "three"},   {K::four, "four"},
+      {K::five, "five"},   {K::six, "six"},         {K::seven, "seven"},   {K::eight, "eight"},
+      {K::nine, "nine"},   {K::zero, "zero"},       {K::equal, "equal"},   {K::minus, "minus"},
+      {K::comma, "comma"}, {K::slash, "slash"},     {K::period, "period"}, {K::quote, "\""},
+      {K::semicolon, ";"}, {K::backslash, "\\"},    {K::return_, "\r"},    {K::tab, "\t"},
+      {K::space, " "},
+  };
+  const QString lowered = name.toLower();
+  for (const KeyEntry& entry : keys) {
+    if (lowered == QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size())).toLower()) return entry.key;
+  }
+  for (const OtherName& other : otherNames) {
+    if (lowered == QLatin1String(other.name)) return other.key;
+  }
+  return std::nullopt;
+}
+
 }  // namespace kelvo::hot_key_char

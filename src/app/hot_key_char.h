@@ -155,6 +155,12 @@ inline constexpr std::array<KeyEntry, 113> keys{{
 std::optional<HotKeyChar> fromCarbonKeyCode(quint32 code);
 quint32 carbonKeyCode(HotKeyChar key);
 
+// The lenient lookup of a key named by text: the lower-cased text against
+// the lower-cased raw values and case names, the digits also by their words,
+// and "=", "-", "\"", ";", "\\", ",", "/", ".", carriage return, tab and space
+// also by their characters. None for anything else.
+std::optional<HotKeyChar> fromName(const QString& name);
+
 }  // namespace hot_key_char
 
 template <>

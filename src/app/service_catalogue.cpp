@@ -25,6 +25,9 @@
 #include "capture/previous_selection_manager.h"
 #include "capture/screenshot_capturer.h"
 #include "capture/selection_presets_manager.h"
+#include "hotkeys/global_hot_keys_manager.h"
+#include "hotkeys/hot_key_settings.h"
+#include "app/menu_item_with_shortcut_helper.h"
 #include "library/copy_restored_files_manager.h"
 #include "library/pasteboard_input_manager.h"
 #include "library/screen_capture_store.h"
@@ -122,6 +125,15 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   container.registerFactory<ThumbnailsService>(thumbnailsService, [] { return std::make_shared<ThumbnailsCreator>(); });
   container.registerFactory<UserNotificationsService>(
       userNotificationsService, [&container] { return std::make_shared<UserNotificationsManager>(container); });
+
+  // Hot keys: the stored shortcut of every action, the global capture hot
+  // keys made from them, and the menu items that show them.
+  container.registerFactory<HotKeySettingsService>(
+      hotkeySettingsService, [] { return std::make_shared<HotKeySettings>(UserDefaults::standard()); });
+  container.registerFactory<GlobalHotKeysService>(
+      globalHotKeysService, [&container] { return std::make_shared<GlobalHotKeysManager>(container); });
+  container.registerFactory<MenuItemsHelperService>(
+      menuItemWithShortcutHelper, [&container] { return std::make_shared<MenuItemWithShortcutHelper>(container); });
 
   // Start-up service: the status item and the account the popover signs in
   // with (its API key in the keychain).
