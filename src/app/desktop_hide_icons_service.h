@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QList>
+
+class QWidget;
+
 namespace kelvo {
 
 // Covers the desktop's icons during a capture. Container key
@@ -11,6 +15,9 @@ class DesktopHideIconsService {
   virtual void hideIcons() = 0;
   // Removes the covers, if any.
   virtual void showIcons() = 0;
+  // The cover windows, one per screen while the icons are covered; empty
+  // otherwise. Main thread.
+  virtual QList<QWidget*> coverWindows() const { return {}; }
 };
 
 }  // namespace kelvo

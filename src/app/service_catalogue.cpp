@@ -20,8 +20,10 @@
 #include "app/user_notifications_manager.h"
 #include "app/tooltips_delay_helper.h"
 #include "build_config.h"
+#include "capture/capture_windows_manager.h"
 #include "capture/cli_selection_tool.h"
 #include "capture/custom_selection_tool.h"
+#include "capture/desktop_hide_icons_manager.h"
 #include "capture/previous_selection_manager.h"
 #include "capture/screenshot_capturer.h"
 #include "capture/selection_presets_manager.h"
@@ -155,6 +157,14 @@ void registerServices(Container& container, const ServiceConfiguration& configur
                                                     [] { return std::make_shared<SelectionPresetsManager>(); });
   container.registerFactory<PreviousSelectionService>(previousSelectionService,
                                                       [] { return std::make_shared<PreviousSelectionManager>(); });
+
+  // Desktop icon cover and window capture: the covers laid over the desktop
+  // before a capture, and the captured windows handed to the image editor.
+  container.registerFactory<DesktopHideIconsService>(desktopHideIconsService,
+                                                     [] { return std::make_shared<DesktopHideIconsManager>(); });
+  container.registerFactory<CaptureWindowsService>(
+      captureWindowsService, [&container] { return std::make_shared<CaptureWindowsManager>(container); });
+
 }
 
 }  // namespace kelvo

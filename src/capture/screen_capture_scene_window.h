@@ -1,0 +1,158 @@
+#pragma once
+
+#include "app/annotation_mode.h"
+#include "capture/window_levels.h"
+#include "editor/annotation_window_controller.h"
+#include "editor/undo_redo_window_controller.h"
+#include "platform/screen/screen.h"
+
+#include <QImage>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace kelvo {
+
+class Container;
+class ScreenCaptureScene;
+class SelectionViewFrameValidator;
+class WebcamScene;
+
+// Whether an image shown in the selection window covers the selected area
+// only or the whole screen.
+enum class InitialImageMode { part, full };
+
+// One window of a capture session as the scene drives it. Frames are in
+// global coordinates.
+class ScreenCaptureSceneWindow {
+ public:
+  virtual ~ScreenCaptureSceneWindow() = default;
+
+  // The real window, for stacking; none for stand-ins.
+  virtual QWidget* window() const = 0;
+  virtual void setFrame(const QRectF& frame) = 0;
+  virtual QRectF frame() const = 0;
+  // Shows the window, makes it key and brings it to the front.
+  virtual void show() = 0;
+  virtual void close() = 0;
+  virtual int level() const = 0;
+  virtual void setLevel(int level) = 0;
+  // Whether clicks go through the window to what lies beneath.
+  virtual void setIgnoresMouseEvents(bool ignores) = 0;
+};
+
+// A tool window whose content fades out and in: its view controller's
+// `isHidden`. Setting the value it has already changes nothing.
+class ScreenCaptureSceneToolWindow : public ScreenCaptureSceneWindow {
+ public:
+  virtual bool isHidden() const = 0;
+  virtual void setHidden(bool hidden) = 0;
+};
+
+// The full-screen selection window with its selection view.
+class ScreenCaptureSceneSelectionWindow : public ScreenCaptureSceneWindow {
+ public:
+  // The screen the window stands on; none while it has none.
+  virtual std::optional<Screen> screen() const = 0;
+  // Between global coordinates and the window's own.
+  virtual QRectF convertFromScreen(const QRectF& rect) const = 0;
+  virtual QRectF convertToScreen(const QRectF& rect) const = 0;
+  // The selection view's rectangle, window coordinates.
+  virtual QRectF selectionRect() const = 0;
+  virtual void setFrameValidator(SelectionViewFrameValidator* validator) = 0;
+  // Shows the rectangle (window coordinates) with the overlay reset and the
+  // image; reports the new rectangle through selectionDidChange.
+  virtual void updateSelection(const QRectF& rect, const QImage& image, InitialImageMode mode) = 0;
+  virtual void addKnobs() = 0;
+  virtual void removeKnobs() = 0;
+  // Moves the selection to `rect` (window coordinates) with the view's
+  // animation; `completion` runs once at its end.
+  virtual void animateSelection(const QRectF& rect, std::function<void()> completion) = 0;
+  // Drops the frozen screen image the selection was made over.
+  virtual void removeFrozenImage() = 0;
+};
+
+// What the selection view reports to the scene.
+struct SelectionWindowEvents {
+  // After every move or resize by the user; global coordinates.
+  std::function<void(const QRectF&)> selectionDidChange;
+  std::function<void()> selectionDoubleClicked;
+};
+
+class ScreenCaptureSceneAnnotationWindow : public ScreenCaptureSceneWindow {
+ public:
+  virtual void setAnnotationMode(std::optional<AnnotationMode> mode) = 0;
+  virtual bool showsImage() const = 0;
+  virtual void showImage(const QImage& image) = 0;
+  virtual void publishBackgroundImage(const QImage& image) = 0;
+  virtual void deselectAllAnnotations() = 0;
+  virtual void registerHotKeys() = 0;
+  virtual void unregisterHotKeys() = 0;
+};
+
+// The bottom toolbar and the vertical one.
+class ScreenCaptureSceneToolbarWindow : public ScreenCaptureSceneToolWindow {
+ public:
+  // The toolbar's single-key hot keys: registered again, or all dropped.
+  virtual void registerHotKeys() {}
+  virtual void clearHotKeys() {}
+  // Every annotation tool button back to its unselected look.
+  virtual void resetAnnotationTools() {}
+};
+
+class ScreenCaptureSceneSizeControlWindow : public ScreenCaptureSceneToolWindow {
+ public:
+  // The view controller's `isEnabled` together with its size button.
+  virtual void setEnabled(bool enabled) = 0;
+};
+
+class ScreenCaptureSceneOCRToolbarWindow : public ScreenCaptureSceneWindow {
+ public:
+  virtual void setOCRButtonHidden(bool hidden) = 0;
+  // Called on every press of the recognise-text button until replaced.
+  virtual void setOCRButtonPressed(std::function<void()> pressed) = 0;
+};
+
+// Makes the windows of a session. A window that this build cannot make
+// comes back as none; the scene goes on without it.
+class ScreenCaptureSceneWindowFactory {
+ public:
+  virtual ~ScreenCaptureSceneWindowFactory() = default;
+
+  virtual std::unique_ptr<ScreenCaptureSceneSelectionWindow> makeSelectionWindow(const Screen& screen,
+                                                                                 SelectionWindowEvents events) = 0;
+  virtual std::unique_ptr<ScreenCaptureSceneAnnotationWindow> makeAnnotationWindow(ScreenCaptureScene& scene) = 0;
+  virtual std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeToolbarWindow(ScreenCaptureScene& scene) = 0;
+  virtual std::unique_ptr<ScreenCaptureSceneToolWindow> makeHeaderWindow(ScreenCaptureScene& scene) = 0;
+  virtual std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeEmbeddedToolbarWindow(ScreenCaptureScene& scene) = 0;
+  virtual std::unique_ptr<ScreenCaptureSceneSizeControlWindow> makeSizeControlWindow(ScreenCaptureScene& scene) = 0;
+  virtual std::unique_ptr<ScreenCaptureSceneOCRToolbarWindow> makeOCRToolbarWindow(ScreenCaptureScene& scene) = 0;
+  virtual std::unique_ptr<ScreenCaptureSceneToolWindow> makeUndoRedoWindow() = 0;
+  // The webcam overlay over the selection window.
+  virtual std::unique_ptr<WebcamScene> makeWebcamScene(ScreenCaptureSceneSelectionWindow& selection) = 0;
+
+  // Hands the header and both toolbars to the toolbars manager, which sets
+  // them up (any of them may be none).
+  virtual void configureToolbars(ScreenCaptureSceneToolWindow* header, ScreenCaptureSceneToolbarWindow* embedded,
+                                 ScreenCaptureSceneToolbarWindow* bottom) = 0;
+  // Links the undo/redo buttons with the annotation view controller; none
+  // clears the link.
+  virtual void linkUndoRedo(ScreenCaptureSceneToolWindow& undoRedo, ScreenCaptureSceneAnnotationWindow* annotation) = 0;
+};
+
+// The editor's windows of a session, where the build has them.
+struct SceneEditorWindowMakers {
+  MakeAnnotationWindowController makeAnnotationWindowController;
+  MakeUndoRedoWindowController makeUndoRedoWindowController;
+};
+
+// The factory of the running program: the real windows that are part of
+// this build.
+std::shared_ptr<ScreenCaptureSceneWindowFactory> makeStandardSceneWindowFactory(
+    Container& container, SceneEditorWindowMakers editorWindows = {});
+
+}  // namespace kelvo
