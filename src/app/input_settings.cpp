@@ -2,6 +2,7 @@
 
 #include "app/analytics_service.h"
 #include "app/user_defaults_value.h"
+#include "platform/media/media_input_devices.h"
 
 namespace kelvo {
 
@@ -175,6 +176,22 @@ void InputSettings::storeText(CaptureSettingKey settingKey, const QString& text)
 
 void InputSettings::sendSuperProperties() const {
   if (const auto service = analytics()) service->sendSuperProperties();
+}
+
+ConnectedCaptureDevices connectedCaptureDevices(std::shared_ptr<MediaInputDevices> mediaDevices) {
+  return [mediaDevices = std::move(mediaDevices)](CaptureDeviceType type) {
+    QList<CaptureDevice> result;
+    if (!mediaDevices) return result;
+    const QString mediaType = type == CaptureDeviceType::video ? media_type::video : media_type::audio;
+    for (const MediaInputDevice& device : mediaDevices->devices(mediaType)) {
+      result.append(CaptureDevice{device.id, device.name, type});
+    }
+    return result;
+  };
+}
+
+ConnectedCaptureDevices systemConnectedCaptureDevices() {
+  return [](CaptureDeviceType type) { return connectedCaptureDevices(MediaInputDevices::system())(type); };
 }
 
 }  // namespace kelvo

@@ -129,6 +129,14 @@ struct CaptureDevice {
 // Lists the connected devices of one type.
 using ConnectedCaptureDevices = std::function<QList<CaptureDevice>(CaptureDeviceType)>;
 
+class MediaInputDevices;
+
+// The connected devices as the media layer lists them, read at each call.
+ConnectedCaptureDevices connectedCaptureDevices(std::shared_ptr<MediaInputDevices> mediaDevices);
+// The same over the process's media layer, which is first asked at the first
+// call (on the main thread).
+ConnectedCaptureDevices systemConnectedCaptureDevices();
+
 // The user's capture choices.
 class InputSettingsService {
  public:

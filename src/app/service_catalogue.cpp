@@ -21,6 +21,7 @@
 #include "app/tooltips_delay_helper.h"
 #include "build_config.h"
 #include "capture/capture_windows_manager.h"
+#include "capture/capture_devices_manager.h"
 #include "capture/cli_selection_tool.h"
 #include "capture/custom_selection_tool.h"
 #include "capture/desktop_hide_icons_manager.h"
@@ -81,7 +82,8 @@ void registerServices(Container& container, const ServiceConfiguration& configur
     return std::make_shared<Settings>(domain, UserDefaults::standard(), container);
   });
   container.registerFactory<InputSettingsService>(
-      inputSettingsService, [] { return std::make_shared<InputSettings>(UserDefaults::standard()); });
+      inputSettingsService,
+      [] { return std::make_shared<InputSettings>(UserDefaults::standard(), systemConnectedCaptureDevices()); });
   container.registerFactory<DirectoriesService>(directoriesService,
                                                 [&container] { return std::make_shared<DirectoriesManager>(container); });
   container.registerFactory<TempFilesService>(tempFilesService, [] { return std::make_shared<TempFilesManager>(); });
@@ -165,6 +167,10 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   container.registerFactory<CaptureWindowsService>(
       captureWindowsService, [&container] { return std::make_shared<CaptureWindowsManager>(container); });
 
+  // Capture devices: the cameras and microphones offered as recording
+  // inputs, listed on their own queue.
+  container.registerFactory<CaptureDevicesService>(captureDevicesService,
+                                                   [] { return std::make_shared<CaptureDevicesManager>(); });
 }
 
 }  // namespace kelvo

@@ -1,0 +1,303 @@
+#include "capture/bottom_toolbar_view_controller.h"
+
+#include "app/hot_key_settings_service.h"
+#include "app/service_keys.h"
+#include "capture/loading_button.h"
+#include "capture/mode_selection_button_type.h"
+#include "capture/timer_view.h"
+#include "controls/main_thread_check.h"
+#include "hotkeys/hot_key.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QPainterPath>
+#include <QRegion>
+#include <QPushButton>
+
+namespace kelvo {
+
+namespace {
+
+constexpr int stackGap = 15;
+constexpr int stackSpacing = 8;
+constexpr int recordButtonSide = 56;
+constexpr int pauseButtonSide = 36;
+
+}  // namespace
+
+ToolbarHotKeyRegistrar systemToolbarHotKeyRegistrar() {
+  return [](const KeyCombo& combo, std::function<void()> pressed) -> std::shared_ptr<void> {
+    return std::make_shared<HotKey>(combo, std::move(pressed));
+  };
+}
+
+BottomToolbarViewController::BottomToolbarViewController(Container& container, std::shared_ptr<ScreenProvider> screens,
+                                                         ToolbarHotKeyRegistrar registerHotKey, QWidget* parent)
+    : AnyToolbarViewController(container, std::move(screens), parent),
+      hotkeysSettings_(service_keys::hotkeySettingsService, container),
+      registerHotKey_(std::move(registerHotKey)) {
+  setupLayout();
+}
+
+BottomToolbarViewController::~BottomToolbarViewController() {
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+  hotkeys_.clear();
+}
+
+void BottomToolbarViewController::setupLayout() {
+  // The annotation tools, the shutter with the pause button beside it in the
+  // middle, the modes and inputs to the right.
+  annotationsView();
+  middleStack_ = new QWidget(this);
+  middleLayout_ = new QHBoxLayout(middleStack_);
+  middleLayout_->setContentsMargins(0, 0, 0, 0);
+  middleLayout_->setSpacing(stackSpacing);
+  recordButton()->setFixedSize(recordButtonSide, recordButtonSide);
+  pauseResumeButton()->setFixedSize(pauseButtonSide, pauseButtonSide);
+  middleLayout_->addWidget(recordButton(), 0, Qt::AlignVCenter);
+  middleLayout_->addWidget(pauseResumeButton(), 0, Qt::AlignVCenter);
+  pauseResumeButton()->hide();
+  setupRecordButtonShadow();
+
+  // The countdown covers the shutter exactly.
+  pinTimerViewToRecordButton();
+
+  rightStack_ = new QWidget(this);
+  auto* rightLayout = new QHBoxLayout(rightStack_);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->setSpacing(stackSpacing);
+  rightLayout->addWidget(modeSelectionView(), 0, Qt::AlignVCenter);
+  rightLayout->addWidget(inputSelectionView(), 0, Qt::AlignVCenter);
+
+  inputSelectionView()->setDelegate(this);
+  modeSelectionView()->setDelegate(this);
+  colorsPickerView()->delegate = asPickerDelegate();
+
+  QPointer<BottomToolbarViewController> weakSelf(this);
+  annotationsView()->colorPickerPressed = [weakSelf] {
+    if (weakSelf) weakSelf->toggleColorsPicker();
+  };
+  isLaidOut_ = true;
+  layoutControls();
+}
+
+void BottomToolbarViewController::layoutControls() {
+  if (!isLaidOut_) return;
+  middleStack_->adjustSize();
+  rightStack_->adjustSize();
+  AnnotationsFloatingView* tools = annotationsView();
+  tools->adjustSize();
+
+  const QSize middle = middleStack_->sizeHint();
+  const int middleX = (width() - middle.width()) / 2;
+  const int centreY = height() / 2;
+  middleStack_->setGeometry(middleX, centreY - middle.height() / 2, middle.width(), middle.height());
+
+  const QSize toolsSize = tools->sizeHint();
+  tools->setGeometry(middleX - stackGap - toolsSize.width(), centreY - toolsSize.height() / 2, toolsSize.width(),
+                     toolsSize.height());
+
+  const QSize right = rightStack_->sizeHint();
+  rightStack_->setGeometry(middleX + middle.width() + stackGap, centreY - right.height() / 2, right.width(),
+                           right.height());
+
+}
+
+void BottomToolbarViewController::resizeEvent(QResizeEvent* event) {
+  AnyToolbarViewController::resizeEvent(event);
+  layoutControls();
+  scheduleWindowMask();
+}
+
+void BottomToolbarViewController::selectMode(CaptureModeType mode) {
+  AnyToolbarViewController::selectMode(mode);
+  layoutControls();
+  scheduleWindowMask();
+}
+
+void BottomToolbarViewController::scheduleWindowMask() {
+  if (isMaskScheduled_) return;
+  isMaskScheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        isMaskScheduled_ = false;
+        updateWindowMask();
+      },
+      Qt::QueuedConnection);
+}
+
+void BottomToolbarViewController::updateWindowMask() {
+  QWidget* toolbarWindow = window();
+  if (!toolbarWindow || toolbarWindow == this) return;
+  QPainterPath shapes;
+  const auto addRounded = [&](QWidget* control, double radius) {
+    if (!control || !control->isVisibleTo(this)) return;
+    const QRectF frame(QPointF(control->mapTo(toolbarWindow, QPoint(0, 0))), QSizeF(control->size()));
+    shapes.addRoundedRect(frame, radius, radius);
+  };
+  AnnotationsFloatingView* tools = annotationsView();
+  addRounded(tools, tools->height() / 2.0);
+  // The shutter and its shadow.
+  LoadingButton* shutter = recordButton();
+  if (shutter->isVisibleTo(this)) {
+    const QRectF frame(QPointF(shutter->mapTo(toolbarWindow, QPoint(0, 0))), QSizeF(shutter->size()));
+    shapes.addEllipse(frame.adjusted(-2, -2, 2, 2));
+  }
+  addRounded(pauseResumeButton(), pauseButtonSide / 2.0);
+  addRounded(modeSelectionView(), 16);
+  addRounded(inputSelectionView()->cameraDropdownButton(), 18);
+  addRounded(inputSelectionView()->microphoneDropdownButton(), 18);
+  shapes.setFillRule(Qt::WindingFill);
+  toolbarWindow->setMask(QRegion(shapes.simplified().toFillPolygon().toPolygon()));
+}
+
+QRectF BottomToolbarViewController::colorsPickerFrame() const {
+  auto* self = const_cast<BottomToolbarViewController*>(this);
+  if (!window() || window() == this) return {};
+  const QRectF tools = globalFrame(self->annotationsView());
+  const QSize picker = self->colorsPickerView()->sizeHint();
+  const double width = picker.width();
+  const double height = picker.height();
+  // Below the tools; where the screen's usable area ends first, above them.
+  QRectF frame(tools.x(), tools.y() - height - 4, width, height);
+  const QRectF fitted = fittedOnScreen(frame);
+  if (fitted.y() > frame.y()) frame.moveTo(frame.x(), tools.y() + tools.height() + 4);
+  return fittedOnScreen(frame);
+}
+
+void BottomToolbarViewController::showRecordingState() {
+  AnyToolbarViewController::showRecordingState();
+  layoutControls();
+  scheduleWindowMask();
+  QWidget* toolbarWindow = window();
+  if (!toolbarWindow || toolbarWindow == this) return;
+  // The window keeps its lower-left corner (global coordinates) and takes
+  // the recording size.
+  const QRectF current = screens().coordinates().x11ToGlobal(QRectF(toolbarWindow->geometry()));
+  const QRectF grown(current.x(), current.y(), recordingWidth, recordingHeight);
+  toolbarWindow->setGeometry(screens().coordinates().globalToX11Pixels(grown));
+}
+
+// ---- hot keys
+
+void BottomToolbarViewController::registerHotKeys() {
+  checkMainThread("BottomToolbarViewController::registerHotKeys");
+  hotkeys_.clear();
+  if (!registerHotKey_) return;
+
+  QPointer<BottomToolbarViewController> weakSelf(this);
+  const auto selectMode = [weakSelf](CaptureModeType mode) {
+    return [weakSelf, mode] {
+      if (!weakSelf) return;
+      if (auto target = weakSelf->modesDelegate().lock()) target->toolbarDidSelectMode(mode);
+    };
+  };
+  struct ModeKey {
+    ShortcutKey key;
+    CaptureModeType mode;
+  };
+  const ModeKey modeKeys[] = {{ShortcutKey::screenshotMode, CaptureModeType::screenshot},
+                              {ShortcutKey::screencastMode, CaptureModeType::screencast},
+                              {ShortcutKey::gifMode, CaptureModeType::gif}};
+
+  std::vector<std::shared_ptr<void>> made;
+  for (const ModeKey& modeKey : modeKeys) {
+    const std::optional<KeyCombo> combo = hotkeysSettings_->shortcut(modeKey.key);
+    if (!combo) continue;
+    if (auto hotKey = registerHotKey_(*combo, selectMode(modeKey.mode))) made.push_back(std::move(hotKey));
+    const ModeSelectionButtonType type = mode_selection_button_type::fromCaptureModeType(modeKey.mode);
+    modeSelectionView()->setToolTip(
+        std::optional<QString>(mode_selection_button_type::title(type) + QStringLiteral("  |  ") +
+                               combo->description().toUpper()),
+        type);
+  }
+
+  if (const std::optional<KeyCombo> combo = hotkeysSettings_->shortcut(ShortcutKey::webcamToggle)) {
+    cameraShortcutText_ = combo->description().toUpper();
+    auto hotKey = registerHotKey_(*combo, [weakSelf] {
+      if (weakSelf) {
+        weakSelf->throttledToggle(CaptureDeviceType::video, weakSelf->canRunWebcamHotKey_,
+                                  weakSelf->webcamKeyThrottleTimer_);
+      }
+    });
+    if (hotKey) made.push_back(std::move(hotKey));
+  }
+  if (const std::optional<KeyCombo> combo = hotkeysSettings_->shortcut(ShortcutKey::microphoneToggle)) {
+    microphoneShortcutText_ = combo->description().toUpper();
+    auto hotKey = registerHotKey_(*combo, [weakSelf] {
+      if (weakSelf) {
+        weakSelf->throttledToggle(CaptureDeviceType::audio, weakSelf->canRunMicrophoneHotKey_,
+                                  weakSelf->microphoneKeyThrottleTimer_);
+      }
+    });
+    if (hotKey) made.push_back(std::move(hotKey));
+  }
+  // The inputs' tooltips name the keys that really toggle them.
+  inputSelectionView()->setShortcutTexts(cameraShortcutText_, microphoneShortcutText_);
+  reapplyInputStates();
+
+  hotkeys_ = std::move(made);
+}
+
+void BottomToolbarViewController::clearHotKeys() {
+  checkMainThread("BottomToolbarViewController::clearHotKeys");
+  hotkeys_.clear();
+}
+
+void BottomToolbarViewController::throttledToggle(CaptureDeviceType type, bool& canRun,
+                                                  std::unique_ptr<EasyTimer>& timer) {
+  if (!canRun) return;
+  if (auto target = modesDelegate().lock()) target->toolbarDidToggleInput(type);
+  canRun = false;
+  bool* flag = &canRun;
+  timer = std::make_unique<EasyTimer>([flag] { *flag = true; });
+  timer->start(false, false, inputKeyThrottleInterval);
+}
+
+// ---- appearance and the window
+
+void BottomToolbarViewController::showEvent(QShowEvent* event) {
+  AnyToolbarViewController::showEvent(event);
+  QWidget* toolbarWindow = window();
+  if (toolbarWindow && toolbarWindow != this && toolbarWindow != watchedWindow_) {
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = toolbarWindow;
+    toolbarWindow->installEventFilter(this);
+  }
+  scheduleWindowMask();
+  registerHotKeys();
+}
+
+void BottomToolbarViewController::hideEvent(QHideEvent* event) {
+  AnyToolbarViewController::hideEvent(event);
+  hotkeys_.clear();
+}
+
+bool BottomToolbarViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_) {
+    switch (event->type()) {
+      case QEvent::Move:
+        windowDidMove();
+        break;
+      case QEvent::Resize:
+        windowDidResize();
+        break;
+      case QEvent::Close:
+      case QEvent::Hide:
+        windowWillClose();
+        break;
+      default:
+        break;
+    }
+  }
+  return AnyToolbarViewController::eventFilter(watched, event);
+}
+
+void BottomToolbarViewController::windowDidMove() { closeColorsPicker(); }
+
+void BottomToolbarViewController::windowDidResize() { closeColorsPicker(); }
+
+void BottomToolbarViewController::windowWillClose() { setColorsPickerVisible(false); }
+
+}  // namespace kelvo

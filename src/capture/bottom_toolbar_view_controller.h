@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/easy_timer.h"
+#include "app/key_combo.h"
+#include "capture/any_toolbar_view_controller.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QHBoxLayout;
+
+namespace kelvo {
+
+class HotKeySettingsService;
+
+// Registers one global hot key whose presses call `pressed` on the main
+// thread, until the returned registration is dropped; none when it cannot.
+using ToolbarHotKeyRegistrar =
+    std::function<std::shared_ptr<void>(const KeyCombo& combo, std::function<void()> pressed)>;
+
+// The registrar of the running program: the desktop's hot-key registry.
+ToolbarHotKeyRegistrar systemToolbarHotKeyRegistrar();
+
+// The horizontal capture toolbar in its own window under the selection:
+// annotation tools, shutter and pause in the middle, modes and inputs to the
+// right. While it is shown it holds single-key hot keys for the modes, the
+// camera and the microphone.
+class BottomToolbarViewController : public AnyToolbarViewController {
+  Q_OBJECT
+
+ public:
+  static constexpr double recordingWidth = 645;
+  static constexpr double recordingHeight = 68;
+  // The camera and microphone keys act at most once in this many seconds.
+  static constexpr double inputKeyThrottleInterval = 0.6;
+
+  explicit BottomToolbarViewController(Container& container = Container::shared(),
+                                       std::shared_ptr<ScreenProvider> screens = systemScreenProvider(),
+                                       ToolbarHotKeyRegistrar registerHotKey = systemToolbarHotKeyRegistrar(),
+                                       QWidget* parent = nullptr);
+  ~BottomToolbarViewController() override;
+
+  bool isVerticalLayout() const override { return false; }
+  void selectMode(CaptureModeType mode) override;
+  QRectF colorsPickerFrame() const override;
+  void showRecordingState() override;
+
+  virtual void setupLayout();
+  // Drops the hot keys and registers them again from the stored shortcuts;
+  // also sets the mode buttons' and the inputs' tooltips.
+  virtual void registerHotKeys();
+  // Drops every hot key.
+  void clearHotKeys();
+  // How many hot keys the toolbar holds.
+  std::size_t hotKeyCount() const { return hotkeys_.size(); }
+
+  bool canRunWebcamHotKey() const { return canRunWebcamHotKey_; }
+  bool canRunMicrophoneHotKey() const { return canRunMicrophoneHotKey_; }
+
+  // The window it stands in, as the toolbar's own window delegate sees it.
+  void windowDidMove();
+  void windowDidResize();
+  void windowWillClose();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void layoutControls();
+  // Without a compositor a window's clear parts would show black: the
+  // window keeps only the controls' own shapes.
+  void scheduleWindowMask();
+  void updateWindowMask();
+  void throttledToggle(CaptureDeviceType type, bool& canRun, std::unique_ptr<EasyTimer>& timer);
+
+  Injected<HotKeySettingsService> hotkeysSettings_;
+  ToolbarHotKeyRegistrar registerHotKey_;
+  std::vector<std::shared_ptr<void>> hotkeys_;
+  std::unique_ptr<EasyTimer> webcamKeyThrottleTimer_;
+  bool canRunWebcamHotKey_ = true;
+  std::unique_ptr<EasyTimer> microphoneKeyThrottleTimer_;
+  bool canRunMicrophoneHotKey_ = true;
+  QWidget* middleStack_ = nullptr;
+  QHBoxLayout* middleLayout_ = nullptr;
+  QWidget* rightStack_ = nullptr;
+  QPointer<QWidget> watchedWindow_;
+  QString cameraShortcutText_ = QStringLiteral("W");
+  QString microphoneShortcutText_ = QStringLiteral("M");
+  bool isLaidOut_ = false;
+  bool isMaskScheduled_ = false;
+};
+
+}  // namespace kelvo
