@@ -28,6 +28,7 @@
 #include "app/status_item_service.h"
 #include "app/tooltips_delay_helper.h"
 #include "app/user_account_store.h"
+#include "capture/screen_capture_scene.h"
 #include "capture/selection_tool_service.h"
 #include "capture/window_picker_manager.h"
 #include "library/copy_restored_files_manager.h"
@@ -107,7 +108,7 @@ AppDelegateService::Components AppDelegateService::Components::standard() {
   Components components;
   components.makeStatusItem = [] { return std::make_shared<SystemTrayStatusItem>(); };
   components.makePopover = [] { return std::make_unique<Popover>(); };
-  components.makeScreenCaptureScene = [] { return std::shared_ptr<ScreenCaptureSceneService>(); };
+  components.makeScreenCaptureScene = [] { return std::make_shared<ScreenCaptureScene>(); };
   components.makeWindowPicker = [] { return std::make_unique<WindowPickerManager>(); };
   components.makeMenuBarController = [](MenuBarViewControllerDelegate& list, MainSettingsMenuManagerDelegate& menu) {
     return std::make_unique<SignedInScene>(list, menu);

@@ -1,0 +1,113 @@
+#include "capture/screen_capture_scene_geometry.h"
+
+#include "capture/selection_preset_processor.h"
+#include "editor/aspect_ratio_calculator.h"
+#include "platform/screen/display_space.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kelvo::scene_geometry {
+
+namespace {
+
+QRectF centredIn(const QRectF& frame, double width, double height) {
+  return {frame.x() + frame.width() * 0.5 - width * 0.5, frame.y() + frame.height() * 0.5 - height * 0.5, width,
+          height};
+}
+
+// Containment with every edge inside (NSRect's contains of a rectangle).
+bool containsRect(const QRectF& outer, const QRectF& inner) {
+  return outer.x() <= inner.x() && maxX(inner) <= maxX(outer) && outer.y() <= inner.y() && maxY(inner) <= maxY(outer);
+}
+
+}  // namespace
+
+QRectF headerFrame(const QRectF& c) {
+  return {c.x(), maxY(c) + headerGap, c.width() >= headerMinWidth ? c.width() : headerMinWidth, headerHeight};
+}
+
+QRectF embeddedToolbarFrame(const QRectF& f) {
+  return {f.x() + f.width() - embeddedToolbarWidth - embeddedToolbarMargin,
+          f.y() + f.height() * 0.5 - embeddedToolbarHeight * 0.5, embeddedToolbarWidth, embeddedToolbarHeight};
+}
+
+QRectF undoRedoFrame(const QRectF& c) { return {maxX(c) - 80 - 10, maxY(c) - 40 - 5, 80, 40}; }
+
+QRectF sizeControlFrame(const QRectF& c) { return {maxX(c) - 28 - 5, maxY(c) - 28 - 5, 28, 28}; }
+
+QRectF ocrToolbarFrame(const QRectF& c) { return {maxX(c) - 27 - 7, c.y() + 7, 27, 27}; }
+
+bool isUndoRedoHidden(const QRectF& r) { return r.width() <= 160 || r.height() <= 80; }
+
+bool headerDoesNotFit(const QRectF& c, const QRectF& screenFrame) {
+  return maxY(c) + headerGap + headerHeight > maxY(screenFrame);
+}
+
+bool needsEmbeddedToolbar(const QRectF& toolbarFrame, const QRectF& c, const QRectF& screenFrame) {
+  return toolbarFrame.y() < screenFrame.y() || headerDoesNotFit(c, screenFrame);
+}
+
+ToolWindowFrames toolWindowFrames(const QRectF& c, const QRectF& r, const QRectF& toolbarFrame,
+                                  const QRectF& screenFrame, const QRectF& embeddedBase) {
+  ToolWindowFrames frames;
+  frames.header = headerFrame(c);
+  frames.embeddedToolbar = embeddedToolbarFrame(embeddedBase);
+  frames.bottomToolbar = toolbarFrame;
+  frames.needsEmbeddedToolbar = needsEmbeddedToolbar(toolbarFrame, c, screenFrame);
+  frames.annotation = r;
+  frames.undoRedo = undoRedoFrame(c);
+  frames.undoRedoHidden = isUndoRedoHidden(r);
+  frames.sizeControl = sizeControlFrame(c);
+  frames.ocrToolbar = ocrToolbarFrame(c);
+  return frames;
+}
+
+QRectF fromDisplaySpace(const QRectF& rect, double mainScreenHeight) {
+  return displaySpaceToGlobal(rect, mainScreenHeight);
+}
+
+std::optional<QRectF> centredImageRect(QSize imagePixels, const Screen& screen) {
+  if (imagePixels.isEmpty()) return std::nullopt;
+  const double scale = screen.backingScaleFactor > 0 ? screen.backingScaleFactor : 1.0;
+  return centredIn(screen.frame, imagePixels.width() / scale, imagePixels.height() / scale);
+}
+
+std::optional<QRectF> selectionRect(const std::optional<QRectF>& displaySpaceRect, const QImage& image,
+                                    const Screen& mouseScreen, const Screen& primaryScreen) {
+  if (displaySpaceRect) return fromDisplaySpace(*displaySpaceRect, primaryScreen.frame.height());
+  if (image.isNull()) return std::nullopt;
+  return centredImageRect(image.size(), mouseScreen);
+}
+
+QRectF correctedSelectionRect(const QRectF& rect, QSize imagePixels, const Screen& screen,
+                              bool experimentalDisplaySupport, bool imageIsPart) {
+  if (!experimentalDisplaySupport || imagePixels.isEmpty() || !imageIsPart) return rect;
+  const QRectF whole = rect.toAlignedRect();
+  const AspectRatio selectionRatio = AspectRatioCalculator::calculate(whole.width(), whole.height());
+  const AspectRatio imageRatio = AspectRatioCalculator::calculate(imagePixels.width(), imagePixels.height());
+  if (selectionRatio == imageRatio) return rect;
+  return centredImageRect(imagePixels, screen).value_or(rect);
+}
+
+QRectF ratioPresetRect(int ratioWidth, int ratioHeight, const QRectF& current, const QRectF& screenFrame) {
+  if (ratioWidth < 1 || ratioHeight < 1) return current;
+  const double height = std::trunc(current.height());
+  // A height beyond the integer range cannot lie on any screen.
+  if (!std::isfinite(height) || height < 0 ||
+      height * ratioWidth >= static_cast<double>(std::numeric_limits<int>::max())) {
+    return SelectionPresetProcessor::apply(ratioWidth, ratioHeight, screenFrame);
+  }
+  const long long wholeHeight = static_cast<long long>(height);
+  const long long width = wholeHeight * ratioWidth / ratioHeight;
+  const QRectF rect(current.x() + (current.width() - static_cast<double>(width)) * 0.5, current.y(),
+                    static_cast<double>(width), static_cast<double>(wholeHeight));
+  if (!containsRect(screenFrame, rect)) return SelectionPresetProcessor::apply(ratioWidth, ratioHeight, screenFrame);
+  return rect;
+}
+
+QRectF duetWebcamFrame(const QRectF& w) {
+  return {w.x() - 1.5, w.y() - 1.5, (w.width() + 3) * 0.5, w.height() + 3};
+}
+
+}  // namespace kelvo::scene_geometry

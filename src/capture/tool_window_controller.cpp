@@ -1,0 +1,133 @@
+#include "capture/tool_window_controller.h"
+
+#include "controls/main_thread_check.h"
+#include "platform/screen/raw_pointer_listener.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+// ------------------------------------------------------------------ FadingView
+
+FadingView::FadingView(QWidget* parent) : QWidget(parent) {}
+
+void FadingView::setHidden(bool hidden) {
+  checkMainThread("FadingView::setHidden");
+  if (hidden == isHidden_) return;
+  isHidden_ = hidden;
+  if (!opacity_) {
+    opacity_ = new QGraphicsOpacityEffect(this);
+    opacity_->setOpacity(1.0);
+    setGraphicsEffect(opacity_);
+  }
+  if (fade_) fade_->stop();
+  auto* animation = new QPropertyAnimation(opacity_, "opacity", this);
+  animation->setDuration(fadeDurationMs);
+  animation->setStartValue(opacity_->opacity());
+  animation->setEndValue(hidden ? 0.0 : 1.0);
+  fade_ = animation;
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+qreal FadingView::alphaValue() const {
+  if (fade_) return fade_->endValue().toReal();
+  return currentAlpha();
+}
+
+qreal FadingView::currentAlpha() const { return opacity_ ? opacity_->opacity() : 1.0; }
+
+// ------------------------------------------------------------- ToolWindowController
+
+// Re-cuts the window whenever the content or one of its children is laid
+// out, shown or hidden.
+class ToolWindowController::ShapeWatcher final : public QObject {
+ public:
+  explicit ShapeWatcher(ToolWindowController& owner) : QObject(owner.window()), owner_(owner) {}
+
+  void watch(QWidget* widget) {
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::LayoutRequest:
+        owner_.refreshShape();
+        break;
+      case QEvent::ChildAdded:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) watch(child);
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(object, event);
+  }
+
+ private:
+  ToolWindowController& owner_;
+};
+
+void applyToolWindowRecipe(QWidget& window) {
+  window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                        Qt::NoDropShadowWindowHint);
+  window.setAttribute(Qt::WA_TranslucentBackground);
+  window.setAttribute(Qt::WA_ShowWithoutActivating);
+  window.setAutoFillBackground(false);
+}
+
+ToolWindowController::ToolWindowController(std::unique_ptr<QWidget> window, QWidget* content,
+                                           std::shared_ptr<ScreenProvider> screens, Shape shape)
+    : window_(std::move(window)),
+      content_(content),
+      screens_(screens ? std::move(screens) : systemScreenProvider()),
+      shape_(std::move(shape)),
+      composited_(RawPointerListener::compositorIsRunning()) {
+  checkMainThread("ToolWindowController::ToolWindowController");
+  applyToolWindowRecipe(*window_);
+  auto* layout = new QVBoxLayout(window_.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(content_);
+  if (!composited_ && shape_) {
+    watcher_ = new ShapeWatcher(*this);
+    watcher_->watch(content_);
+  }
+}
+
+ToolWindowController::~ToolWindowController() = default;
+
+void ToolWindowController::setFrame(const QRectF& frame) {
+  checkMainThread("ToolWindowController::setFrame");
+  frame_ = frame;
+  window_->setGeometry(screens_->coordinates().globalToX11Pixels(frame));
+}
+
+void ToolWindowController::showWindow() {
+  checkMainThread("ToolWindowController::showWindow");
+  window_->show();
+  window_->raise();
+  refreshShape();
+}
+
+void ToolWindowController::close() {
+  checkMainThread("ToolWindowController::close");
+  window_->close();
+}
+
+void ToolWindowController::refreshShape() {
+  if (composited_ || !shape_) return;
+  QRegion region = shape_();
+  // An empty mask would show the whole window: keep it outside instead.
+  if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
+  if (window_->mask() != region) window_->setMask(region);
+}
+
+}  // namespace kelvo

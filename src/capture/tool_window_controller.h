@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/screen/screen_provider.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QRegion>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+
+namespace kelvo {
+
+// A view that fades out and in with its `isHidden` flag: setting a new value
+// animates the view's opacity to 0 (hidden) or 1 (shown) over
+// fadeDurationMs; setting the value it already has does nothing. The view
+// stays where it is while faded out. Main thread.
+class FadingView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int fadeDurationMs = 250;
+
+  explicit FadingView(QWidget* parent = nullptr);
+
+  bool isHidden() const { return isHidden_; }
+  void setHidden(bool hidden);
+
+  // The opacity the view shows, or fades to while a fade runs.
+  qreal alphaValue() const;
+  // The opacity drawn at this moment.
+  qreal currentAlpha() const;
+  bool isFading() const { return fade_ != nullptr; }
+
+ private:
+  bool isHidden_ = false;
+  QGraphicsOpacityEffect* opacity_ = nullptr;
+  QPointer<QPropertyAnimation> fade_;
+};
+
+// The common recipe of the small tool windows around a selection: a
+// frameless, translucent window without shadow outside the window manager,
+// placed in global coordinates, holding one view controller as its
+// content. The window does not take the keyboard when shown. Where no
+// compositor runs (transparent pixels would show black), the window is cut
+// to the shape its content gives. Stacking among the session's windows is
+// left to the capture scene. Main thread.
+class ToolWindowController {
+ public:
+  // The window's part that shows: in its own coordinates.
+  using Shape = std::function<QRegion()>;
+
+  // Takes the window (made by the caller, for its class) and puts `content`
+  // into it, filling it.
+  ToolWindowController(std::unique_ptr<QWidget> window, QWidget* content, std::shared_ptr<ScreenProvider> screens,
+                       Shape shape);
+  virtual ~ToolWindowController();
+  ToolWindowController(const ToolWindowController&) = delete;
+  ToolWindowController& operator=(const ToolWindowController&) = delete;
+
+  // The top-level window, for stacking and inspection.
+  QWidget* window() const { return window_.get(); }
+  QWidget* contentView() const { return content_; }
+
+  // The frame last set, in global coordinates; zero until the first one.
+  QRectF frame() const { return frame_; }
+  // Moves the window to the frame (global coordinates) at once.
+  void setFrame(const QRectF& frame);
+
+  // Shows the window and brings it to the front of its level's windows.
+  void showWindow();
+  void close();
+
+  // Cuts the window to its content's shape again (where no compositor
+  // runs); the content calls it when what it shows changes.
+  void refreshShape();
+
+ protected:
+  ScreenProvider& screens() const { return *screens_; }
+  // Records the frame without moving the window (an animated move does
+  // that itself).
+  void storeFrame(const QRectF& frame) { frame_ = frame; }
+
+ private:
+  class ShapeWatcher;
+
+  std::unique_ptr<QWidget> window_;
+  QWidget* content_;
+  std::shared_ptr<ScreenProvider> screens_;
+  Shape shape_;
+  bool composited_;
+  QRectF frame_;
+  ShapeWatcher* watcher_ = nullptr;
+};
+
+// The window flags and attributes of a tool window, set on `window`.
+void applyToolWindowRecipe(QWidget& window);
+
+}  // namespace kelvo

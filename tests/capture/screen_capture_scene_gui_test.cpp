@@ -1,0 +1,127 @@
+// The capture scene with its real windows on the test desktop: where the
+// selection and its tool windows stand, and that Escape ends the session.
+#include "app/service_catalogue.h"
+#include "capture/desktop_input.h"
+#include "capture/screen_capture_scene.h"
+#include "capture/screen_capture_scene_geometry.h"
+#include "hotkeys/hot_keys_controller.h"
+#include "platform/container/container.h"
+#include "platform/screen/screen_provider.h"
+#include "platform/screen/x11_connection.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+// Where the window stands among the root's children, bottom first; -1 when
+// it is not one of them.
+int stackingPosition(QWidget* window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return -1;
+  xcb_connection_t* connection = x11->connection();
+  auto tree = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, x11->root()), nullptr));
+  if (!tree) return -1;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const xcb_window_t* end = children + xcb_query_tree_children_length(tree.get());
+  const xcb_window_t* found = std::find(children, end, static_cast<xcb_window_t>(window->winId()));
+  return found == end ? -1 : static_cast<int>(found - children);
+}
+
+class ScreenCaptureSceneDesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::haveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(home_.isValid());
+    // The real services keep their files in a home of the test's own.
+    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
+    registerServices(container_, ServiceConfiguration{QStringLiteral("https://kelvo.example/"),
+                                                      QStringLiteral("kelvo.example")});
+    HotKeysController::installEventHandler();
+    screens_ = systemScreenProvider();
+  }
+
+  // The X11 geometry a global frame gets.
+  QRect x11(const QRectF& global) const { return screens_->coordinates().globalToX11Pixels(global); }
+
+  QTemporaryDir home_;
+  Container container_;
+  std::shared_ptr<ScreenProvider> screens_;
+};
+
+TEST_F(ScreenCaptureSceneDesktopTest, TheSelectionAndItsToolWindowsStandAroundItOnItsScreenAndEscapeEndsIt) {
+  test::PointerLock lock;
+  const QList<Screen> screens = screens_->screens();
+  ASSERT_FALSE(screens.isEmpty());
+  const Screen screen = test::haveSecondMonitor() && screens.size() > 1 ? screens[1] : screens[0];
+  const QRectF rect(screen.frame.x() + 200, screen.frame.y() + 300, 500, 300);
+
+  auto scene = std::make_unique<ScreenCaptureScene>(container_);
+  scene->showSelection(rect, screen, QImage(), InitialImageMode::part);
+  ASSERT_TRUE(scene->hasSelectionController());
+  scene->changeState(ScreenCaptureState::selection);
+
+  QWidget* selection = scene->selectionController()->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(selection));
+  EXPECT_EQ(selection->geometry(), x11(screen.frame)) << "the selection window covers its screen";
+  EXPECT_EQ(scene->framesManager().captureFrame(), rect);
+
+  ASSERT_NE(scene->selectionHeaderWindowController(), nullptr);
+  ASSERT_NE(scene->sizeControlWindowController(), nullptr);
+  ASSERT_NE(scene->toolbarWindowController(), nullptr);
+  ASSERT_NE(scene->ocrToolbarWindowController(), nullptr);
+  const struct {
+    const char* name;
+    ScreenCaptureSceneWindow* window;
+    QRectF frame;
+  } cases[] = {
+      {"header", scene->selectionHeaderWindowController(), scene_geometry::headerFrame(rect)},
+      {"size control", scene->sizeControlWindowController(), scene_geometry::sizeControlFrame(rect)},
+      {"text button", scene->ocrToolbarWindowController(), scene_geometry::ocrToolbarFrame(rect)},
+      {"bottom toolbar", scene->toolbarWindowController(),
+       ScreenCaptureSceneFramesManager::toolbarFrame(rect, screen.frame)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window->window())) << c.name;
+    EXPECT_EQ(c.window->window()->geometry(), x11(c.frame)) << c.name;
+  }
+  QApplication::sync();
+  const int selectionAt = stackingPosition(selection);
+  ASSERT_GE(selectionAt, 0);
+  for (const auto& c : cases) {
+    EXPECT_GT(stackingPosition(c.window->window()), selectionAt) << c.name << " stands over the selection window";
+  }
+  EXPECT_GT(stackingPosition(scene->sizeControlWindowController()->window()),
+            stackingPosition(scene->selectionHeaderWindowController()->window()))
+      << "the size control's level is above the header's";
+
+  QApplication::processEvents();
+  QTest::qWait(400);  // the fades settle before the picture is taken
+  QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                               QStringLiteral("/tmp/h7-scene-shot.png")});
+
+  ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
+  ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }))
+      << "Escape reaches the session";
+  EXPECT_FALSE(scene->hasSelectionController());
+  EXPECT_EQ(scene->selectionHeaderWindowController(), nullptr);
+  scene.reset();
+  QTest::qWait(50);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(window->isVisible() && window->geometry().intersects(x11(rect)))
+        << "a window of the session is still shown: " << window->metaObject()->className();
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
