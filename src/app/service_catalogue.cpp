@@ -38,6 +38,7 @@
 #include "library/ocr_items_manager.h"
 #include "library/text_recognizer.h"
 #include "library/thumbnails_creator.h"
+#include "onboarding/device_permission_manager.h"
 #include "platform/container/container.h"
 #include "platform/logging/log.h"
 
@@ -166,6 +167,11 @@ void registerServices(Container& container, const ServiceConfiguration& configur
                                                      [] { return std::make_shared<DesktopHideIconsManager>(); });
   container.registerFactory<CaptureWindowsService>(
       captureWindowsService, [&container] { return std::make_shared<CaptureWindowsManager>(container); });
+
+  // Device permissions: camera and microphone consent, asked for by the
+  // capture scene (its delegate, set when a scene is made).
+  container.registerFactory<DevicePermissionService>(devicePermissionService,
+                                                     [] { return std::make_shared<DevicePermissionManager>(); });
 
   // Capture devices: the cameras and microphones offered as recording
   // inputs, listed on their own queue.
