@@ -4,12 +4,11 @@
 #include "app/service_keys.h"
 #include "capture/capture_devices_service.h"
 #include "capture/loading_button.h"
-#include "capture/mode_selection_assets.h"
 #include "capture/timer_view.h"
+#include "controls/asset_catalogue.h"
 #include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
 #include "editor/annotations_button.h"
-#include "platform/logging/log.h"
 
 #include <QBoxLayout>
 #include <QCursor>
@@ -17,8 +16,6 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QPushButton>
 
 #include <algorithm>
@@ -41,13 +38,11 @@ class PickerDelegateForwarder final : public AnnotationsFloatingColorPickerViewD
 QColor systemRed() { return QColor(255, 59, 48); }
 QColor systemGreen() { return QColor(52, 199, 89); }
 
-constexpr int fadeDurationMs = 250;
-
 }  // namespace
 
 AnyToolbarViewController::AnyToolbarViewController(Container& container, std::shared_ptr<ScreenProvider> screens,
                                                    QWidget* parent)
-    : QWidget(parent),
+    : FadingView(parent),
       container_(container),
       inputSettings_(service_keys::inputSettingsService, container),
       captureDevicesService_(service_keys::captureDevicesService, container),
@@ -97,8 +92,7 @@ TimerView* AnyToolbarViewController::timerView() {
 
 QPushButton* AnyToolbarViewController::pauseResumeButton() {
   if (!pauseResumeButton_) {
-    pauseImage_ = mode_selection_assets::image(QStringLiteral("icon_pause"));
-    if (pauseImage_.isNull()) fatalError(QStringLiteral("The image \"icon_pause\" is missing from the resources"));
+    pauseImage_ = AssetCatalogue::requiredImage(QStringLiteral("icon_pause"));
     pauseResumeButton_ = new QPushButton(this);
     pauseResumeButton_->setFlat(true);
     pauseResumeButton_->setFocusPolicy(Qt::NoFocus);
@@ -134,31 +128,6 @@ AnnotationsFloatingColorPickerView* AnyToolbarViewController::colorsPickerView()
 void AnyToolbarViewController::setAnnotationToolDelegate(std::weak_ptr<AnnotationsFloatingViewDelegate> delegate) {
   annotationToolDelegate_ = std::move(delegate);
   if (annotationsView_) annotationsView_->delegate = annotationToolDelegate_;
-}
-
-// ---- hiding
-
-void AnyToolbarViewController::setHidden(bool hidden) {
-  checkMainThread("AnyToolbarViewController::setHidden");
-  isHidden_ = hidden;
-  if (!opacity_) {
-    opacity_ = new QGraphicsOpacityEffect(this);
-    opacity_->setOpacity(1.0);
-    setGraphicsEffect(opacity_);
-  }
-  if (fade_) fade_->stop();
-  auto* animation = new QPropertyAnimation(opacity_, "opacity", this);
-  animation->setDuration(fadeDurationMs);
-  animation->setStartValue(opacity_->opacity());
-  animation->setEndValue(hidden ? 0.0 : 1.0);
-  fade_ = animation;
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-qreal AnyToolbarViewController::alphaValue() const {
-  if (!opacity_) return 1.0;
-  if (fade_) return fade_->endValue().toReal();
-  return opacity_->opacity();
 }
 
 // ---- record button side
@@ -401,7 +370,7 @@ bool AnyToolbarViewController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == colorsPickerView_ && event->type() == QEvent::Hide && colorsPickerWindow_ && !isDroppingPickerWindow_) {
     QMetaObject::invokeMethod(this, [this] { closeColorsPicker(); }, Qt::QueuedConnection);
   }
-  return QWidget::eventFilter(watched, event);
+  return FadingView::eventFilter(watched, event);
 }
 
 // ---- geometry

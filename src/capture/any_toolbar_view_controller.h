@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/annotation_mode.h"
+#include "capture/fading_view.h"
 #include "capture/input_selection_view.h"
 #include "capture/mode_selection_view.h"
 #include "capture/record_button_view_controller.h"
@@ -20,7 +21,6 @@
 #include <memory>
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QPushButton;
 
 namespace kelvo {
@@ -41,8 +41,9 @@ class EmbeddedToolbarViewControllerDelegate {
 // their colour swatch and floating colour picker, the shutter button with
 // the pause button and the countdown over it, the mode buttons and the
 // camera and microphone buttons. What the user does goes to the delegates,
-// all held weakly. Subclasses lay the controls out.
-class AnyToolbarViewController : public QWidget,
+// all held weakly. Subclasses lay the controls out. The whole toolbar fades
+// out and in with `isHidden`.
+class AnyToolbarViewController : public FadingView,
                                  public SelectionModeViewController,
                                  public RecordButtonViewController,
                                  public InputSelectionViewDelegate,
@@ -105,12 +106,6 @@ class AnyToolbarViewController : public QWidget,
   // The open colour picker's window; none while it is closed.
   QWidget* colorsPickerWindow() const { return colorsPickerWindow_.get(); }
   bool colorPickerVisible() const { return colorPickerVisible_; }
-
-  // Fades the whole toolbar out (true) or in (false).
-  bool isHidden() const { return isHidden_; }
-  void setHidden(bool hidden);
-  // The opacity the toolbar shows or fades to.
-  qreal alphaValue() const;
 
   // ---- overridable operations
 
@@ -181,9 +176,6 @@ class AnyToolbarViewController : public QWidget,
   std::unique_ptr<QWidget> colorsPickerWindow_;
   bool isDroppingPickerWindow_ = false;
   bool colorPickerVisible_ = false;
-  bool isHidden_ = false;
-  QGraphicsOpacityEffect* opacity_ = nullptr;
-  QPointer<QPropertyAnimation> fade_;
   QPointer<InputItemsMenu> devicesMenu_;
   std::map<CaptureDeviceType, bool> inputStates_;
 

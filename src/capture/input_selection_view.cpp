@@ -10,13 +10,12 @@
 
 #include "app/hot_key_settings_service.h"
 #include "app/service_keys.h"
-#include "capture/mode_selection_assets.h"
 #include "capture/mode_selection_view.h"
+#include "controls/asset_catalogue.h"
 #include "controls/dropdown_button.h"
 #include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
 #include "platform/dispatch/main_queue.h"
-#include "platform/logging/log.h"
 
 namespace kelvo {
 namespace {
@@ -53,8 +52,7 @@ ButtonViewWithDropdown::ButtonViewWithDropdown(QPushButton* button, std::optiona
 
 DropdownButton* ButtonViewWithDropdown::dropdownButton() {
   if (!dropdownButton_) {
-    const QIcon image = mode_selection_assets::image(QStringLiteral("dropdown_icon_small"));
-    if (image.isNull()) fatalError(QStringLiteral("Missing image \"dropdown_icon_small\""));
+    const QIcon image = AssetCatalogue::requiredImage(QStringLiteral("dropdown_icon_small"));
     dropdownButton_ = new DropdownButton(image, QRect(), this);
     connect(dropdownButton_, &DropdownButton::clicked, this, [this] { dropdownPressed(); });
   }
@@ -120,7 +118,7 @@ InputSelectionView::InputSelectionView(bool isHorizontalLayout, QWidget* parent)
 InputSelectionView::InputSelectionView(bool isHorizontalLayout, Container& container, QWidget* parent)
     : QWidget(parent),
       isHorizontalLayout_(isHorizontalLayout),
-      enabledColor_(mode_selection_assets::color(QStringLiteral("input_selection_enabled_color"))),
+      enabledColor_(AssetCatalogue::color(QStringLiteral("input_selection_enabled_color"))),
       hotKeySettings_(service_keys::hotkeySettingsService, container) {
   checkMainThread("InputSelectionView");
   setupView();
@@ -165,7 +163,7 @@ void InputSelectionView::setupView() {
   setControlTag(microphoneDropdownButton(), microphone);
   dropdownButtons_ = {cameraDropdownButton(), microphoneDropdownButton()};
 
-  QColor grey = mode_selection_assets::color(QStringLiteral("kelvo_grey_color"));
+  QColor grey = AssetCatalogue::color(QStringLiteral("kelvo_grey_color"));
   grey.setAlphaF(greyAlpha);
   for (ButtonViewWithDropdown* control : dropdownButtons_) {
     control->setFixedSize(circleSize, circleSize);
@@ -187,7 +185,7 @@ QPushButton* InputSelectionView::makeInputButton(int input) {
   button->setFlat(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
-  const QIcon image = mode_selection_assets::image(onImageName(input));
+  const QIcon image = AssetCatalogue::image(onImageName(input));
   if (!image.isNull()) {
     button->setIcon(tinted(image, enabledColor_));
     button->setIconSize(imageSize(image));
@@ -224,7 +222,7 @@ void InputSelectionView::setInputState(int input, bool isOn) {
     }
   }
   if (!button) return;
-  const QIcon image = mode_selection_assets::image(isOn ? onImageName(input) : offImageName(input));
+  const QIcon image = AssetCatalogue::image(isOn ? onImageName(input) : offImageName(input));
   button->setIcon(image.isNull() ? QIcon() : tinted(image, enabledColor_));
 
   for (ButtonViewWithDropdown* control : dropdownButtons_) {
@@ -246,7 +244,7 @@ void InputSelectionView::setInputEnabled(int input, bool isEnabled) {
     if (controlTag(control) != input) continue;
     control->setAlphaValue(isEnabled ? 1.0 : disabledAlpha);
     control->setEnabled(isEnabled);
-    const QIcon image = mode_selection_assets::image(isEnabled ? onImageName(input) : offImageName(input));
+    const QIcon image = AssetCatalogue::image(isEnabled ? onImageName(input) : offImageName(input));
     control->button()->setIcon(image.isNull() ? QIcon() : tinted(image, enabledColor_));
     return;
   }
@@ -309,7 +307,7 @@ void InputItemsMenu::rebuildItems() {
   font.setPixelSize(12);
   label->setFont(font);
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, mode_selection_assets::color(QStringLiteral("settings_header_color")));
+  palette.setColor(QPalette::WindowText, AssetCatalogue::color(QStringLiteral("settings_header_color")));
   label->setPalette(palette);
   auto* layout = new QVBoxLayout(titleView);
   layout->setContentsMargins(10, 5, 10, 0);

@@ -1,6 +1,6 @@
 #include "capture/loading_button.h"
 
-#include "capture/mode_selection_assets.h"
+#include "controls/asset_catalogue.h"
 #include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
 #include "controls/view_helpers.h"
@@ -70,7 +70,7 @@ void LoadingButton::setButtonState(LoadingButtonState state) {
 
 void LoadingButton::setImageNamed(const QString& name) {
   checkMainThread("LoadingButton::setImageNamed");
-  const QIcon image = mode_selection_assets::image(name);
+  const QIcon image = AssetCatalogue::image(name);
   if (image.isNull()) {
     imageName_.clear();
     setIcon(QIcon());

@@ -6,10 +6,9 @@
 #include <QPushButton>
 #include <QVariant>
 
-#include "capture/mode_selection_assets.h"
+#include "controls/asset_catalogue.h"
 #include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
-#include "platform/logging/log.h"
 
 namespace kelvo {
 namespace {
@@ -92,8 +91,7 @@ void ModeSelectionView::setupView() {
 }
 
 QPushButton* ModeSelectionView::makeModeButton(ModeSelectionButtonType type) {
-  const QIcon image = mode_selection_assets::image(imageName(type));
-  if (image.isNull()) fatalError(QStringLiteral("Missing image \"%1\"").arg(imageName(type)));
+  const QIcon image = AssetCatalogue::requiredImage(imageName(type));
   auto* button = new QPushButton(this);
   button->setFlat(true);
   button->setFocusPolicy(Qt::NoFocus);
@@ -117,14 +115,14 @@ void ModeSelectionView::selectMode(ModeSelectionButtonType type) {
   if (selectedMode_ == type) return;
   resetButtonImages();
   if (!found->icon().isNull()) {
-    found->setIcon(tinted(found->icon(), mode_selection_assets::color(QStringLiteral("mode_selected_color"))));
+    found->setIcon(tinted(found->icon(), AssetCatalogue::color(QStringLiteral("mode_selected_color"))));
   }
   selectedMode_ = type;
 }
 
 void ModeSelectionView::resetButtonImages() {
   checkMainThread("ModeSelectionView::resetButtonImages");
-  const QColor color = mode_selection_assets::color(QStringLiteral("mode_not_selected_color"));
+  const QColor color = AssetCatalogue::color(QStringLiteral("mode_not_selected_color"));
   for (QPushButton* button : allButtons_) {
     if (!button->icon().isNull()) button->setIcon(tinted(button->icon(), color));
   }
@@ -150,7 +148,7 @@ QSize ModeSelectionView::sizeHint() const { return isHorizontalLayout_ ? QSize(1
 void ModeSelectionView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor background = mode_selection_assets::color(QStringLiteral("kelvo_grey_color"));
+  QColor background = AssetCatalogue::color(QStringLiteral("kelvo_grey_color"));
   background.setAlphaF(backgroundAlpha);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);

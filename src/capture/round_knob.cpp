@@ -1,5 +1,7 @@
 #include "capture/round_knob.h"
 
+#include "controls/asset_catalogue.h"
+#include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
 
 #include <QMouseEvent>
@@ -16,9 +18,9 @@ RoundKnob::RoundKnob(ResizeSide side, QWidget* parent) : QWidget(parent), resize
 std::optional<QCursor> RoundKnob::hoverCursor(RoundKnobCursorType type) {
   const QString name = type == RoundKnobCursorType::bottomToTop ? QStringLiteral("resize_view_inversed")
                                                                 : QStringLiteral("resize_view");
-  const QPixmap image(QStringLiteral(":/assets/%1.svg").arg(name));
+  const QIcon image = AssetCatalogue::image(name);
   if (image.isNull()) return std::nullopt;
-  return QCursor(image, 9, 9);
+  return QCursor(image.pixmap(imageSize(image), 1.0), 9, 9);
 }
 
 void RoundKnob::paintEvent(QPaintEvent*) {

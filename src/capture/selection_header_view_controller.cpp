@@ -2,7 +2,7 @@
 
 #include "app/service_keys.h"
 #include "app/settings.h"
-#include "capture/mode_selection_assets.h"
+#include "controls/asset_catalogue.h"
 #include "controls/image_button.h"
 #include "controls/main_thread_check.h"
 #include "controls/view_helpers.h"
@@ -46,7 +46,7 @@ ImageButton* SelectionHeaderViewController::pinButton() {
     pinButton_->setObjectName(QStringLiteral("pinButton"));
     pinButton_->setFocusPolicy(Qt::NoFocus);
     setNearlyClearBackground(pinButton_);
-    pinButton_->setImage(mode_selection_assets::image(QStringLiteral("pin_icon")));
+    pinButton_->setImage(AssetCatalogue::image(QStringLiteral("pin_icon")));
   }
   return pinButton_;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/selection_header_view_controller_delegate.h"
-#include "capture/tool_window_controller.h"
+#include "capture/fading_view.h"
 #include "platform/container/container.h"
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "capture/selection_preset_service.h"
 #include "capture/selection_view_frame_validator.h"
 #include "capture/selection_window.h"
+#include "controls/asset_catalogue.h"
 #include "controls/main_thread_check.h"
 
 #include <QEasingCurve>
@@ -151,7 +152,7 @@ class SelectionOverlayLayer final : public QWidget {
   SelectionView* view_;
 };
 
-QColor SelectionView::kelvoOrangeColor() { return QColor(0xF5, 0x7C, 0x1F); }
+QColor SelectionView::kelvoOrangeColor() { return AssetCatalogue::color(QStringLiteral("kelvo_orange_color")); }
 QColor SelectionView::systemGreenColor() { return QColor(0x34, 0xC7, 0x59); }
 
 SelectionView::SelectionView(QWidget* parent, Container& container)

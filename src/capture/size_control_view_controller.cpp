@@ -1,8 +1,8 @@
 #include "capture/size_control_view_controller.h"
 
 #include "app/service_keys.h"
-#include "capture/mode_selection_assets.h"
 #include "capture/selection_preset_service.h"
+#include "controls/asset_catalogue.h"
 #include "controls/image_button.h"
 #include "controls/main_thread_check.h"
 #include "controls/view_helpers.h"
@@ -43,7 +43,7 @@ class SizeControlEffectView final : public QWidget {
 // The symbol in one colour: every pixel takes the colour, with the
 // colour's alpha times the symbol's own.
 QIcon symbolImage(const QString& name, const QColor& color) {
-  const QIcon symbol = mode_selection_assets::image(name);
+  const QIcon symbol = AssetCatalogue::image(name);
   QIcon result;
   for (const QSize& size : symbol.availableSizes()) {
     QPixmap pixmap = symbol.pixmap(size);

@@ -2,7 +2,7 @@
 
 #include "capture/presets_menu_manager.h"
 #include "capture/size_control_delegate.h"
-#include "capture/tool_window_controller.h"
+#include "capture/fading_view.h"
 #include "platform/container/container.h"
 
 #include <QColor>

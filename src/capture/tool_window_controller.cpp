@@ -4,42 +4,9 @@
 #include "platform/screen/raw_pointer_listener.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace kelvo {
-
-// ------------------------------------------------------------------ FadingView
-
-FadingView::FadingView(QWidget* parent) : QWidget(parent) {}
-
-void FadingView::setHidden(bool hidden) {
-  checkMainThread("FadingView::setHidden");
-  if (hidden == isHidden_) return;
-  isHidden_ = hidden;
-  if (!opacity_) {
-    opacity_ = new QGraphicsOpacityEffect(this);
-    opacity_->setOpacity(1.0);
-    setGraphicsEffect(opacity_);
-  }
-  if (fade_) fade_->stop();
-  auto* animation = new QPropertyAnimation(opacity_, "opacity", this);
-  animation->setDuration(fadeDurationMs);
-  animation->setStartValue(opacity_->opacity());
-  animation->setEndValue(hidden ? 0.0 : 1.0);
-  fade_ = animation;
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-qreal FadingView::alphaValue() const {
-  if (fade_) return fade_->endValue().toReal();
-  return currentAlpha();
-}
-
-qreal FadingView::currentAlpha() const { return opacity_ ? opacity_->opacity() : 1.0; }
-
-// ------------------------------------------------------------- ToolWindowController
 
 // Re-cuts the window whenever the content or one of its children is laid
 // out, shown or hidden.

@@ -2,7 +2,6 @@
 
 #include "platform/screen/screen_provider.h"
 
-#include <QPointer>
 #include <QRectF>
 #include <QRegion>
 #include <QWidget>
@@ -10,38 +9,7 @@
 #include <functional>
 #include <memory>
 
-
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
-
 namespace kelvo {
-
-// A view that fades out and in with its `isHidden` flag: setting a new value
-// animates the view's opacity to 0 (hidden) or 1 (shown) over
-// fadeDurationMs; setting the value it already has does nothing. The view
-// stays where it is while faded out. Main thread.
-class FadingView : public QWidget {
-  Q_OBJECT
-
- public:
-  static constexpr int fadeDurationMs = 250;
-
-  explicit FadingView(QWidget* parent = nullptr);
-
-  bool isHidden() const { return isHidden_; }
-  void setHidden(bool hidden);
-
-  // The opacity the view shows, or fades to while a fade runs.
-  qreal alphaValue() const;
-  // The opacity drawn at this moment.
-  qreal currentAlpha() const;
-  bool isFading() const { return fade_ != nullptr; }
-
- private:
-  bool isHidden_ = false;
-  QGraphicsOpacityEffect* opacity_ = nullptr;
-  QPointer<QPropertyAnimation> fade_;
-};
 
 // The common recipe of the small tool windows around a selection: a
 // frameless, translucent window without shadow outside the window manager,

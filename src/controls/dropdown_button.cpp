@@ -31,8 +31,8 @@ void DropdownButton::setupViews() {
   imageView_->setPixmap(image_.pixmap(size, devicePixelRatioF()));
   imageView_->resize(size);
   imageOpacity_ = new QGraphicsOpacityEffect(imageView_);
-  imageOpacity_->setOpacity(1.0);
   imageView_->setGraphicsEffect(imageOpacity_);
+  setImageAlpha(1.0);
   placeImageView();
 }
 
@@ -56,7 +56,12 @@ void DropdownButton::placeImageView() {
 }
 
 void DropdownButton::setImageAlpha(qreal alpha) {
-  if (imageOpacity_) imageOpacity_->setOpacity(alpha);
+  if (!imageOpacity_) return;
+  imageOpacity_->setOpacity(alpha);
+  // At full opacity the effect stays off: an opacity effect of 1 inside a
+  // view that is itself partly transparent (a toolbar fading out) draws
+  // nothing at all.
+  imageOpacity_->setEnabled(alpha < 1.0);
 }
 
 void DropdownButton::mousePressEvent(QMouseEvent* event) {

@@ -1,12 +1,12 @@
 #include "editor/ocr_text_button.h"
 
+#include "controls/asset_catalogue.h"
 #include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
-#include "editor/annotation_assets.h"
 
 namespace kelvo {
 
-QColor ocr_text_button::backgroundColor() { return QColor(0x1c, 0x1c, 0x1e, 0xd9); }
+QColor ocr_text_button::backgroundColor() { return AssetCatalogue::color(QStringLiteral("ocr_button_background_color")); }
 
 ButtonWithImageInsets* makeOCRTextButton() {
   checkMainThread("makeOCRTextButton");
@@ -15,7 +15,7 @@ ButtonWithImageInsets* makeOCRTextButton() {
   button->setFixedSize(ocr_text_button::size, ocr_text_button::size);
   button->setCornerRadius(ocr_text_button::cornerRadius);
   button->setFocusPolicy(Qt::NoFocus);
-  button->setImage(tinted(annotation_assets::image(QStringLiteral("recognize_text_ocr")), Qt::white));
+  button->setImage(tinted(AssetCatalogue::image(QStringLiteral("recognize_text_ocr")), Qt::white));
   button->setBackgroundColor(ocr_text_button::backgroundColor());
   return button;
 }

@@ -7,6 +7,7 @@
 #include "capture/embedded_toolbar_view_controller.h"
 #include "capture/loading_button.h"
 #include "capture/mode_selection_view.h"
+#include "capture/painter_warnings.h"
 #include "capture/screen_capture_scene_frames_manager.h"
 #include "capture/timer_view.h"
 #include "capture/toolbar_window_controller.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -549,6 +551,43 @@ TEST_F(CaptureToolbarTest, DevicesMenuListsTheDevicesWithTheStoredOneChecked) {
   EXPECT_TRUE(menu->deviceItems()[2]->isChecked());
   EXPECT_EQ(menu->deviceItems()[2]->text(), QStringLiteral("Doc camera"));
   menu->close();
+}
+
+TEST_F(CaptureToolbarTest, FadingOutAndInDrawsEveryControlAgainWithoutPainterWarnings) {
+  ASSERT_TRUE(test::moveTo(QPoint(1900, 1060)));
+  showUnder(QRectF(400, 500, 800, 300));
+  // Parts with graphics effects of their own inside the fading toolbar: the
+  // shutter's shadow, a dimmed camera button and the dropdown images.
+  toolbar_->selectMode(CaptureModeType::screencast);
+  toolbar_->setInputEnabled(CaptureDeviceType::video, false);
+  QTest::qWait(100);
+  QWidget* window = windowController_->window();
+  const auto onScreen = [window] {
+    const QRect frame = window->geometry();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage before = onScreen();
+
+  test::PainterWarnings warnings;
+  // Shown already: nothing to fade.
+  toolbar_->setHidden(false);
+  EXPECT_FALSE(toolbar_->isFading());
+  toolbar_->setHidden(true);
+  EXPECT_TRUE(toolbar_->isFading());
+  EXPECT_EQ(toolbar_->alphaValue(), 0.0);
+  ASSERT_TRUE(test::waitUntil([&] { return !toolbar_->isFading(); }));
+  EXPECT_EQ(toolbar_->currentAlpha(), 0.0);
+  toolbar_->setHidden(false);
+  ASSERT_TRUE(test::waitUntil([&] { return !toolbar_->isFading(); }));
+  EXPECT_EQ(toolbar_->currentAlpha(), 1.0);
+  window->repaint();
+  QTest::qWait(100);
+
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.text().toStdString();
+  EXPECT_EQ(onScreen(), before);
 }
 
 TEST_F(CaptureToolbarTest, TheVerticalToolbarOpensItsPickerToTheLeftAndGrowsWhileRecording) {

@@ -12,7 +12,7 @@
 
 #include "app/hot_key_settings_service.h"
 #include "app/service_keys.h"
-#include "capture/mode_selection_assets.h"
+#include "controls/asset_catalogue.h"
 #include "capture/mode_selection_view.h"
 #include "controls/dropdown_button.h"
 #include "controls/image_helpers.h"
@@ -40,8 +40,8 @@ QImage pixels(const QIcon& icon) {
 
 // The input image "name" as the view shows it.
 QImage expectedImage(const char* name) {
-  return pixels(tinted(mode_selection_assets::image(QString::fromLatin1(name)),
-                       mode_selection_assets::color(QStringLiteral("input_selection_enabled_color"))));
+  return pixels(tinted(AssetCatalogue::image(QString::fromLatin1(name)),
+                       AssetCatalogue::color(QStringLiteral("input_selection_enabled_color"))));
 }
 
 class RecordingInputDelegate final : public InputSelectionViewDelegate {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/mode_selection_assets.h"
+#include "controls/asset_catalogue.h"
 #include "controls/image_helpers.h"
 #include "desktop_input.h"
 
@@ -45,7 +45,7 @@ QColor inkColor(const QIcon& icon) {
   return QColor(qRound(red / count), qRound(green / count), qRound(blue / count));
 }
 
-QColor assetColor(const char* name) { return mode_selection_assets::color(QString::fromLatin1(name)); }
+QColor assetColor(const char* name) { return AssetCatalogue::color(QString::fromLatin1(name)); }
 
 class RecordingDelegate final : public ModeSelectionViewDelegate {
  public:

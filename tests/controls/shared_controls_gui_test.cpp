@@ -3,14 +3,18 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -246,6 +250,37 @@ TEST(DropdownButtonTest, DimsWhileHeldAndActsOnlyOnAReleaseInside) {
   QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(15, 10));
   EXPECT_EQ(clicks.count(), 1);
   EXPECT_DOUBLE_EQ(button->imageAlpha(), 1.0);
+}
+
+TEST(DropdownButtonTest, ItsImageShowsWhileAViewAroundItIsHalfTransparent) {
+  // A toolbar half way through a fade holds the button.
+  QWidget window;
+  window.setGeometry(50, 50, 200, 100);
+  auto* fading = new QWidget(&window);
+  fading->setGeometry(0, 0, 200, 100);
+  auto* button = new DropdownButton(solidIcon(Qt::red, 8), QRect(20, 20, 30, 20), fading);
+  auto* opacity = new QGraphicsOpacityEffect;
+  opacity->setOpacity(0.5);
+  fading->setGraphicsEffect(opacity);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QPoint imageCentre = button->mapTo(&window, button->imageView()->geometry().center());
+  // How much of the red image comes through: 0 none, 255 all of it (red
+  // over the window's light background takes away its green).
+  const auto redShown = [&] {
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+    return shown.pixelColor(QPoint(150, 80)).green() - shown.pixelColor(imageCentre).green();
+  };
+  const int light = window.palette().color(QPalette::Window).green();
+  ASSERT_GT(light, 150);
+  // Half of it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(redShown() - light / 2) <= 8; })) << redShown();
+
+  // Held, it dims to a quarter, and comes back to half when let go.
+  QTest::mousePress(button, Qt::LeftButton, {}, QPoint(15, 10));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(redShown() - light / 4) <= 8; })) << redShown();
+  QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(15, 10));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(redShown() - light / 2) <= 8; })) << redShown();
 }
 
 template <typename View>

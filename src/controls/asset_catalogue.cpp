@@ -1,16 +1,21 @@
-#include "capture/mode_selection_assets.h"
+#include "controls/asset_catalogue.h"
 
 #include <QHash>
 #include <QImageReader>
 #include <QPixmap>
 
-namespace kelvo::mode_selection_assets {
+#include "controls/main_thread_check.h"
+#include "platform/logging/log.h"
 
-QIcon image(const QString& name) {
+namespace kelvo {
+
+QIcon AssetCatalogue::image(const QString& name) {
+  checkMainThread("AssetCatalogue::image");
+  if (name.isEmpty()) return {};
   const QString path = QStringLiteral(":/assets/%1.svg").arg(name);
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (!reader.canRead() || size.isEmpty()) return {};
+  QImageReader probe(path);
+  const QSize size = probe.size();
+  if (!probe.canRead() || size.isEmpty()) return {};
   QIcon icon;
   for (const int density : {1, 2}) {
     QImageReader scaled(path);
@@ -23,15 +28,23 @@ QIcon image(const QString& name) {
   return icon;
 }
 
-QColor color(const QString& name) {
+QIcon AssetCatalogue::requiredImage(const QString& name) {
+  QIcon icon = image(name);
+  if (icon.isNull()) fatalError(QStringLiteral("The image \"%1\" is missing from the resources").arg(name));
+  return icon;
+}
+
+QColor AssetCatalogue::color(const QString& name) {
   static const QHash<QString, QColor> colors{
+      {QStringLiteral("kelvo_orange_color"), QColor(0xf5, 0x7c, 0x1f)},
       {QStringLiteral("kelvo_grey_color"), QColor(0x2c, 0x2c, 0x2e)},
       {QStringLiteral("mode_selected_color"), QColor(0xff, 0x7a, 0x1a)},
       {QStringLiteral("mode_not_selected_color"), QColor(0xff, 0xff, 0xff)},
       {QStringLiteral("input_selection_enabled_color"), QColor(0xff, 0xff, 0xff)},
       {QStringLiteral("settings_header_color"), QColor(0x8e, 0x8e, 0x93)},
+      {QStringLiteral("ocr_button_background_color"), QColor(0x1c, 0x1c, 0x1e, 0xd9)},
   };
   return colors.value(name);
 }
 
-}  // namespace kelvo::mode_selection_assets
+}  // namespace kelvo
