@@ -31,6 +31,8 @@
 #include "capture/screen_capture_scene.h"
 #include "capture/selection_tool_service.h"
 #include "capture/window_picker_manager.h"
+#include "editor/annotation_window.h"
+#include "editor/undo_redo_window.h"
 #include "library/copy_restored_files_manager.h"
 #include "library/drag_drop_service.h"
 #include "library/screen_capture_store.h"
@@ -108,7 +110,19 @@ AppDelegateService::Components AppDelegateService::Components::standard() {
   Components components;
   components.makeStatusItem = [] { return std::make_shared<SystemTrayStatusItem>(); };
   components.makePopover = [] { return std::make_unique<Popover>(); };
-  components.makeScreenCaptureScene = [] { return std::make_shared<ScreenCaptureScene>(); };
+  components.makeScreenCaptureScene = [] {
+    Container& container = Container::shared();
+    ScreenCaptureScene::Environment environment = ScreenCaptureScene::Environment::standard(container);
+    SceneEditorWindowMakers editorWindows;
+    editorWindows.makeAnnotationWindowController = [&container]() -> std::unique_ptr<AnnotationWindowController> {
+      return makeAnnotationWindowController(container);
+    };
+    editorWindows.makeUndoRedoWindowController = []() -> std::unique_ptr<UndoRedoWindowController> {
+      return makeUndoRedoWindowController();
+    };
+    environment.windows = makeStandardSceneWindowFactory(container, std::move(editorWindows));
+    return std::make_shared<ScreenCaptureScene>(container, std::move(environment));
+  };
   components.makeWindowPicker = [] { return std::make_unique<WindowPickerManager>(); };
   components.makeMenuBarController = [](MenuBarViewControllerDelegate& list, MainSettingsMenuManagerDelegate& menu) {
     return std::make_unique<SignedInScene>(list, menu);

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace kelvo {
 
+class AnnotationViewController;
+
 // The transparent annotation window over a capture session's selection, with
 // its annotation canvas, as the session drives it.
 class AnnotationWindowController {
@@ -35,6 +37,8 @@ class AnnotationWindowController {
   // The overlay's own global shortcuts.
   virtual void registerHotKeys() = 0;
   virtual void unregisterHotKeys() = 0;
+  // The overlay's view controller, which the undo and redo buttons drive.
+  virtual AnnotationViewController* viewController() const { return nullptr; }
 };
 
 // Makes the annotation window with its view controller over a new canvas.

@@ -1,0 +1,214 @@
+#include "editor/annotation_view_controller.h"
+
+#include "app/hot_key_settings_service.h"
+#include "app/input_settings.h"
+#include "app/optional_injected.h"
+#include "app/service_keys.h"
+#include "controls/main_thread_check.h"
+#include "hotkeys/hot_key.h"
+#include "platform/logging/log.h"
+
+#include <QPointer>
+#include <QStackedLayout>
+
+namespace kelvo {
+
+namespace {
+
+// The canvas until the drawing tools exist: a transparent view.
+class EmptyAnnotationsCanvas final : public AnnotationsManagingParts {
+ public:
+  EmptyAnnotationsCanvas() : view_(new QWidget) {
+    view_->setAttribute(Qt::WA_TranslucentBackground);
+    view_->setAutoFillBackground(false);
+  }
+  ~EmptyAnnotationsCanvas() override {
+    if (view_ && !view_->parent()) delete view_;
+  }
+  QWidget* canvasView() const override { return view_; }
+
+ private:
+  QPointer<QWidget> view_;
+};
+
+}  // namespace
+
+AnnotationsManagingParts::AnnotationsManagingParts() = default;
+AnnotationsManagingParts::~AnnotationsManagingParts() = default;
+
+std::unique_ptr<AnnotationsManagingParts> makeAnnotationsCanvas() { return std::make_unique<EmptyAnnotationsCanvas>(); }
+
+int canvasToolIndex(std::optional<AnnotationMode> mode) {
+  return mode ? static_cast<int>(*mode) : AnnotationsManagingParts::noTool;
+}
+
+AnnotationViewController::AnnotationViewController(std::unique_ptr<AnnotationsManagingParts> parts,
+                                                   Container& container)
+    : parts_(std::move(parts)), container_(container), imageView_(new QLabel) {
+  checkMainThread("AnnotationViewController::AnnotationViewController");
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAutoFillBackground(false);
+  imageView_->setAlignment(Qt::AlignCenter);
+  imageView_->setScaledContents(false);
+  imageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  imageView_->hide();
+
+  // The image view lies under the canvas: the canvas draws over the pixels.
+  auto* layout = new QStackedLayout(this);
+  layout->setStackingMode(QStackedLayout::StackAll);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(parts_->canvasView());
+  layout->addWidget(imageView_);
+  parts_->canvasView()->raise();
+
+  parts_->annotatingActive().send(false);
+  QPointer<AnnotationViewController> self(this);
+  cancellables_.push_back(parts_->canUndo().sink([self](const bool& can) {
+    if (self && self->undoRedoView_) self->undoRedoView_->setUndoEnabled(can);
+  }));
+  cancellables_.push_back(parts_->canRedo().sink([self](const bool& can) {
+    if (self && self->undoRedoView_) self->undoRedoView_->setRedoEnabled(can);
+  }));
+  bool first = true;
+  cancellables_.push_back(parts_->textViewIsEditing().sink([self, first](const bool& editing) mutable {
+    // The subject's current value is not an edit that began or ended.
+    if (std::exchange(first, false) || !self) return;
+    if (editing) {
+      self->unregisterHotKeys();
+      if (self->delegate_) self->delegate_->didBeginTextEditing();
+    } else {
+      self->registerHotKeys();
+      if (self->delegate_) self->delegate_->didEndTextEditing();
+    }
+  }));
+}
+
+AnnotationViewController::~AnnotationViewController() {
+  cancellables_.clear();
+  hotkeys_.reset();
+}
+
+void AnnotationViewController::setImage(const QImage& image) {
+  checkMainThread("AnnotationViewController::setImage");
+  image_ = image;
+  QPixmap pixmap = QPixmap::fromImage(image);
+  // The pixels are the screen's; they fill the view at its own size.
+  pixmap.setDevicePixelRatio(devicePixelRatioF());
+  imageView_->setPixmap(pixmap);
+  emit contentChanged();
+}
+
+void AnnotationViewController::sendAnnotationMode() {
+  checkMainThread("AnnotationViewController::sendAnnotationMode");
+  parts_->tool().send(canvasToolIndex(annotationMode_));
+  parts_->annotatingActive().send(parts_->hasAnnotations() || annotationMode_.has_value());
+}
+
+void AnnotationViewController::setUndoRedoView(UndoRedoView* view) {
+  undoRedoView_ = view;
+  if (!view) return;
+  view->setUndoEnabled(parts_->canUndo().value());
+  view->setRedoEnabled(parts_->canRedo().value());
+}
+
+void AnnotationViewController::setAnnotationColors(std::vector<AnnotationColor> colors) {
+  annotationColors_ = std::move(colors);
+  if (delegate_) delegate_->annotationSettingsDidChange(annotationColors_);
+}
+
+void AnnotationViewController::selectColor(const AnnotationColor& color) {
+  parts_->color().send(color.color);
+  if (delegate_) delegate_->didChangeAnnotationColor(color);
+}
+
+void AnnotationViewController::registerHotKeys() {
+  checkMainThread("AnnotationViewController::registerHotKeys");
+  OptionalInjected<HotKeySettingsService> shortcuts(service_keys::hotkeySettingsService, container_);
+  OptionalInjected<InputSettingsService> inputSettings(service_keys::inputSettingsService, container_);
+  QPointer<AnnotationViewController> self(this);
+  auto withDelegate = [self](std::function<void(AnnotationViewControllerDelegate&)> action) {
+    return [self, action = std::move(action)] {
+      if (self && self->delegate_) action(*self->delegate_);
+    };
+  };
+  auto selectMode = [&](AnnotationMode mode) {
+    return withDelegate([mode](AnnotationViewControllerDelegate& delegate) { delegate.selectAnnotationMode(mode); });
+  };
+  auto capture = [&](int action, std::optional<QString> track = std::nullopt) {
+    return withDelegate([self, action, track](AnnotationViewControllerDelegate& delegate) {
+      if (track) delegate.trackCaptureAction(*track);
+      delegate.prepareForCapture([self, action] {
+        // Looked up again: the session may have dropped the overlay since.
+        if (self && self->delegate_) self->delegate_->captureSelection(action);
+      });
+    });
+  };
+  struct Entry {
+    ShortcutKey key;
+    std::function<void()> action;
+  };
+  // In the order the hot keys are kept.
+  const std::vector<Entry> entries{
+      {ShortcutKey::annotationTypeHightlight, selectMode(AnnotationMode::highlight)},
+      {ShortcutKey::annotationTypeArrow, selectMode(AnnotationMode::arrow)},
+      {ShortcutKey::annotationTypeRectangle, selectMode(AnnotationMode::rectangle)},
+      {ShortcutKey::annotationTypePen, selectMode(AnnotationMode::pen)},
+      {ShortcutKey::annotationTypeText, selectMode(AnnotationMode::text)},
+      {ShortcutKey::annotationTypeObfuscate, selectMode(AnnotationMode::credentials)},
+      {ShortcutKey::annotationTypeNumber, selectMode(AnnotationMode::number)},
+      {ShortcutKey::makeScreencast,
+       [self, inputSettings, share = capture(0), record = withDelegate([](AnnotationViewControllerDelegate& delegate) {
+          delegate.recordButtonPressedByShortcut();
+        })] {
+         const bool screenshot = !inputSettings || inputSettings->captureModeType() == CaptureModeType::screenshot;
+         if (screenshot) share();
+         else record();
+       }},
+      {ShortcutKey::copyToPasteboard, capture(1, QStringLiteral("clipboard"))},
+      {ShortcutKey::deleteAnnotation, [self] { if (self) self->parts_->deleteSelected(); }},
+      {ShortcutKey::undoAnnotation, [self] { if (self) self->didTapUndo(); }},
+      {ShortcutKey::redoAnnotation, [self] { if (self) self->didTapRedo(); }},
+      {ShortcutKey::pinWindow, withDelegate([](AnnotationViewControllerDelegate& delegate) { delegate.pinSelection(); })},
+      {ShortcutKey::copyText, capture(2)},
+  };
+  std::vector<std::unique_ptr<HotKey>> created;
+  if (shortcuts) {
+    for (const Entry& entry : entries) {
+      if (std::optional<KeyCombo> combo = shortcuts->shortcut(entry.key)) {
+        created.push_back(std::make_unique<HotKey>(*combo, entry.action));
+      }
+    }
+  }
+  // Space is taken while the overlay's keys are in force, and does nothing.
+  created.push_back(std::make_unique<HotKey>(KeyCombo(49, 0)));
+  for (std::size_t index = 0; index < annotationColors_.size(); ++index) {
+    const HotKeyChar key = annotationColors_[index].hotkey;
+    created.push_back(std::make_unique<HotKey>(KeyCombo(hot_key_char::carbonKeyCode(key), 0), [self, index] {
+      // The colour at that position when the key is pressed.
+      if (self && index < self->annotationColors_.size()) self->selectColor(self->annotationColors_[index]);
+    }));
+  }
+  hotkeys_ = std::move(created);
+  if (undoRedoView_) undoRedoView_->setHidden(false);
+  Log::debug(QStringLiteral("Register hot keys"));
+}
+
+void AnnotationViewController::unregisterHotKeys() {
+  Log::debug(QStringLiteral("Unregister hot keys"));
+  hotkeys_.reset();
+}
+
+bool AnnotationViewController::undoAnalyticsTapped() { return std::exchange(undoTapped_, false); }
+bool AnnotationViewController::redoAnalyticsTapped() { return std::exchange(redoTapped_, false); }
+
+void AnnotationViewController::didTapUndo() {
+  parts_->undo();
+  undoTapped_ = true;
+}
+
+void AnnotationViewController::didTapRedo() {
+  parts_->redo();
+  redoTapped_ = true;
+}
+
+}  // namespace kelvo

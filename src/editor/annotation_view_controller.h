@@ -1,0 +1,173 @@
+#pragma once
+
+#include "app/annotation_mode.h"
+#include "editor/annotation_color.h"
+#include "platform/container/container.h"
+#include "platform/reactive/cancellable.h"
+#include "platform/reactive/current_value_subject.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelvo {
+
+class HotKey;
+class HotKeySettingsService;
+class InputSettingsService;
+
+// The annotation canvas as the overlay drives it: its view and the parts the
+// overlay feeds (tool, background image, annotating flag) or asks (history,
+// selection). The drawing tools live behind this seam; the canvas made here
+// draws nothing.
+class AnnotationsManagingParts {
+ public:
+  // The tool index the canvas takes when no tool is chosen.
+  static constexpr int noTool = 7;
+
+  AnnotationsManagingParts();
+  virtual ~AnnotationsManagingParts();
+
+  // The drawable view; owned by whoever it is parented to.
+  virtual QWidget* canvasView() const = 0;
+  // Where the canvas has drawn something, in its view's coordinates.
+  virtual QRegion paintedRegion() const { return {}; }
+  virtual bool hasAnnotations() const { return false; }
+  virtual void deselectAll() {}
+  virtual void deleteSelected() {}
+  virtual void undo() {}
+  virtual void redo() {}
+
+  CurrentValueSubject<int>& tool() { return tool_; }
+  CurrentValueSubject<bool>& annotatingActive() { return annotatingActive_; }
+  CurrentValueSubject<QImage>& backgroundImage() { return backgroundImage_; }
+  CurrentValueSubject<ModelColor>& color() { return color_; }
+  CurrentValueSubject<bool>& canUndo() { return canUndo_; }
+  CurrentValueSubject<bool>& canRedo() { return canRedo_; }
+  CurrentValueSubject<bool>& textViewIsEditing() { return textViewIsEditing_; }
+
+ private:
+  CurrentValueSubject<int> tool_{noTool};
+  CurrentValueSubject<bool> annotatingActive_{false};
+  CurrentValueSubject<QImage> backgroundImage_{QImage()};
+  CurrentValueSubject<ModelColor> color_{ModelColor()};
+  CurrentValueSubject<bool> canUndo_{false};
+  CurrentValueSubject<bool> canRedo_{false};
+  CurrentValueSubject<bool> textViewIsEditing_{false};
+};
+
+// A new canvas without shared history. Until the drawing tools are built it
+// is an empty, transparent view.
+std::unique_ptr<AnnotationsManagingParts> makeAnnotationsCanvas();
+
+// The tool index of the canvas for a mode; none gives noTool.
+int canvasToolIndex(std::optional<AnnotationMode> mode);
+
+// What the overlay asks of the capture session.
+class AnnotationViewControllerDelegate {
+ public:
+  virtual ~AnnotationViewControllerDelegate() = default;
+  virtual void selectAnnotationMode(AnnotationMode mode) { (void)mode; }
+  virtual void toggleAnnotationMode() {}
+  virtual void annotationSettingsDidChange(const std::vector<AnnotationColor>& colors) { (void)colors; }
+  virtual void didChangeAnnotationColor(const AnnotationColor& color) { (void)color; }
+  virtual void didBeginTextEditing() {}
+  virtual void didEndTextEditing() {}
+  virtual void prepareForCapture(std::function<void()> completion) { (void)completion; }
+  // 0 share, 1 copy, 2 recognise text.
+  virtual void captureSelection(int action) { (void)action; }
+  virtual void pinSelection() {}
+  virtual void recordButtonPressedByShortcut() {}
+  virtual void trackCaptureAction(const QString& action) { (void)action; }
+};
+
+// What the overlay uses of the undo and redo buttons.
+class UndoRedoView {
+ public:
+  virtual ~UndoRedoView() = default;
+  virtual bool isHidden() const = 0;
+  virtual void setHidden(bool hidden) = 0;
+  virtual void setUndoEnabled(bool enabled) = 0;
+  virtual void setRedoEnabled(bool enabled) = 0;
+};
+
+// What the undo and redo buttons call.
+class UndoRedoViewControllerDelegate {
+ public:
+  virtual ~UndoRedoViewControllerDelegate() = default;
+  virtual void didTapUndo() = 0;
+  virtual void didTapRedo() = 0;
+};
+
+// The overlay's view controller inside the annotation window: the canvas
+// with the hidden image view of the selection's pixels above it, the tool it
+// sends to the canvas and the overlay's global shortcuts. Main thread.
+class AnnotationViewController : public QWidget, public UndoRedoViewControllerDelegate {
+  Q_OBJECT
+
+ public:
+  AnnotationViewController(std::unique_ptr<AnnotationsManagingParts> parts, Container& container = Container::shared());
+  ~AnnotationViewController() override;
+
+  AnnotationsManagingParts& annotationsParts() const { return *parts_; }
+  QLabel* imageView() const { return imageView_; }
+  bool showsImage() const { return !image_.isNull(); }
+  const QImage& image() const { return image_; }
+  // Puts the selection's pixels into the image view.
+  void setImage(const QImage& image);
+
+  std::optional<AnnotationMode> annotationMode() const { return annotationMode_; }
+  void setAnnotationMode(std::optional<AnnotationMode> mode) { annotationMode_ = mode; }
+  // Sends the current tool to the canvas.
+  void sendAnnotationMode();
+
+  AnnotationViewControllerDelegate* delegate() const { return delegate_; }
+  void setDelegate(AnnotationViewControllerDelegate* delegate) { delegate_ = delegate; }
+  UndoRedoView* undoRedoView() const { return undoRedoView_; }
+  void setUndoRedoView(UndoRedoView* view);
+
+  const std::vector<AnnotationColor>& annotationColors() const { return annotationColors_; }
+  void setAnnotationColors(std::vector<AnnotationColor> colors);
+  void selectColor(const AnnotationColor& color);
+
+  // The overlay's hot keys: the tools, capture shortcuts, undo, redo,
+  // delete, the colour digits and Space.
+  void registerHotKeys();
+  void unregisterHotKeys();
+  bool hasHotKeys() const { return hotkeys_.has_value(); }
+  const std::vector<std::unique_ptr<HotKey>>* hotkeys() const { return hotkeys_ ? &*hotkeys_ : nullptr; }
+
+  // Read-once flags of the analytics.
+  bool undoAnalyticsTapped();
+  bool redoAnalyticsTapped();
+
+  void didTapUndo() override;
+  void didTapRedo() override;
+
+ signals:
+  // What the window shows changed (the image, or the canvas's drawings).
+  void contentChanged();
+
+ private:
+  std::unique_ptr<AnnotationsManagingParts> parts_;
+  Container& container_;
+  QLabel* imageView_;
+  QImage image_;
+  std::optional<AnnotationMode> annotationMode_;
+  AnnotationViewControllerDelegate* delegate_ = nullptr;
+  UndoRedoView* undoRedoView_ = nullptr;
+  std::vector<AnnotationColor> annotationColors_;
+  std::optional<std::vector<std::unique_ptr<HotKey>>> hotkeys_;
+  bool undoTapped_ = false;
+  bool redoTapped_ = false;
+  std::vector<Cancellable> cancellables_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,131 @@
+#include "editor/annotation_window.h"
+
+#include "controls/main_thread_check.h"
+#include "platform/screen/raw_pointer_listener.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace kelvo {
+
+AnnotationWindow::AnnotationWindow(bool composited) : composited_(composited) {
+  checkMainThread("AnnotationWindow::AnnotationWindow");
+  // Made with annotation mode off: clicks go to the selection beneath.
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint |
+                 Qt::WindowTransparentForInput);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAutoFillBackground(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  refreshShape();
+}
+
+void AnnotationWindow::setContentViewController(AnnotationViewController* content) {
+  content_ = content;
+  layout()->addWidget(content);
+  connect(content, &AnnotationViewController::contentChanged, this, &AnnotationWindow::refreshShape);
+  refreshShape();
+}
+
+void AnnotationWindow::setIgnoresMouseEvents(bool ignores) {
+  checkMainThread("AnnotationWindow::setIgnoresMouseEvents");
+  setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+  if (QWindow* handle = windowHandle()) handle->setFlag(Qt::WindowTransparentForInput, ignores);
+  else setWindowFlag(Qt::WindowTransparentForInput, ignores);
+  refreshShape();
+}
+
+void AnnotationWindow::refreshShape() {
+  ignoresMouseEvents_ = testAttribute(Qt::WA_TransparentForMouseEvents);
+  if (composited_) return;
+  // The frozen pixels stand in for the see-through background while the
+  // window takes the mouse; otherwise the window is see-through by having
+  // no shape where it draws nothing.
+  const bool showPixels = content_ && content_->showsImage() && !ignoresMouseEvents_;
+  if (content_) content_->imageView()->setVisible(showPixels);
+  QRegion region = content_ ? content_->annotationsParts().paintedRegion() : QRegion();
+  if (showPixels) region += rect();
+  // An empty mask would show the whole window: keep it outside instead.
+  if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
+  if (mask() != region) setMask(region);
+}
+
+void AnnotationWindow::share() {
+  if (annotationDelegate_) annotationDelegate_->annotationWindowShare();
+}
+
+void AnnotationWindow::setTool(AnnotationMode mode) {
+  if (!content_) return;
+  content_->setAnnotationMode(mode);
+  content_->sendAnnotationMode();
+}
+
+bool AnnotationWindow::event(QEvent* event) {
+  // The overlay is the session's key window: the other tool windows never
+  // take that role. Windows that bypass the window manager get no focus on
+  // their own, so being shown stands for becoming key and being hidden for
+  // resigning; the overlay's shortcuts (copy, pin, tools, colours) are
+  // global hot keys and work from then on without a click into the window.
+  switch (event->type()) {
+    case QEvent::Show:
+      if (annotationDelegate_) annotationDelegate_->annotationWindowDidBecomeKey();
+      break;
+    case QEvent::Hide:
+      if (annotationDelegate_) annotationDelegate_->annotationWindowDidResignKey();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+void AnnotationWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  refreshShape();
+}
+
+// ---------------------------------------------------------------- controller
+
+StandardAnnotationWindowController::StandardAnnotationWindowController(std::unique_ptr<AnnotationWindow> window,
+                                                                       AnnotationViewController* content)
+    : window_(std::move(window)), content_(content) {
+  window_->setAnnotationDelegate(this);
+  window_->setContentViewController(content_);
+}
+
+StandardAnnotationWindowController::~StandardAnnotationWindowController() {
+  window_->setAnnotationDelegate(nullptr);
+  content_->unregisterHotKeys();
+}
+
+void StandardAnnotationWindowController::setAnnotationMode(std::optional<AnnotationMode> mode) {
+  checkMainThread("StandardAnnotationWindowController::setAnnotationMode");
+  annotationMode_ = mode;
+  content_->setAnnotationMode(mode);
+  content_->sendAnnotationMode();
+  // The session switches the mouse together with the mode.
+  window_->refreshShape();
+}
+
+void StandardAnnotationWindowController::annotationWindowShare() {
+  if (!delegate_) return;
+  AnnotationWindowControllerDelegate* delegate = delegate_;
+  delegate->prepareForCapture([delegate] { delegate->captureSelection(0); });
+}
+
+void StandardAnnotationWindowController::becomeClickThrough() {
+  window_->setIgnoresMouseEvents(true);
+  content_->unregisterHotKeys();
+  if (UndoRedoView* undoRedo = content_->undoRedoView()) undoRedo->setHidden(true);
+}
+
+std::unique_ptr<StandardAnnotationWindowController> makeAnnotationWindowController(Container& container) {
+  auto window = std::make_unique<AnnotationWindow>(RawPointerListener::compositorIsRunning());
+  auto* content = new AnnotationViewController(makeAnnotationsCanvas(), container);
+  return std::make_unique<StandardAnnotationWindowController>(std::move(window), content);
+}
+
+}  // namespace kelvo

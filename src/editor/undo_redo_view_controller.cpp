@@ -1,0 +1,132 @@
+#include "editor/undo_redo_view_controller.h"
+
+#include "controls/asset_catalogue.h"
+#include "controls/main_thread_check.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+
+namespace kelvo {
+
+namespace {
+
+constexpr QSize buttonsViewSize{100, 50};
+constexpr int buttonSpacing = 7;
+
+}  // namespace
+
+// ---------------------------------------------------------------- UndoRedoButton
+
+UndoRedoButton::UndoRedoButton(const QString& imageName, QWidget* parent) : QAbstractButton(parent) {
+  setIcon(AssetCatalogue::requiredImage(imageName));
+  setIconSize(QSize(22, 22));
+  setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void UndoRedoButton::setEnabled(bool enabled) {
+  QAbstractButton::setEnabled(enabled);
+  update();
+}
+
+void UndoRedoButton::paintEvent(QPaintEvent*) {
+  if (!isEnabled()) return;
+  QPainter painter(this);
+  const QRect imageRect(QPoint((width() - iconSize().width()) / 2, (height() - iconSize().height()) / 2), iconSize());
+  // The shadow: the image in black at 0.7, 2 points lower.
+  QPixmap shadow = icon().pixmap(iconSize(), devicePixelRatioF());
+  {
+    QPainter tint(&shadow);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(shadow.rect(), QColor(0, 0, 0, 178));
+  }
+  painter.drawPixmap(imageRect.translated(0, 2), shadow);
+  icon().paint(&painter, imageRect);
+}
+
+// ---------------------------------------------------------------- UndoRedoButtonsView
+
+UndoRedoButtonsView::UndoRedoButtonsView(QWidget* parent)
+    : QWidget(parent),
+      undoButton_(new UndoRedoButton(QStringLiteral("undo_icon"))),
+      redoButton_(new UndoRedoButton(QStringLiteral("redo-icon"))) {
+  auto* stack = new QHBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(buttonSpacing);
+  stack->addWidget(undoButton_, 1);
+  stack->addWidget(redoButton_, 1);
+  setFixedSize(buttonsViewSize);
+}
+
+// ---------------------------------------------------------------- UndoRedoViewController
+
+UndoRedoViewController::UndoRedoViewController(QWidget* parent)
+    : QWidget(parent), buttonsView_(new UndoRedoButtonsView(this)) {
+  checkMainThread("UndoRedoViewController::UndoRedoViewController");
+  setAttribute(Qt::WA_TranslucentBackground);
+  buttonsView_->undoButton()->setEnabled(false);
+  buttonsView_->redoButton()->setEnabled(false);
+  connect(buttonsView_->undoButton(), &QAbstractButton::clicked, this, &UndoRedoViewController::undoTapped);
+  connect(buttonsView_->redoButton(), &QAbstractButton::clicked, this, &UndoRedoViewController::redoTapped);
+}
+
+UndoRedoViewController::~UndoRedoViewController() {
+  // The overlay holds this view weakly.
+  if (delegateObject_) {
+    if (auto* overlay = qobject_cast<AnnotationViewController*>(delegateObject_.data())) {
+      if (overlay->undoRedoView() == this) overlay->setUndoRedoView(nullptr);
+    }
+  }
+}
+
+UndoRedoViewControllerDelegate* UndoRedoViewController::delegate() const {
+  // A delegate that is a QObject is forgotten when it goes.
+  if (delegateIsObject_ && !delegateObject_) return nullptr;
+  return delegate_;
+}
+
+void UndoRedoViewController::setDelegate(UndoRedoViewControllerDelegate* delegate) {
+  delegate_ = delegate;
+  delegateObject_ = dynamic_cast<QObject*>(delegate);
+  delegateIsObject_ = delegateObject_ != nullptr;
+}
+
+void UndoRedoViewController::setHidden(bool hidden) {
+  checkMainThread("UndoRedoViewController::setHidden");
+  isHidden_ = hidden;
+  setVisible(!hidden);
+  if (hidden) {
+    buttonsView_->undoButton()->hide();
+    buttonsView_->redoButton()->hide();
+  }
+  emit contentChanged();
+}
+
+void UndoRedoViewController::setUndoEnabled(bool enabled) {
+  buttonsView_->undoButton()->setEnabled(enabled);
+  emit contentChanged();
+}
+
+void UndoRedoViewController::setRedoEnabled(bool enabled) {
+  buttonsView_->redoButton()->setEnabled(enabled);
+  emit contentChanged();
+}
+
+void UndoRedoViewController::undoTapped() {
+  if (UndoRedoViewControllerDelegate* target = delegate()) target->didTapUndo();
+}
+
+void UndoRedoViewController::redoTapped() {
+  if (UndoRedoViewControllerDelegate* target = delegate()) target->didTapRedo();
+}
+
+void UndoRedoViewController::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Centred at its own size, even where the view is smaller.
+  buttonsView_->move((width() - buttonsViewSize.width()) / 2, (height() - buttonsViewSize.height()) / 2);
+  emit contentChanged();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,309 @@
+// The annotation window on the test desktop: where it stands, which clicks
+// it takes, what it paints, and the capture scene reading its frame.
+#include "capture/desktop_input.h"
+#include "capture/screen_capture_scene_fakes.h"
+
+#include "editor/annotation_window.h"
+#include "editor/undo_redo_window.h"
+
+#include "platform/screen/screen_provider.h"
+
+#include <QProcess>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+// Counts the presses a widget receives.
+class PressCounter final : public QObject {
+ public:
+  explicit PressCounter(QObject* target) { target->installEventFilter(this); }
+  int presses = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) ++presses;
+    return false;
+  }
+};
+
+// The X server's own idea of a window's place.
+QRect xGeometry(QWidget* window) {
+  QProcess xwininfo;
+  xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
+  if (!xwininfo.waitForFinished(5000)) return {};
+  int x = 0, y = 0, width = 0, height = 0;
+  for (const QString& line : QString::fromUtf8(xwininfo.readAllStandardOutput()).split('\n')) {
+    const QString trimmed = line.trimmed();
+    auto value = [&trimmed](const char* prefix) { return trimmed.mid(QString::fromLatin1(prefix).size()).trimmed().toInt(); };
+    if (trimmed.startsWith(QStringLiteral("Absolute upper-left X:"))) x = value("Absolute upper-left X:");
+    if (trimmed.startsWith(QStringLiteral("Absolute upper-left Y:"))) y = value("Absolute upper-left Y:");
+    if (trimmed.startsWith(QStringLiteral("Width:"))) width = value("Width:");
+    if (trimmed.startsWith(QStringLiteral("Height:"))) height = value("Height:");
+  }
+  return QRect(x, y, width, height);
+}
+
+// The screen's pixels of a root rectangle.
+QImage screenPixels(const QRect& root) {
+  return QGuiApplication::primaryScreen()->grabWindow(0, root.x(), root.y(), root.width(), root.height()).toImage();
+}
+
+class AnnotationWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::haveXdotool()) GTEST_SKIP() << "needs xdotool";
+    lock_ = std::make_unique<test::PointerLock>();
+    pattern_ = std::make_unique<test::PatternWindow>(selection_);
+    ASSERT_TRUE(pattern_->showAndWait());
+    controller_ = makeAnnotationWindowController(container_);
+    window()->setGeometry(selection_);
+    window()->show();
+    window()->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    QTest::qWait(150);
+  }
+
+  AnnotationWindow* window() const { return controller_->annotationWindow(); }
+  AnnotationViewController* content() const { return controller_->contentViewController(); }
+
+  // Every probe point of the selection shows the pattern's own colour.
+  void expectPatternShows() {
+    const QImage pixels = screenPixels(selection_);
+    for (const QPoint local : {QPoint(20, 20), QPoint(380, 20), QPoint(20, 280), QPoint(380, 280), QPoint(199, 149)}) {
+      EXPECT_EQ(pixels.pixelColor(local).rgb(), pattern_->colorAt(local).rgb()) << local.x() << "," << local.y();
+    }
+  }
+
+  // Turns annotation mode on or off the way the session does.
+  void setAnnotating(bool on) {
+    window()->setIgnoresMouseEvents(!on);
+    controller_->setAnnotationMode(on ? std::optional<AnnotationMode>(AnnotationMode::arrow) : std::nullopt);
+    QTest::qWait(150);
+  }
+
+  const QRect selection_{300, 200, 400, 300};
+  Container container_;
+  std::unique_ptr<test::PointerLock> lock_;
+  std::unique_ptr<test::PatternWindow> pattern_;
+  std::unique_ptr<StandardAnnotationWindowController> controller_;
+};
+
+TEST_F(AnnotationWindowTest, StandsOverTheSelectionAndPaintsNothingOverIt) {
+  EXPECT_EQ(xGeometry(window()), selection_);
+  EXPECT_TRUE(window()->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(window()->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+  EXPECT_TRUE(window()->testAttribute(Qt::WA_TranslucentBackground));
+  expectPatternShows();
+}
+
+TEST_F(AnnotationWindowTest, TakesClicksExactlyWhileAnnotating) {
+  PressCounter underneath(pattern_.get());
+  PressCounter overlay(content()->annotationsParts().canvasView());
+  const QPoint centre = selection_.center();
+
+  // Made with annotation mode off: the selection beneath takes the click.
+  ASSERT_TRUE(test::click(centre));
+  ASSERT_TRUE(test::waitUntil([&] { return underneath.presses == 1; }));
+  EXPECT_EQ(overlay.presses, 0);
+
+  // On, with the selection's pixels loaded as the session does: the
+  // overlay takes it, and the selection still looks the same.
+  setAnnotating(true);
+  controller_->showImage(screenPixels(selection_));
+  QTest::qWait(150);
+  ASSERT_TRUE(test::click(centre));
+  ASSERT_TRUE(test::waitUntil([&] { return overlay.presses == 1; }));
+  EXPECT_EQ(underneath.presses, 1);
+  expectPatternShows();
+
+  setAnnotating(false);
+  // A click elsewhere in the selection, as the user moves on.
+  ASSERT_TRUE(test::click(centre + QPoint(40, 30)));
+  ASSERT_TRUE(test::waitUntil([&] { return underneath.presses == 2; }));
+  EXPECT_EQ(overlay.presses, 1);
+  expectPatternShows();
+}
+
+TEST_F(AnnotationWindowTest, KeepsTheImageItIsGivenAndPublishesTheBackground) {
+  EXPECT_FALSE(controller_->showsImage());
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(QColor(10, 200, 30));
+  controller_->showImage(image);
+  EXPECT_TRUE(controller_->showsImage());
+  EXPECT_EQ(content()->image(), image);
+  EXPECT_EQ(content()->imageView()->pixmap().toImage().convertToFormat(QImage::Format_RGB32), image);
+
+  QImage published;
+  const Cancellable subscription =
+      content()->annotationsParts().backgroundImage().sink([&](const QImage& value) { published = value; });
+  controller_->publishBackgroundImage(image);
+  EXPECT_EQ(published, image);
+}
+
+TEST_F(AnnotationWindowTest, SendsTheToolToTheCanvas) {
+  int tool = -1;
+  bool active = true;
+  const Cancellable tools = content()->annotationsParts().tool().sink([&](const int& value) { tool = value; });
+  const Cancellable actives =
+      content()->annotationsParts().annotatingActive().sink([&](const bool& value) { active = value; });
+  const struct {
+    std::optional<AnnotationMode> mode;
+    int tool;
+    bool active;
+  } cases[] = {{AnnotationMode::pen, 2, true}, {AnnotationMode::number, 6, true}, {std::nullopt, 7, false}};
+  for (const auto& entry : cases) {
+    controller_->setAnnotationMode(entry.mode);
+    EXPECT_EQ(controller_->annotationMode(), entry.mode);
+    EXPECT_EQ(content()->annotationMode(), entry.mode);
+    EXPECT_EQ(tool, entry.tool);
+    EXPECT_EQ(active, entry.active);
+  }
+  window()->drawCredentials();
+  EXPECT_EQ(content()->annotationMode(), AnnotationMode::credentials);
+  EXPECT_EQ(tool, 4);
+}
+
+TEST_F(AnnotationWindowTest, RegistersHotKeysWhileShown) {
+  // The overlay is the session's key window: its shortcuts are in force
+  // from the moment it is shown, without a click into it, until it hides.
+  window()->hide();
+  ASSERT_TRUE(test::waitUntil([&] { return !content()->hasHotKeys(); }));
+  window()->show();
+  ASSERT_TRUE(test::waitUntil([&] { return content()->hasHotKeys(); }));
+  pattern_->activateWindow();
+  QTest::qWait(100);
+  EXPECT_TRUE(content()->hasHotKeys()) << "another window taking the focus changes nothing";
+  window()->hide();
+  ASSERT_TRUE(test::waitUntil([&] { return !content()->hasHotKeys(); }));
+}
+
+TEST_F(AnnotationWindowTest, TurnsClickThroughWhenARecordingOrItsCountdownStarts) {
+  for (const bool countdown : {true, false}) {
+    setAnnotating(true);
+    auto undoRedo = makeUndoRedoWindowController();
+    undoRedo->setAnnotationController(controller_.get());
+    content()->registerHotKeys();
+    EXPECT_FALSE(undoRedo->isHidden());
+    if (countdown) controller_->timerBeforeRecordingDidStart(3);
+    else controller_->screencastDidStart();
+    EXPECT_TRUE(window()->ignoresMouseEvents());
+    EXPECT_FALSE(content()->hasHotKeys());
+    EXPECT_TRUE(undoRedo->isHidden());
+    // The overlay forgets the buttons once their window goes.
+    undoRedo.reset();
+    EXPECT_EQ(content()->undoRedoView(), nullptr);
+    controller_->screencastDidStart();
+  }
+  PressCounter underneath(pattern_.get());
+  ASSERT_TRUE(test::click(selection_.center()));
+  ASSERT_TRUE(test::waitUntil([&] { return underneath.presses == 1; }));
+}
+
+// The capture scene with this build's annotation and undo/redo windows.
+class AnnotationWindowSceneTest : public test::ScreenCaptureSceneTest {
+ protected:
+  ScreenCaptureScene::Environment environment() {
+    ScreenCaptureScene::Environment environment = test::ScreenCaptureSceneTest::environment();
+    SceneEditorWindowMakers makers;
+    makers.makeAnnotationWindowController = [this]() -> std::unique_ptr<AnnotationWindowController> {
+      return makeAnnotationWindowController(container_);
+    };
+    makers.makeUndoRedoWindowController = []() -> std::unique_ptr<UndoRedoWindowController> {
+      return makeUndoRedoWindowController();
+    };
+    standard_ = makeStandardSceneWindowFactory(container_, std::move(makers));
+    environment.windows = std::make_shared<EditorWindowsOnly>(factory_, standard_);
+    return environment;
+  }
+  ScreenCaptureScene& realScene() {
+    if (!sceneWithEditorWindows_) sceneWithEditorWindows_ = std::make_unique<ScreenCaptureScene>(container_, environment());
+    return *sceneWithEditorWindows_;
+  }
+
+  // The fakes' windows, with the editor's real ones.
+  class EditorWindowsOnly final : public ScreenCaptureSceneWindowFactory {
+   public:
+    EditorWindowsOnly(std::shared_ptr<ScreenCaptureSceneWindowFactory> fakes,
+                      std::shared_ptr<ScreenCaptureSceneWindowFactory> standard)
+        : fakes_(std::move(fakes)), standard_(std::move(standard)) {}
+    std::unique_ptr<ScreenCaptureSceneSelectionWindow> makeSelectionWindow(const Screen& screen,
+                                                                           SelectionWindowEvents events) override {
+      return fakes_->makeSelectionWindow(screen, std::move(events));
+    }
+    std::unique_ptr<ScreenCaptureSceneAnnotationWindow> makeAnnotationWindow(ScreenCaptureScene& scene) override {
+      return standard_->makeAnnotationWindow(scene);
+    }
+    std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeToolbarWindow(ScreenCaptureScene& scene) override {
+      return fakes_->makeToolbarWindow(scene);
+    }
+    std::unique_ptr<ScreenCaptureSceneToolWindow> makeHeaderWindow(ScreenCaptureScene& scene) override {
+      return fakes_->makeHeaderWindow(scene);
+    }
+    std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeEmbeddedToolbarWindow(ScreenCaptureScene& scene) override {
+      return fakes_->makeEmbeddedToolbarWindow(scene);
+    }
+    std::unique_ptr<ScreenCaptureSceneSizeControlWindow> makeSizeControlWindow(ScreenCaptureScene& scene) override {
+      return fakes_->makeSizeControlWindow(scene);
+    }
+    std::unique_ptr<ScreenCaptureSceneOCRToolbarWindow> makeOCRToolbarWindow(ScreenCaptureScene& scene) override {
+      return fakes_->makeOCRToolbarWindow(scene);
+    }
+    std::unique_ptr<ScreenCaptureSceneToolWindow> makeUndoRedoWindow() override { return standard_->makeUndoRedoWindow(); }
+    std::unique_ptr<WebcamScene> makeWebcamScene(ScreenCaptureSceneSelectionWindow& selection) override {
+      return fakes_->makeWebcamScene(selection);
+    }
+    void configureToolbars(ScreenCaptureSceneToolWindow* header, ScreenCaptureSceneToolbarWindow* embedded,
+                           ScreenCaptureSceneToolbarWindow* bottom) override {
+      fakes_->configureToolbars(header, embedded, bottom);
+    }
+    void linkUndoRedo(ScreenCaptureSceneToolWindow& undoRedo, ScreenCaptureSceneAnnotationWindow* annotation) override {
+      standard_->linkUndoRedo(undoRedo, annotation);
+    }
+
+   private:
+    std::shared_ptr<ScreenCaptureSceneWindowFactory> fakes_;
+    std::shared_ptr<ScreenCaptureSceneWindowFactory> standard_;
+  };
+
+  void TearDown() override {
+    sceneWithEditorWindows_.reset();
+    // The scene's windows delete their controllers when the event loop comes
+    // round.
+    QTest::qWait(20);
+    test::ScreenCaptureSceneTest::TearDown();
+  }
+
+  std::shared_ptr<ScreenCaptureSceneWindowFactory> standard_;
+  std::unique_ptr<ScreenCaptureScene> sceneWithEditorWindows_;
+};
+
+TEST_F(AnnotationWindowSceneTest, ScreenshotFrameIsTheAnnotationWindowOverTheSelection) {
+  ScreenCaptureScene& session = realScene();
+  session.showSelection(QRectF(100, 100, 400, 300), test::mainScreen(), QImage(), InitialImageMode::part);
+  session.changeState(ScreenCaptureState::selection);
+  ASSERT_NE(session.annotationWindowController(), nullptr);
+  ASSERT_NE(session.annotationWindowController()->window(), nullptr);
+  ASSERT_NE(session.undoRedoWindowController(), nullptr);
+  session.layoutToolWindows(QRectF(100, 100, 400, 300));
+
+  const CaptureResult<ScreenshotInput> input = session.screenshotFrame();
+  ASSERT_TRUE(input) << input.errorDescription().toStdString();
+  EXPECT_EQ(input.value().originalFrame, QRectF(100, 100, 400, 300));
+  EXPECT_EQ(input.value().quartzConvertedFrame, QRectF(100, test::mainScreen().frame.height() - 400, 400, 300));
+  // The real window stands there: global y-up turned into the root's
+  // top-left pixels.
+  QWidget* window = session.annotationWindowController()->window();
+  EXPECT_EQ(window->geometry(), systemScreenProvider()->coordinates().globalToX11Pixels(QRectF(100, 100, 400, 300)));
+  // Undo/redo inside the top-right corner, shown for a selection this big.
+  EXPECT_EQ(session.undoRedoWindowController()->frame(), QRectF(410, 355, 80, 40));
+  EXPECT_FALSE(session.undoRedoWindowController()->isHidden());
+
+  session.changeState(ScreenCaptureState::hidden);
+  EXPECT_EQ(session.annotationWindowController(), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo
