@@ -36,6 +36,10 @@ QVariant AnalyticsValue::clientValue() const {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, Error>) {
           return value.localizedDescription;
+        } else if constexpr (std::is_same_v<T, QList<qint64>>) {
+          QVariantList numbers;
+          for (const qint64 number : value) numbers.push_back(number);
+          return numbers;
         } else {
           return QVariant::fromValue(value);
         }

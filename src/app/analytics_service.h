@@ -4,7 +4,9 @@
 #include "app/raw_value.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
@@ -173,15 +175,16 @@ struct RawValueTable<ScreenshotTrigger> {
   }};
 };
 
-// One property value: text, integer, real number, Boolean, date or URL, or
-// an error, which is sent as its localised description.
+// One property value: text, integer, real number, Boolean, date or URL, a
+// list of texts or of integers, or an error, which is sent as its localised
+// description.
 class AnalyticsValue {
  public:
   struct Error {
     QString localizedDescription;
     bool operator==(const Error&) const = default;
   };
-  using Storage = std::variant<QString, qint64, double, bool, QDateTime, QUrl, Error>;
+  using Storage = std::variant<QString, qint64, double, bool, QDateTime, QUrl, Error, QStringList, QList<qint64>>;
 
   AnalyticsValue(const QString& text) : storage_(text) {}
   AnalyticsValue(const char* text) : storage_(QString::fromUtf8(text)) {}
@@ -193,6 +196,8 @@ class AnalyticsValue {
   AnalyticsValue(T value) : storage_(static_cast<double>(value)) {}
   AnalyticsValue(const QDateTime& date) : storage_(date) {}
   AnalyticsValue(const QUrl& url) : storage_(url) {}
+  AnalyticsValue(const QStringList& texts) : storage_(texts) {}
+  AnalyticsValue(const QList<qint64>& numbers) : storage_(numbers) {}
   AnalyticsValue(const LocalizedError& error) : storage_(Error{error.localizedDescription()}) {}
 
   const Storage& storage() const { return storage_; }

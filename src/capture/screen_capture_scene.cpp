@@ -245,21 +245,4 @@ void ScreenCaptureScene::stateDidChange(ScreenCaptureState previous) {
                                                                                    : notifications::screencastStopped);
 }
 
-// The recording hand-off comes with the recorder; until then a recording
-// state starts nothing.
-void ScreenCaptureScene::startRecording() {
-  Log::notice(QStringLiteral("This build has no recorder to record the selection"));
-}
-
-// The after-capture actions come with their own part of the scene; until
-// then a capture request ends the session without a result.
-void ScreenCaptureScene::captureSelection(SelectionCaptureAction action) {
-  Log::notice(QStringLiteral("This build cannot finish the capture action %1").arg(static_cast<int>(action)));
-  changeState(ScreenCaptureState::hidden);
-}
-
-void ScreenCaptureScene::stopScreencast() {
-  Log::notice(QStringLiteral("This build has no recorder to stop"));
-}
-
 }  // namespace kelvo

@@ -11,6 +11,11 @@
 #include "capture/screen_capture_scene_frames_manager.h"
 #include "capture/screen_capture_scene_window.h"
 #include "capture/screenshot_input.h"
+#include "app/service_keys.h"
+#include "capture/device_permission_service.h"
+#include "capture/selection_header_view_controller_delegate.h"
+#include "capture/toolbar_delegate.h"
+#include "recording/webcam_scene.h"
 #include "platform/container/container.h"
 
 #include <QImage>
@@ -34,6 +39,8 @@ class ScreenCaptureHelperService;
 class ScreencastScene;
 class SelectionPresetService;
 class SettingsService;
+class CaptureDevicesService;
+class TimerBeforeRecordingManager;
 class WebcamScene;
 
 // What a capture of the selection is for.
@@ -48,7 +55,12 @@ enum class SelectionCaptureAction : quint8 { share = 0, copy = 1, recognizeText 
 // (screen_capture_scene.cpp), windows and their levels
 // (screen_capture_scene_windows.cpp), presets and re-shaping
 // (screen_capture_scene_presets.cpp).
-class ScreenCaptureScene : public ScreenCaptureSceneService {
+class ScreenCaptureScene : public ScreenCaptureSceneService,
+                           public ToolbarDelegate,
+                           public RecordButtonViewControllerDelegate,
+                           public DevicePermissionServiceDelegate,
+                           public WebcamSceneDelegate,
+                           public SelectionHeaderViewControllerDelegate {
  public:
   // A registered global hot key; dropping it unregisters it.
   using HotKeyRegistration = std::shared_ptr<void>;
@@ -141,11 +153,45 @@ class ScreenCaptureScene : public ScreenCaptureSceneService {
   bool isEditingText() const { return isEditingText_; }
   void setIsEditingText(bool editing) { isEditingText_ = editing; }
 
-  // ---- after-capture actions
+  // After-capture actions.
+  // (screen_capture_scene_actions.cpp)
+
+  // The capture steps behind the actions; the running program's by default,
+  // stand-ins in tests. Each completion is called once, on the main thread.
+  struct CaptureActions {
+    // A new "Screen Shot" file of the area: in the capture folder, or with
+    // `toPasteboard` in the internal "pasteboard" folder.
+    std::function<void(const ScreenshotInput&, bool toPasteboard, CaptureCompletion<ScreenshotData>)> takeAreaScreenshot;
+    // The same, then the file goes on the clipboard.
+    std::function<void(const ScreenshotInput&, bool toPasteboard, CaptureCompletion<ScreenshotData>)> copyAreaScreenshot;
+    // The pixels of a display-space rectangle at full density, written
+    // nowhere.
+    std::function<void(const QRectF& displaySpaceRect, CaptureCompletion<QImage>)> captureDisplayImage;
+    // Starts recognising the image's text and returns at once; false when
+    // this build cannot recognise text.
+    std::function<bool(const QImage&)> recognizeImage;
+
+    static CaptureActions standard(Container& container);
+  };
+  void setCaptureActions(CaptureActions actions);
 
   // Captures the selection for `action`; called from prepareForCapture()'s
   // completion.
   void captureSelection(SelectionCaptureAction action);
+  // prepareForCapture(), then captureSelection(action) unless the scene is
+  // gone by then.
+  void requestCapture(SelectionCaptureAction action);
+  void pinSelection(bool byShortcut);
+  void shareSelectionFromToolbar();
+  // `trigger` is the raw word, "buttonClick" or "shortcut".
+  void trackScreenshotShare(const std::optional<QString>& shareMethod, const QString& trigger);
+  AnalyticsProperties screencastAnalyticsProperties();
+  AnalyticsProperties screencastAnalyticsPropertiesWithLength(qint64 length);
+  void showCaptureError(const QString& message);
+  // Where the annotation overlay's view controller sends its requests
+  // (capture and pin shortcuts, tools and colours); lives as long as the
+  // scene.
+  class AnnotationViewControllerDelegate* annotationRequests();
 
   // ---- presets and re-shaping
 
@@ -179,6 +225,45 @@ class ScreenCaptureScene : public ScreenCaptureSceneService {
   ScreenCaptureSceneOCRToolbarWindow* ocrToolbarWindowController() const { return ocrToolbarWindowController_.get(); }
   WebcamScene* webcamScene() const { return webcamScene_.get(); }
   bool hasEscHotKey() const { return escHotKey_ != nullptr; }
+
+  // Devices, modes, annotation and recording.
+  // (screen_capture_scene_devices.cpp)
+
+  void toolbarDidSelectMode(CaptureModeType mode) override;
+  void toolbarDidToggleInput(CaptureDeviceType type) override;
+  void settingsMenuDidSelect(const CaptureSettingsAction& action) override;
+  // None switches the input off. Also the webcam overlay's "camera closed".
+  void selectCaptureDevice(const std::optional<CaptureDevice>& device, CaptureDeviceType type) override;
+  void devicePermissionRequestWillStart() override;
+  void handleDevicePermissionResult(CaptureDeviceType type, bool granted) override;
+  void recordButtonPressed() override;
+  void pauseButtonPressed() override;
+  void timerBeforeRecordingCancelPressed() override;
+  void recordButtonPressedByShortcut();
+  // `actionTrigger` is the humanised trigger ("Button Click", "Shortcut").
+  void startScreencast(const QString& actionTrigger);
+
+  void selectAnnotationMode(AnnotationMode mode);
+  void annotationMenuDidSelectMode(AnnotationMode mode);
+  void didChangeAnnotationColor(const AnnotationColor& color);
+  void annotationSettingsDidChange(const std::vector<AnnotationColor>& colors);
+  void didBeginTextEditing();
+  void toggleAnnotationMode();
+
+  // The scene as the toolbars' delegates; expire with the scene.
+  std::weak_ptr<ToolbarDelegate> toolbarDelegate();
+  std::weak_ptr<RecordButtonViewControllerDelegate> recordButtonDelegate();
+  std::weak_ptr<SelectionHeaderViewControllerDelegate> selectionHeaderDelegate();
+  // The header's pin button.
+  void selectionHeaderDidPressPin() override;
+
+  // Shows the modal permission alert and returns when it is closed.
+  using PermissionAlertPresenter = std::function<void(const QString& message, const QString& informativeText)>;
+  void setPermissionAlertPresenter(PermissionAlertPresenter presenter) { permissionAlert_ = std::move(presenter); }
+  TimerBeforeRecordingManager& timerBeforeRecordingManager();
+  void setTimerBeforeRecordingManager(std::shared_ptr<TimerBeforeRecordingManager> manager) {
+    timerBeforeRecordingManager_ = std::move(manager);
+  }
 
  private:
   // Session start.
@@ -238,6 +323,38 @@ class ScreenCaptureScene : public ScreenCaptureSceneService {
 
   // Expires with the scene, so late callbacks find it gone.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+
+  // Devices, modes, annotation and recording.
+  // The scene is the permission service's delegate for its whole life.
+  struct DevicePermissionDelegation {
+    DevicePermissionDelegation(const OptionalInjected<DevicePermissionService>& service,
+                               DevicePermissionServiceDelegate* delegate);
+    ~DevicePermissionDelegation();
+    DevicePermissionDelegation(const DevicePermissionDelegation&) = delete;
+    DevicePermissionDelegation& operator=(const DevicePermissionDelegation&) = delete;
+    std::shared_ptr<DevicePermissionService> service;
+  };
+  void presentPermissionAlert(CaptureDeviceType type);
+  void startCountdown(int seconds, const QString& actionTrigger);
+  void countdownDidFinish(TimerBeforeRecordingResult result, const QString& actionTrigger);
+  void enterRecordingState(const QString& actionTrigger);
+  // The windows' controllers and the toolbars manager that hear the
+  // countdown, as far as they are open.
+  std::vector<TimerBeforeRecordingManagerHandler*> countdownHandlers() const;
+  // The toolbars, embedded one first.
+  std::vector<ScreenCaptureSceneToolbarWindow*> toolbarWindows() const;
+  OptionalInjected<CaptureDevicesService> captureDevicesService_{service_keys::captureDevicesService, container_};
+  DevicePermissionDelegation devicePermissionDelegation_{devicePermissionsService_, this};
+  PermissionAlertPresenter permissionAlert_;
+  std::shared_ptr<TimerBeforeRecordingManager> timerBeforeRecordingManager_;
+
+  // After-capture actions.
+  struct AfterCapture;
+  AfterCapture& afterCapture();
+  AnalyticsProperties annotationAnalyticsProperties();
+  void runCaptureBranch(SelectionCaptureAction action, const ScreenshotInput& input);
+  void finishCaptureBranch();
+  std::shared_ptr<AfterCapture> afterCapture_;
 };
 
 }  // namespace kelvo

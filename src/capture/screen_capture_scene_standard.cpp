@@ -16,6 +16,7 @@
 #include "capture/size_control_window_controller.h"
 #include "capture/tool_window_controller.h"
 #include "capture/toolbar_window_controller.h"
+#include "editor/annotation_view_controller.h"
 #include "editor/annotation_window_controller.h"
 #include "editor/annotations_floating_view.h"
 #include "editor/undo_redo_window_controller.h"
@@ -83,6 +84,7 @@ class SceneSelectionWindow final : public ScreenCaptureSceneSelectionWindow, pub
     view().animateSelection(rect, std::move(completion));
   }
   void removeFrozenImage() override { view().removeImageView(); }
+  std::optional<InitialImageMode> initialImageMode() const override { return view().initialImageMode(); }
 
   // SelectionDelegate
   void selectionMouseDown() override {}
@@ -219,6 +221,9 @@ class SceneBottomToolbarWindow final : public ScreenCaptureSceneToolbarWindow {
   void registerHotKeys() override { toolbar().registerHotKeys(); }
   void clearHotKeys() override { toolbar().clearHotKeys(); }
   void resetAnnotationTools() override { toolbar().annotationsView()->reset(); }
+  void selectAnnotationTool(AnnotationMode mode) override { toolbar().selectAnnotationTool(mode); }
+  void setSelectedColor(const ModelColor& color) override { toolbar().setSelectedColor(color); }
+  void updateColors(const QList<AnnotationColor>& colors) override { toolbar().colorsPickerView()->updateColors(colors); }
 
  private:
   std::unique_ptr<ToolbarWindowController> controller_;
@@ -253,6 +258,9 @@ class SceneEmbeddedToolbarWindow final
   bool isHidden() const override { return toolbar().isHidden(); }
   void setHidden(bool hidden) override { toolbar().setHidden(hidden); }
   void resetAnnotationTools() override { toolbar().annotationsView()->reset(); }
+  void selectAnnotationTool(AnnotationMode mode) override { toolbar().selectAnnotationTool(mode); }
+  void setSelectedColor(const ModelColor& color) override { toolbar().setSelectedColor(color); }
+  void updateColors(const QList<AnnotationColor>& colors) override { toolbar().colorsPickerView()->updateColors(colors); }
 };
 
 // A window of the editor's over a plain QWidget, placed in global
@@ -307,6 +315,15 @@ class SceneAnnotationWindow final
   void deselectAllAnnotations() override { controller().deselectAllAnnotations(); }
   void registerHotKeys() override { controller().registerHotKeys(); }
   void unregisterHotKeys() override { controller().unregisterHotKeys(); }
+  // After-capture actions: the read-once undo and redo flags.
+  AnnotationAnalytics takeAnnotationAnalytics() override {
+    AnnotationAnalytics analytics;
+    if (AnnotationViewController* overlay = controller().viewController()) {
+      analytics.undoUsed = overlay->undoAnalyticsTapped();
+      analytics.redoUsed = overlay->redoAnalyticsTapped();
+    }
+    return analytics;
+  }
 };
 
 class SceneUndoRedoWindow final : public SceneEditorWindowOf<ScreenCaptureSceneToolWindow, UndoRedoWindowController> {
@@ -327,20 +344,30 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
                                                                          SelectionWindowEvents events) override {
     return std::make_unique<SceneSelectionWindow>(screen, std::move(events), container_);
   }
-  std::unique_ptr<ScreenCaptureSceneAnnotationWindow> makeAnnotationWindow(ScreenCaptureScene&) override {
+  std::unique_ptr<ScreenCaptureSceneAnnotationWindow> makeAnnotationWindow(ScreenCaptureScene& scene) override {
     if (!editorWindows_.makeAnnotationWindowController) return nullptr;
     std::unique_ptr<AnnotationWindowController> controller = editorWindows_.makeAnnotationWindowController();
     if (!controller) return nullptr;
+    // After-capture actions: the overlay's shortcuts reach the scene.
+    if (AnnotationViewController* overlay = controller->viewController()) overlay->setDelegate(scene.annotationRequests());
     return std::make_unique<SceneAnnotationWindow>(std::move(controller));
   }
-  std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeToolbarWindow(ScreenCaptureScene&) override {
-    return std::make_unique<SceneBottomToolbarWindow>(makeToolbarWindowController(container_));
+  std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeToolbarWindow(ScreenCaptureScene& scene) override {
+    auto window = std::make_unique<SceneBottomToolbarWindow>(makeToolbarWindowController(container_));
+    window->toolbar().setModesDelegate(scene.toolbarDelegate());
+    window->toolbar().setRecordButtonDelegate(scene.recordButtonDelegate());
+    return window;
   }
-  std::unique_ptr<ScreenCaptureSceneToolWindow> makeHeaderWindow(ScreenCaptureScene&) override {
-    return std::make_unique<SceneHeaderWindow>(std::make_unique<SelectionHeaderWindowController>(container_));
+  std::unique_ptr<ScreenCaptureSceneToolWindow> makeHeaderWindow(ScreenCaptureScene& scene) override {
+    auto controller = std::make_unique<SelectionHeaderWindowController>(container_);
+    controller->contentViewController()->setDelegate(scene.selectionHeaderDelegate());
+    return std::make_unique<SceneHeaderWindow>(std::move(controller));
   }
-  std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeEmbeddedToolbarWindow(ScreenCaptureScene&) override {
-    return std::make_unique<SceneEmbeddedToolbarWindow>(EmbeddedToolbarWindow::make(container_));
+  std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeEmbeddedToolbarWindow(ScreenCaptureScene& scene) override {
+    auto window = std::make_unique<SceneEmbeddedToolbarWindow>(EmbeddedToolbarWindow::make(container_));
+    window->toolbar().setModesDelegate(scene.toolbarDelegate());
+    window->toolbar().setRecordButtonDelegate(scene.recordButtonDelegate());
+    return window;
   }
   std::unique_ptr<ScreenCaptureSceneSizeControlWindow> makeSizeControlWindow(ScreenCaptureScene& scene) override {
     // The scene outlives its windows: the window goes before the scene.
@@ -371,6 +398,15 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     if (!undoRedoWindow) return;
     auto* annotationWindow = dynamic_cast<SceneAnnotationWindow*>(annotation);
     undoRedoWindow->controller().setAnnotationController(annotationWindow ? &annotationWindow->controller() : nullptr);
+  }
+  ScreenCaptureSceneToolbarsManager* toolbarsManager() override { return &toolbarsManager_; }
+  TimerBeforeRecordingManagerHandler* countdownHandler(ScreenCaptureSceneWindow& window) override {
+    if (auto* selection = dynamic_cast<SceneSelectionWindow*>(&window)) return &selection->controller();
+    if (auto* bottom = dynamic_cast<SceneBottomToolbarWindow*>(&window)) return &bottom->controller();
+    if (auto* annotation = dynamic_cast<SceneAnnotationWindow*>(&window)) {
+      return dynamic_cast<TimerBeforeRecordingManagerHandler*>(&annotation->controller());
+    }
+    return nullptr;
   }
 
  private:

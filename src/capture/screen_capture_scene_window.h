@@ -1,13 +1,17 @@
 #pragma once
 
 #include "app/annotation_mode.h"
+#include "app/timer_before_recording_manager_handler.h"
+#include "editor/annotation_color.h"
 #include "capture/window_levels.h"
 #include "editor/annotation_window_controller.h"
 #include "editor/undo_redo_window_controller.h"
 #include "platform/screen/screen.h"
 
 #include <QImage>
+#include <QList>
 #include <QRectF>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,6 +23,7 @@ namespace kelvo {
 
 class Container;
 class ScreenCaptureScene;
+class ScreenCaptureSceneToolbarsManager;
 class SelectionViewFrameValidator;
 class WebcamScene;
 
@@ -74,6 +79,8 @@ class ScreenCaptureSceneSelectionWindow : public ScreenCaptureSceneWindow {
   virtual void animateSelection(const QRectF& rect, std::function<void()> completion) = 0;
   // Drops the frozen screen image the selection was made over.
   virtual void removeFrozenImage() = 0;
+  // What the shown image covers; none while the view has no image mode.
+  virtual std::optional<InitialImageMode> initialImageMode() const { return std::nullopt; }
 };
 
 // What the selection view reports to the scene.
@@ -92,6 +99,15 @@ class ScreenCaptureSceneAnnotationWindow : public ScreenCaptureSceneWindow {
   virtual void deselectAllAnnotations() = 0;
   virtual void registerHotKeys() = 0;
   virtual void unregisterHotKeys() = 0;
+  // After-capture actions: what the overlay's view controller reports about
+  // the user's annotations. Reading the undo and redo flags resets them.
+  struct AnnotationAnalytics {
+    QStringList annotationTypes;
+    QList<qint64> colorTypes;
+    bool undoUsed = false;
+    bool redoUsed = false;
+  };
+  virtual AnnotationAnalytics takeAnnotationAnalytics() { return {}; }
 };
 
 // The bottom toolbar and the vertical one.
@@ -102,6 +118,10 @@ class ScreenCaptureSceneToolbarWindow : public ScreenCaptureSceneToolWindow {
   virtual void clearHotKeys() {}
   // Every annotation tool button back to its unselected look.
   virtual void resetAnnotationTools() {}
+  // The toolbar's annotation tool row and colour swatch.
+  virtual void selectAnnotationTool(AnnotationMode mode) { (void)mode; }
+  virtual void setSelectedColor(const ModelColor& color) { (void)color; }
+  virtual void updateColors(const QList<AnnotationColor>& colors) { (void)colors; }
 };
 
 class ScreenCaptureSceneSizeControlWindow : public ScreenCaptureSceneToolWindow {
@@ -142,6 +162,15 @@ class ScreenCaptureSceneWindowFactory {
   // Links the undo/redo buttons with the annotation view controller; none
   // clears the link.
   virtual void linkUndoRedo(ScreenCaptureSceneToolWindow& undoRedo, ScreenCaptureSceneAnnotationWindow* annotation) = 0;
+
+  // The toolbars manager the toolbars were handed to; none without one.
+  virtual ScreenCaptureSceneToolbarsManager* toolbarsManager() { return nullptr; }
+  // The controller behind one of the session's windows as a listener of the
+  // countdown before a recording; none when it does not listen.
+  virtual TimerBeforeRecordingManagerHandler* countdownHandler(ScreenCaptureSceneWindow& window) {
+    (void)window;
+    return nullptr;
+  }
 };
 
 // The editor's windows of a session, where the build has them.

@@ -117,7 +117,13 @@ void ScreenshotTaker::copyAreaScreenshot(const ScreenshotInput& input, bool toPa
                          return completion(
                              CaptureResult<ScreenshotData>::failure(TextError(QStringLiteral("Can't get screenshot URL"))));
                        }
-                       if (result) pasteboard->copyFile(result.value().fileUrl);
+                       // A pasteboard that refuses the file is a failed copy, not a
+                       // success: the user would paste something else. The written
+                       // file stays where it is.
+                       if (result && !pasteboard->copyFile(result.value().fileUrl)) {
+                         return completion(CaptureResult<ScreenshotData>::failure(
+                             TextError(QStringLiteral("Can't put the screenshot on the pasteboard"))));
+                       }
                        completion(std::move(result));
                      });
 }

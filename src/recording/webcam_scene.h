@@ -1,13 +1,24 @@
 #pragma once
 
+#include "app/input_settings.h"
+
 #include <QRectF>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace kelvo {
 
 enum class WebcamSceneMode { sticky, duet };
+
+// What the webcam overlay tells the capture session: the camera was closed
+// from the overlay (no device, `video`).
+class WebcamSceneDelegate {
+ public:
+  virtual ~WebcamSceneDelegate() = default;
+  virtual void selectCaptureDevice(const std::optional<CaptureDevice>& device, CaptureDeviceType type) = 0;
+};
 
 // The webcam overlay inside a capture session's selection, as the session
 // drives it. Rectangles are in the selection window's coordinates.
@@ -24,6 +35,10 @@ class WebcamScene {
   virtual void removeWebcam(std::function<void()> completion = {}) = 0;
   // Removes the webcam's resize knobs only.
   virtual void removeKnobs() = 0;
+  // Shows the camera over the selection; nothing when it is shown already.
+  virtual void presentWebcam(const CaptureDevice& device) { (void)device; }
+  // Held weakly: the session owns the overlay.
+  virtual void setDelegate(WebcamSceneDelegate* delegate) { (void)delegate; }
 };
 
 }  // namespace kelvo

@@ -120,7 +120,15 @@ class FakeAnnotationWindow final : public FakeWindowBase<ScreenCaptureSceneAnnot
   void deselectAllAnnotations() override { journal_.add("annotation.deselectAll"); }
   void registerHotKeys() override { journal_.add("annotation.registerHotKeys"); }
   void unregisterHotKeys() override { journal_.add("annotation.unregisterHotKeys"); }
+  // Reading resets the undo and redo flags, as the overlay does.
+  AnnotationAnalytics takeAnnotationAnalytics() override {
+    AnnotationAnalytics taken = analytics;
+    analytics.undoUsed = false;
+    analytics.redoUsed = false;
+    return taken;
+  }
 
+  AnnotationAnalytics analytics;
   std::optional<AnnotationMode> annotationMode;
   QImage image;
   QImage background;
@@ -403,7 +411,10 @@ class ScreenCaptureSceneTest : public ::testing::Test {
   }
 
   ScreenCaptureScene& scene() {
-    if (!scene_) scene_ = std::make_unique<ScreenCaptureScene>(container_, environment());
+    if (!scene_) {
+      scene_ = std::make_unique<ScreenCaptureScene>(container_, environment());
+      scene_->setCaptureActions(immediateCaptureActions());
+    }
     return *scene_;
   }
 
@@ -502,6 +513,23 @@ class ScreenCaptureSceneTest : public ::testing::Test {
   std::vector<QString> posted_;
   std::vector<Cancellable> observations_;
   std::unique_ptr<ScreenCaptureScene> scene_;
+
+  // After-capture actions: capture steps that finish at once with an image
+  // and no file, so an action ends the session without touching the screen
+  // or the disk.
+  static ScreenCaptureScene::CaptureActions immediateCaptureActions() {
+    ScreenCaptureScene::CaptureActions actions;
+    auto area = [](const ScreenshotInput& input, bool, CaptureCompletion<ScreenshotData> completion) {
+      completion(CaptureResult<ScreenshotData>::success(ScreenshotData{image(10, 10), input.originalFrame, QUrl()}));
+    };
+    actions.takeAreaScreenshot = area;
+    actions.copyAreaScreenshot = area;
+    actions.captureDisplayImage = [](const QRectF&, CaptureCompletion<QImage> completion) {
+      completion(CaptureResult<QImage>::success(image(10, 10)));
+    };
+    actions.recognizeImage = [](const QImage&) { return true; };
+    return actions;
+  }
 };
 
 }  // namespace kelvo::test

@@ -34,8 +34,9 @@ class RecordingPasteboard final : public PasteboardHelperService {
  public:
   bool copyFile(const QUrl& fileUrl) override {
     copied.append(fileUrl);
-    return true;
+    return accepts;
   }
+  bool accepts = true;
   bool copyURLs(const QList<QUrl>&) override { return false; }
   bool copyText(const QString&) override { return false; }
   QList<QUrl> copied;
@@ -256,6 +257,14 @@ TEST_F(ScreenshotTakerTest, APasteboardCaptureReplacesOnlyRegularFilesAndOnlyOnc
                                           QStringLiteral("link.png"), QStringLiteral("sub")}));
   EXPECT_TRUE(QFile::exists(outside));
   EXPECT_EQ(pasteboard_->copied, QList<QUrl>{second.value().fileUrl});
+
+  // A pasteboard that refuses the file makes the copy fail; the file stays.
+  pasteboard_->accepts = false;
+  const auto refused = wait([&](auto done) { taker_->copyAreaScreenshot(patternInput(), true, done); });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.errorDescription(), QStringLiteral("Can't put the screenshot on the pasteboard"));
+  ASSERT_EQ(pasteboard_->copied.size(), 2);
+  EXPECT_TRUE(QFile::exists(pasteboard_->copied.last().toLocalFile()));
 }
 
 TEST_F(ScreenshotTakerTest, AnImageWithoutAFileWritesNothing) {

@@ -1,0 +1,289 @@
+// The whole program on the test desktop, the main road of a screenshot: the
+// area hot key opens the selection tool, a drag selects a painted test
+// pattern, the overlay's copy shortcut captures it, and the clipboard holds
+// the pattern's pixels and the new "Screen Shot" file, which lies in the
+// capture folder, or with "saveToFilesOnCopy" off in the internal
+// "pasteboard" folder.
+#include "platform/defaults/user_defaults.h"
+#include "platform/screen/x11_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <xcb/xcb.h>
+
+#include <optional>
+
+namespace kelvo {
+namespace {
+
+bool xdotool(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), arguments);
+  return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The pattern: four coloured quadrants, each 200 x 150.
+const QColor kQuadrants[4] = {QColor(230, 30, 30), QColor(30, 200, 40), QColor(20, 40, 220), QColor(240, 220, 20)};
+constexpr int kPatternWidth = 400;
+constexpr int kPatternHeight = 300;
+
+// The pattern inside a grey margin of kMargin, so that its window is larger
+// than the selection made over the pattern.
+constexpr int kMargin = 100;
+
+QImage pattern() {
+  QImage image(kPatternWidth + 2 * kMargin, kPatternHeight + 2 * kMargin, QImage::Format_RGB32);
+  image.fill(QColor(90, 90, 90));
+  QPainter painter(&image);
+  const int w = kPatternWidth / 2;
+  const int h = kPatternHeight / 2;
+  painter.fillRect(kMargin, kMargin, w, h, kQuadrants[0]);
+  painter.fillRect(kMargin + w, kMargin, w, h, kQuadrants[1]);
+  painter.fillRect(kMargin, kMargin + h, w, h, kQuadrants[2]);
+  painter.fillRect(kMargin + w, kMargin + h, w, h, kQuadrants[3]);
+  return image;
+}
+
+// The centre of each quadrant of an image of about the pattern's size shows
+// that quadrant's colour.
+::testing::AssertionResult showsPattern(const QImage& image) {
+  if (image.isNull()) return ::testing::AssertionFailure() << "no image";
+  const QPoint centres[4] = {{image.width() / 4, image.height() / 4},
+                             {image.width() * 3 / 4, image.height() / 4},
+                             {image.width() / 4, image.height() * 3 / 4},
+                             {image.width() * 3 / 4, image.height() * 3 / 4}};
+  for (int i = 0; i < 4; ++i) {
+    const QColor seen = image.pixelColor(centres[i]);
+    const QColor wanted = kQuadrants[i];
+    if (std::abs(seen.red() - wanted.red()) > 8 || std::abs(seen.green() - wanted.green()) > 8 ||
+        std::abs(seen.blue() - wanted.blue()) > 8) {
+      return ::testing::AssertionFailure() << "quadrant " << i << " is " << seen.name().toStdString() << ", not "
+                                           << wanted.name().toStdString();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// What another X client finds on the clipboard, read by a gui test
+// executable in its clipboard reader mode (this executable has no GUI).
+// `offered` gets the formats the clipboard offers.
+std::optional<QMap<QString, QByteArray>> readClipboard(const QStringList& formats, QStringList* offered = nullptr) {
+  const QString reader = QStringLiteral(KELVO_BINARY_DIR "/tests/app_gui_tests");
+  if (!QFile::exists(reader)) return std::nullopt;
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KELVO_CLIPBOARD_READER_FORMATS"), QStringLiteral("|") + formats.join(u'|'));
+  process.setProcessEnvironment(environment);
+  process.start(reader, {QStringLiteral("--gtest_filter=ClipboardReaderProcess.PrintsTheClipboard")});
+  if (!process.waitForFinished(30000)) {
+    process.kill();
+    process.waitForFinished();
+    return std::nullopt;
+  }
+  const QByteArray marker = "KELVO-CLIPBOARD-CONTENTS:";
+  for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+    if (!line.startsWith(marker)) continue;
+    const QJsonObject object = QJsonDocument::fromJson(line.mid(marker.size())).object();
+    if (offered) {
+      offered->clear();
+      for (const QJsonValue& format : object.value(QStringLiteral("formats")).toArray()) *offered << format.toString();
+    }
+    const QJsonObject data = object.value(QStringLiteral("data")).toObject();
+    QMap<QString, QByteArray> result;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+      result.insert(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
+    }
+    return result;
+  }
+  return std::nullopt;
+}
+
+// The mapped child of the root window whose geometry is `geometry`.
+std::optional<xcb_window_t> shownWindow(const QRect& geometry) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  auto tree = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, x11->root()), nullptr));
+  if (!tree) return std::nullopt;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  for (int i = count - 1; i >= 0; --i) {
+    auto attributes = xcbReply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    auto window = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr));
+    if (window && QRect(window->x, window->y, window->width, window->height) == geometry) return children[i];
+  }
+  return std::nullopt;
+}
+
+// "Screen Shot ..." files of a folder.
+QStringList screenShots(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files, QDir::Name);
+}
+
+class CaptureCopyE2ETest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("display")).isEmpty()) GTEST_SKIP() << "display is missing";
+    if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
+    if (!QFile::exists(QStringLiteral(KELVO_BINARY_DIR "/tests/app_gui_tests"))) {
+      GTEST_SKIP() << "needs app_gui_tests as the clipboard reader";
+    }
+    ASSERT_TRUE(home.isValid());
+    for (const char* sub : {"config", "data", "runtime", "cache", "Pictures"}) {
+      ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromUtf8(sub)));
+    }
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The pattern in a plain window, the pattern itself at X11 (300, 200) on
+    // the main screen.
+    patternFile = home.filePath(QStringLiteral("pattern.png"));
+    ASSERT_TRUE(pattern().save(patternFile));
+    viewer.start(QStringLiteral("display"), {QStringLiteral("-geometry"), QStringLiteral("+200+100"),
+                                             QStringLiteral("-borderwidth"), QStringLiteral("0"), patternFile});
+    ASSERT_TRUE(viewer.waitForStarted(10000));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KELVO_TEST_HARNESS"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_PICTURES_DIR"), home.filePath(QStringLiteral("Pictures")));
+    {
+      UserDefaults defaults(home.filePath(QStringLiteral("config/Kelvo/defaults.json")));
+      // Signed in from the start: the area hot key works only then.
+      defaults.setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+      defaults.setBool(QStringLiteral("saveToFilesOnCopy"), GetParam());
+    }
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    program.start(QStringLiteral(KELVO_EXECUTABLE), {QStringLiteral("kelvo://setup?key=e2eCopyKey42")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(waitForLog("The app has been launched")) << log.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !UserDefaults(home.filePath(QStringLiteral("config/Kelvo/defaults.json")))
+                      .contains(QStringLiteral("signInPendingSince"));
+        },
+        15000))
+        << "the program took the key";
+  }
+
+  void TearDown() override {
+    for (QProcess* process : {&program, &viewer}) {
+      if (process->state() == QProcess::NotRunning) continue;
+      process->terminate();
+      if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(5000);
+      }
+    }
+  }
+
+  bool waitForLog(const char* text, int timeoutMs = 20000) {
+    return QTest::qWaitFor(
+        [&] {
+          log += QString::fromUtf8(program.readAllStandardError());
+          return log.contains(QString::fromUtf8(text));
+        },
+        timeoutMs);
+  }
+
+  QTemporaryDir home;
+  QString patternFile;
+  QProcess viewer;
+  QProcess program;
+  QString log;
+};
+
+TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTheFile) {
+  const bool saveToFilesOnCopy = GetParam();
+  const QString captureFolder = home.filePath(QStringLiteral("Pictures/Kelvo"));
+  const QString pasteboardFolder = home.filePath(QStringLiteral("data/kelvo/pasteboard"));
+
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("700")}));
+  QTest::qWait(500);  // the pattern window maps
+  // The area shortcut: Command-Shift-1, Control-Shift-1 here.
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
+  ASSERT_TRUE(waitForLog("Showing custom selection overlay", 10000)) << log.toStdString();
+  QTest::qWait(300);
+
+  // Drag over the pattern, X11 (300, 200) to (700, 500).
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("200"),
+                       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                       QStringLiteral("500"), QStringLiteral("350"), QStringLiteral("mousemove"),
+                       QStringLiteral("700"), QStringLiteral("500"), QStringLiteral("mouseup"), QStringLiteral("1")}));
+  ASSERT_TRUE(waitForLog("Custom selection completed", 10000)) << log.toStdString();
+  QTest::qWait(800);  // the session's windows map and paint
+  QProcess::execute(QStringLiteral("import"),
+                    {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("/tmp/h9-e2e-selection.png")});
+
+  // The overlay takes its shortcuts as soon as the session shows it: no
+  // click into the selection is needed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
+      << "the annotation window covers the selection";
+  // The annotation overlay's copy shortcut, Command-C (Control-C here); the
+  // capture toolbar has no copy button.
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+  const QString wantedFolder = saveToFilesOnCopy ? captureFolder : pasteboardFolder;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(wantedFolder).isEmpty(); }, 15000))
+      << "a new Screen Shot file in " << wantedFolder.toStdString() << "\n"
+      << log.toStdString();
+  const QStringList files = screenShots(wantedFolder);
+  ASSERT_EQ(files.size(), 1);
+  if (!saveToFilesOnCopy) {
+    EXPECT_TRUE(screenShots(captureFolder).isEmpty()) << "nothing new in the capture folder";
+  }
+  const QString file = QDir(wantedFolder).filePath(files.first());
+  QTest::qWait(300);
+  const QImage written(file);
+  ASSERT_FALSE(written.isNull()) << file.toStdString();
+  EXPECT_LE(std::abs(written.width() - kPatternWidth), 1) << written.width();
+  EXPECT_LE(std::abs(written.height() - kPatternHeight), 1) << written.height();
+  EXPECT_TRUE(showsPattern(written)) << "the file holds the pattern without the session's controls";
+
+  std::optional<QMap<QString, QByteArray>> clipboard;
+  QStringList offered;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        clipboard = readClipboard({QStringLiteral("image/png"), QStringLiteral("text/uri-list")}, &offered);
+        return clipboard && clipboard->contains(QStringLiteral("image/png"));
+      },
+      15000))
+      << "the clipboard offers the image; it offers " << offered.join(u' ').toStdString() << "\n"
+      << (log += QString::fromUtf8(program.readAllStandardError())).toStdString();
+  EXPECT_TRUE(showsPattern(QImage::fromData(clipboard->value(QStringLiteral("image/png")), "PNG")));
+  const QList<QByteArray> uris = clipboard->value(QStringLiteral("text/uri-list")).trimmed().split('\n');
+  ASSERT_FALSE(uris.isEmpty());
+  EXPECT_EQ(QUrl(QString::fromUtf8(uris.first().trimmed())).toLocalFile(), file);
+
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shownWindow(QRect(300, 200, 400, 300)); }, 10000))
+      << "the copy ends the session";
+  EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveToFilesOnCopy, CaptureCopyE2ETest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("InTheCaptureFolder") : std::string("InThePasteboardFolder");
+                         });
+
+}  // namespace
+}  // namespace kelvo
