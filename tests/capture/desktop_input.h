@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace kelvo::test {
@@ -130,5 +132,16 @@ class PatternWindow final : public QWidget {
 
 // The test desktop's second monitor, when it has one.
 inline bool haveSecondMonitor() { return qgetenv("KELVO_TEST_DESKTOP_SCREENS") == "2" && QApplication::screens().size() >= 2; }
+
+// The colour of one root pixel as the server shows it now.
+inline QColor rootPixel(QPoint root) {
+  return QGuiApplication::primaryScreen()->grabWindow(0, root.x(), root.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+// Whether two colours differ by at most `tolerance` in each channel.
+inline bool near(const QColor& a, const QColor& b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
 
 }  // namespace kelvo::test

@@ -17,22 +17,14 @@
 #include "controls/dropdown_button.h"
 #include "controls/image_helpers.h"
 #include "desktop_input.h"
+#include "support/english_texts.h"
 #include "platform/media/media_input_devices.h"
 
 namespace kelvo {
 namespace {
 
+using test::EnglishTexts;
 using test::PointerLock;
-
-// The program's English texts for the life of a test.
-struct EnglishTexts {
-  EnglishTexts() {
-    EXPECT_TRUE(translator.load(QStringLiteral(":/i18n/kelvo_en.qm")));
-    QCoreApplication::installTranslator(&translator);
-  }
-  ~EnglishTexts() { QCoreApplication::removeTranslator(&translator); }
-  QTranslator translator;
-};
 
 QImage pixels(const QIcon& icon) {
   return icon.pixmap(imageSize(icon), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);

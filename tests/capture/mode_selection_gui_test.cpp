@@ -10,21 +10,13 @@
 #include "controls/asset_catalogue.h"
 #include "controls/image_helpers.h"
 #include "desktop_input.h"
+#include "support/english_texts.h"
 
 namespace kelvo {
 namespace {
 
+using test::EnglishTexts;
 using test::PointerLock;
-
-// The program's English texts for the life of a test.
-struct EnglishTexts {
-  EnglishTexts() {
-    EXPECT_TRUE(translator.load(QStringLiteral(":/i18n/kelvo_en.qm")));
-    QCoreApplication::installTranslator(&translator);
-  }
-  ~EnglishTexts() { QCoreApplication::removeTranslator(&translator); }
-  QTranslator translator;
-};
 
 // The mean colour of the image's opaque pixels.
 QColor inkColor(const QIcon& icon) {

@@ -33,15 +33,10 @@ class RecordingDelegate final : public SelectionDelegate {
   QList<QRectF> changes;
 };
 
-// The colour of one root pixel as the server shows it now.
-QColor rootPixel(QPoint root) {
-  return QGuiApplication::primaryScreen()->grabWindow(0, root.x(), root.y(), 1, 1).toImage().pixelColor(0, 0);
-}
+using test::rootPixel;
 
-bool near(const QColor& a, const QColor& b, int tolerance = 3) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
+// Pixels of the test desktop match within this much per channel.
+bool near(const QColor& a, const QColor& b, int tolerance = 3) { return test::near(a, b, tolerance); }
 
 // A selection window on the main screen over a known backdrop, with its
 // controller and a delegate that records what the scene would hear.

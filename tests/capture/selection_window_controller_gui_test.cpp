@@ -46,14 +46,10 @@ class ClickedWindow final : public QWidget {
   void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-QColor rootPixel(QPoint root) {
-  return QGuiApplication::primaryScreen()->grabWindow(0, root.x(), root.y(), 1, 1).toImage().pixelColor(0, 0);
-}
+using test::rootPixel;
 
-bool near(const QColor& a, const QColor& b, int tolerance = 4) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
+// Pixels of the test desktop match within this much per channel.
+bool near(const QColor& a, const QColor& b, int tolerance = 4) { return test::near(a, b, tolerance); }
 
 // The selection (100, 100, 400, 300) on the main screen over a plain
 // backdrop, a window of this program under part of it, and the desktop
