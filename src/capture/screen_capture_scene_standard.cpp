@@ -392,6 +392,9 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     toolbarsManager_.configure(header ? header->window() : nullptr, embedded ? embedded->window() : nullptr,
                                embeddedWindow ? &embeddedWindow->toolbar() : nullptr,
                                bottomWindow ? &bottomWindow->controller() : nullptr);
+    // Both toolbars open on the stored mode, devices and shutter image.
+    toolbarsManager_.refreshModeAndInputs();
+    toolbarsManager_.refreshRecordButtons();
   }
   void linkUndoRedo(ScreenCaptureSceneToolWindow& undoRedo, ScreenCaptureSceneAnnotationWindow* annotation) override {
     auto* undoRedoWindow = dynamic_cast<SceneUndoRedoWindow*>(&undoRedo);
