@@ -4,8 +4,7 @@
 // the pattern's pixels and the new "Screen Shot" file, which lies in the
 // capture folder, or with "saveToFilesOnCopy" off in the internal
 // "pasteboard" folder.
-#include "platform/defaults/user_defaults.h"
-#include "platform/screen/x11_connection.h"
+#include "signed_in_kelvo.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +28,7 @@
 namespace kelvo {
 namespace {
 
-bool xdotool(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("xdotool"), arguments);
-  return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
+using test::xdotool;
 
 // The pattern: four coloured quadrants, each 200 x 150.
 const QColor kQuadrants[4] = {QColor(230, 30, 30), QColor(30, 200, 40), QColor(20, 40, 220), QColor(240, 220, 20)};
@@ -111,21 +106,11 @@ std::optional<QMap<QString, QByteArray>> readClipboard(const QStringList& format
   return std::nullopt;
 }
 
-// The mapped child of the root window whose geometry is `geometry`.
+// The top-most mapped child of the root window whose geometry is `geometry`.
 std::optional<xcb_window_t> shownWindow(const QRect& geometry) {
-  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
-  if (!x11 || !x11->isConnected()) return std::nullopt;
-  xcb_connection_t* connection = x11->connection();
-  auto tree = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, x11->root()), nullptr));
-  if (!tree) return std::nullopt;
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  const int count = xcb_query_tree_children_length(tree.get());
-  for (int i = count - 1; i >= 0; --i) {
-    auto attributes = xcbReply(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr));
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-    auto window = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr));
-    if (window && QRect(window->x, window->y, window->width, window->height) == geometry) return children[i];
+  const auto windows = test::shownWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (it->second == geometry) return it->first;
   }
   return std::nullopt;
 }
@@ -144,86 +129,46 @@ class CaptureCopyE2ETest : public ::testing::TestWithParam<bool> {
     if (!QFile::exists(QStringLiteral(KELVO_BINARY_DIR "/tests/app_gui_tests"))) {
       GTEST_SKIP() << "needs app_gui_tests as the clipboard reader";
     }
-    ASSERT_TRUE(home.isValid());
-    for (const char* sub : {"config", "data", "runtime", "cache", "Pictures"}) {
-      ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromUtf8(sub)));
-    }
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
     // The pattern in a plain window, the pattern itself at X11 (300, 200) on
     // the main screen.
-    patternFile = home.filePath(QStringLiteral("pattern.png"));
+    ASSERT_TRUE(patternFolder.isValid());
+    patternFile = patternFolder.filePath(QStringLiteral("pattern.png"));
     ASSERT_TRUE(pattern().save(patternFile));
     viewer.start(QStringLiteral("display"), {QStringLiteral("-geometry"), QStringLiteral("+200+100"),
                                              QStringLiteral("-borderwidth"), QStringLiteral("0"), patternFile});
     ASSERT_TRUE(viewer.waitForStarted(10000));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("KELVO_TEST_HARNESS"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("XDG_PICTURES_DIR"), home.filePath(QStringLiteral("Pictures")));
-    {
-      UserDefaults defaults(home.filePath(QStringLiteral("config/Kelvo/defaults.json")));
-      // Signed in from the start: the area hot key works only then.
-      defaults.setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(kelvo.start(QStringLiteral("e2eCopyKey42"), [this](UserDefaults& defaults) {
       defaults.setBool(QStringLiteral("saveToFilesOnCopy"), GetParam());
-    }
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::SeparateChannels);
-    program.start(QStringLiteral(KELVO_EXECUTABLE), {QStringLiteral("kelvo://setup?key=e2eCopyKey42")});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(waitForLog("The app has been launched")) << log.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return !UserDefaults(home.filePath(QStringLiteral("config/Kelvo/defaults.json")))
-                      .contains(QStringLiteral("signInPendingSince"));
-        },
-        15000))
-        << "the program took the key";
+    }));
   }
 
   void TearDown() override {
-    for (QProcess* process : {&program, &viewer}) {
-      if (process->state() == QProcess::NotRunning) continue;
-      process->terminate();
-      if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(5000);
-      }
+    kelvo.stop();
+    if (viewer.state() == QProcess::NotRunning) return;
+    viewer.terminate();
+    if (!viewer.waitForFinished(5000)) {
+      viewer.kill();
+      viewer.waitForFinished(5000);
     }
   }
 
-  bool waitForLog(const char* text, int timeoutMs = 20000) {
-    return QTest::qWaitFor(
-        [&] {
-          log += QString::fromUtf8(program.readAllStandardError());
-          return log.contains(QString::fromUtf8(text));
-        },
-        timeoutMs);
-  }
-
-  QTemporaryDir home;
+  QTemporaryDir patternFolder;
   QString patternFile;
   QProcess viewer;
-  QProcess program;
-  QString log;
+  test::SignedInKelvo kelvo;
 };
 
 TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTheFile) {
   const bool saveToFilesOnCopy = GetParam();
-  const QString captureFolder = home.filePath(QStringLiteral("Pictures/Kelvo"));
-  const QString pasteboardFolder = home.filePath(QStringLiteral("data/kelvo/pasteboard"));
+  const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
+  const QString pasteboardFolder = kelvo.path(QStringLiteral("data/kelvo/pasteboard"));
 
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("700")}));
   QTest::qWait(500);  // the pattern window maps
   // The area shortcut: Command-Shift-1, Control-Shift-1 here.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
-  ASSERT_TRUE(waitForLog("Showing custom selection overlay", 10000)) << log.toStdString();
+  ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay", 10000)) << kelvo.log().toStdString();
   QTest::qWait(300);
 
   // Drag over the pattern, X11 (300, 200) to (700, 500).
@@ -231,7 +176,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
                        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
                        QStringLiteral("500"), QStringLiteral("350"), QStringLiteral("mousemove"),
                        QStringLiteral("700"), QStringLiteral("500"), QStringLiteral("mouseup"), QStringLiteral("1")}));
-  ASSERT_TRUE(waitForLog("Custom selection completed", 10000)) << log.toStdString();
+  ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
   QTest::qWait(800);  // the session's windows map and paint
   QProcess::execute(QStringLiteral("import"),
                     {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("/tmp/h9-e2e-selection.png")});
@@ -246,7 +191,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
   const QString wantedFolder = saveToFilesOnCopy ? captureFolder : pasteboardFolder;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(wantedFolder).isEmpty(); }, 15000))
       << "a new Screen Shot file in " << wantedFolder.toStdString() << "\n"
-      << log.toStdString();
+      << kelvo.log().toStdString();
   const QStringList files = screenShots(wantedFolder);
   ASSERT_EQ(files.size(), 1);
   if (!saveToFilesOnCopy) {
@@ -269,7 +214,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
       },
       15000))
       << "the clipboard offers the image; it offers " << offered.join(u' ').toStdString() << "\n"
-      << (log += QString::fromUtf8(program.readAllStandardError())).toStdString();
+      << kelvo.log().toStdString();
   EXPECT_TRUE(showsPattern(QImage::fromData(clipboard->value(QStringLiteral("image/png")), "PNG")));
   const QList<QByteArray> uris = clipboard->value(QStringLiteral("text/uri-list")).trimmed().split('\n');
   ASSERT_FALSE(uris.isEmpty());
@@ -277,7 +222,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
 
   EXPECT_TRUE(QTest::qWaitFor([&] { return !shownWindow(QRect(300, 200, 400, 300)); }, 10000))
       << "the copy ends the session";
-  EXPECT_EQ(program.state(), QProcess::Running);
+  EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveToFilesOnCopy, CaptureCopyE2ETest, ::testing::Bool(),

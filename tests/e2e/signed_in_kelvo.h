@@ -1,0 +1,123 @@
+#pragma once
+
+// The whole program as a user starts it on the test desktop: its own home
+// and XDG folders, signed in through its link so that the capture hot keys
+// work, with its log collected for the assertions.
+#include "platform/defaults/user_defaults.h"
+#include "platform/screen/x11_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace kelvo::test {
+
+inline bool xdotool(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), arguments);
+  return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The mapped children of the root window with their geometry, bottom-most
+// first.
+inline std::vector<std::pair<xcb_window_t, QRect>> shownWindows() {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  std::vector<std::pair<xcb_window_t, QRect>> result;
+  if (!x11 || !x11->isConnected()) return result;
+  xcb_connection_t* connection = x11->connection();
+  auto tree = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, x11->root()), nullptr));
+  if (!tree) return result;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  for (int i = 0; i < count; ++i) {
+    auto attributes = xcbReply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    auto geometry = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr));
+    if (geometry) result.emplace_back(children[i], QRect(geometry->x, geometry->y, geometry->width, geometry->height));
+  }
+  return result;
+}
+
+class SignedInKelvo {
+ public:
+  SignedInKelvo() = default;
+  SignedInKelvo(const SignedInKelvo&) = delete;
+  SignedInKelvo& operator=(const SignedInKelvo&) = delete;
+  ~SignedInKelvo() { stop(); }
+
+  QString path(const QString& relative) const { return home_.filePath(relative); }
+
+  // Starts the program signed in with `key`; `presets` writes further
+  // settings before it starts.
+  ::testing::AssertionResult start(const QString& key, const std::function<void(UserDefaults&)>& presets = {}) {
+    if (!home_.isValid()) return ::testing::AssertionFailure() << "no temporary home";
+    for (const char* sub : {"config", "data", "runtime", "cache", "Pictures"}) {
+      if (!QDir(home_.path()).mkpath(QString::fromUtf8(sub))) return ::testing::AssertionFailure() << "no " << sub;
+    }
+    QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KELVO_TEST_HARNESS"));
+    environment.insert(QStringLiteral("HOME"), home_.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_PICTURES_DIR"), path(QStringLiteral("Pictures")));
+    {
+      UserDefaults defaults(defaultsFile());
+      // Signed in from the start: the area hot key works only then.
+      defaults.setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+      if (presets) presets(defaults);
+    }
+    program_.setProcessEnvironment(environment);
+    program_.setProcessChannelMode(QProcess::SeparateChannels);
+    program_.start(QStringLiteral(KELVO_EXECUTABLE), {QStringLiteral("kelvo://setup?key=") + key});
+    if (!program_.waitForStarted(10000)) return ::testing::AssertionFailure() << "the program did not start";
+    if (!waitForLog("The app has been launched")) return ::testing::AssertionFailure() << log().toStdString();
+    const bool tookKey = QTest::qWaitFor(
+        [&] { return !UserDefaults(defaultsFile()).contains(QStringLiteral("signInPendingSince")); }, 15000);
+    if (!tookKey) return ::testing::AssertionFailure() << "the program did not take the key";
+    return ::testing::AssertionSuccess();
+  }
+
+  bool waitForLog(const char* text, int timeoutMs = 20000) {
+    return QTest::qWaitFor([&] { return log().contains(QString::fromUtf8(text)); }, timeoutMs);
+  }
+
+  void stop() {
+    if (program_.state() == QProcess::NotRunning) return;
+    program_.terminate();
+    if (!program_.waitForFinished(5000)) {
+      program_.kill();
+      program_.waitForFinished(5000);
+    }
+  }
+
+  QProcess& program() { return program_; }
+  // What the program has logged so far.
+  const QString& log() {
+    log_ += QString::fromUtf8(program_.readAllStandardError());
+    return log_;
+  }
+
+ private:
+  QString defaultsFile() const { return path(QStringLiteral("config/Kelvo/defaults.json")); }
+
+  QTemporaryDir home_;
+  QProcess program_;
+  QString log_;
+};
+
+}  // namespace kelvo::test
