@@ -6,13 +6,13 @@
 //   capture_store_bench --benchmark_filter=Sort      the three orders of the
 //                                                    capture list
 
-#include "app/alerts_presenter.h"
-#include "app/directories_manager.h"
-#include "app/screen_capture_helper.h"
-#include "app/service_keys.h"
-#include "app/settings.h"
-#include "app/share_states_service.h"
-#include "library/capture_files.h"
+#include "core/alerts_presenter.h"
+#include "core/capture_files.h"
+#include "core/directories_manager.h"
+#include "core/screen_capture_helper.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
+#include "core/share_states_service.h"
 #include "library/screen_capture_store.h"
 #include "library/sort_capture_urls.h"
 #include "platform/container/container.h"

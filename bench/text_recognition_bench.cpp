@@ -8,8 +8,8 @@
 // comparison and the program's benchmark are skipped when the program is
 // not installed. The ratio program / engine is printed at the end.
 
-#include "app/service_keys.h"
-#include "app/settings.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
 #include "library/text_recognizer.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"

@@ -4,7 +4,7 @@
 #include "app/auto_login.h"
 #include "app/dock_manager.h"
 #include "app/pending_sign_in.h"
-#include "app/url_query_items.h"
+#include "core/url_query_items.h"
 #include "library/share_entry_registration.h"
 #include "library/shared_files_handler.h"
 #include "platform/crashreports/crash_reporter.h"

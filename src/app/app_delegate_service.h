@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/login_view_controller_delegate.h"
-#include "app/main_settings_menu_manager_delegate.h"
-#include "app/menu_bar_scene.h"
-#include "app/menu_bar_view_controller_delegate.h"
-#include "app/optional_injected.h"
 #include "capture/window_picker.h"
+#include "core/login_view_controller_delegate.h"
+#include "core/main_settings_menu_manager_delegate.h"
+#include "core/menu_bar_scene.h"
+#include "core/menu_bar_view_controller_delegate.h"
+#include "core/optional_injected.h"
 #include "platform/container/container.h"
 #include "platform/notificationcenter/notification_center.h"
 #include "platform/reactive/cancellable.h"

@@ -1,26 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "core/service_configuration.h"
 
 namespace kelvo {
 
 class Container;
 
-// Values that services receive when they are registered.
-struct ServiceConfiguration {
-  QString apiBaseUrl;  // the web API base address
-  QString linkDomain;  // the domain of public links
-
-  // Build defaults, overridden by KELVO_API_URL and KELVO_LINK_DOMAIN.
-  static ServiceConfiguration fromEnvironment();
-};
-
-// The value, when it is not blank (empty after trimming white space and
-// line ends); otherwise a configuration fault of the build: the program
-// stops with `message`.
-QString requireConfiguredValue(const QString& value, const QString& message);
-
-// Registers the factory of every service of this build.
+// Registers the factory of every service of this build: each folder's own
+// registration, in order, and the start-up services of the application.
 void registerServices(Container& container, const ServiceConfiguration& configuration);
 
 }  // namespace kelvo

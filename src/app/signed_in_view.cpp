@@ -1,7 +1,7 @@
 #include "app/signed_in_view.h"
 
-#include "app/main_settings_menu_manager_delegate.h"
-#include "app/menu_bar_view_controller_delegate.h"
+#include "core/main_settings_menu_manager_delegate.h"
+#include "core/menu_bar_view_controller_delegate.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/menu_bar_scene.h"
+#include "core/menu_bar_scene.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "app/signed_out_view.h"
 
-#include "app/login_view_controller_delegate.h"
+#include "core/login_view_controller_delegate.h"
 
 #include <QApplication>
 #include <QLabel>

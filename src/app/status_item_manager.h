@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/status_item_service.h"
+#include "core/status_item_service.h"
 
 #include <memory>
 #include <optional>

@@ -1,14 +1,14 @@
 #include "capture/any_toolbar_view_controller.h"
 
-#include "app/input_settings.h"
-#include "app/service_keys.h"
-#include "capture/capture_devices_service.h"
 #include "capture/loading_button.h"
 #include "capture/timer_view.h"
+#include "controls/annotations_button.h"
 #include "controls/asset_catalogue.h"
 #include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
-#include "editor/annotations_button.h"
+#include "core/capture_devices_service.h"
+#include "core/input_settings.h"
+#include "core/service_keys.h"
 
 #include <QBoxLayout>
 #include <QCursor>

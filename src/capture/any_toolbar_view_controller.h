@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/annotation_mode.h"
 #include "capture/fading_view.h"
 #include "capture/input_selection_view.h"
 #include "capture/mode_selection_view.h"
 #include "capture/record_button_view_controller.h"
 #include "capture/selection_mode_view_controller.h"
 #include "capture/toolbar_delegate.h"
-#include "editor/annotations_floating_color_picker_view.h"
-#include "editor/annotations_floating_view.h"
+#include "controls/annotations_floating_color_picker_view.h"
+#include "controls/annotations_floating_view.h"
+#include "core/annotation_mode.h"
 #include "platform/container/container.h"
 #include "platform/screen/screen_provider.h"
 

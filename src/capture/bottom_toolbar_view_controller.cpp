@@ -1,12 +1,12 @@
 #include "capture/bottom_toolbar_view_controller.h"
 
-#include "app/hot_key_settings_service.h"
-#include "app/service_keys.h"
 #include "capture/loading_button.h"
 #include "capture/mode_selection_button_type.h"
 #include "capture/timer_view.h"
 #include "controls/main_thread_check.h"
-#include "hotkeys/hot_key.h"
+#include "core/hot_key.h"
+#include "core/hot_key_settings_service.h"
+#include "core/service_keys.h"
 
 #include <QBoxLayout>
 #include <QEvent>

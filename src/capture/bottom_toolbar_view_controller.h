@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/easy_timer.h"
-#include "app/key_combo.h"
 #include "capture/any_toolbar_view_controller.h"
+#include "core/easy_timer.h"
+#include "core/key_combo.h"
 
 #include <functional>
 #include <memory>

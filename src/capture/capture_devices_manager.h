@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/capture_devices_service.h"
+#include "core/capture_devices_service.h"
 #include "platform/dispatch/dispatch_queue.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "capture/capture_settings_action.h"
 
-#include "app/raw_value.h"
+#include "core/raw_value.h"
 
 namespace kelvo {
 

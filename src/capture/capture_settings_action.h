@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/input_settings.h"
-#include "app/menu_action.h"
+#include "core/input_settings.h"
+#include "core/menu_action.h"
 
 #include <QMetaType>
 

@@ -1,6 +1,6 @@
 #include "capture/capture_windows_manager.h"
 
-#include "app/service_keys.h"
+#include "core/service_keys.h"
 #include "platform/logging/log.h"
 
 namespace kelvo {

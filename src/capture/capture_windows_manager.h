@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/capture_windows_service.h"
-#include "app/image_editor_service.h"
-#include "app/optional_injected.h"
+#include "core/capture_windows_service.h"
+#include "core/image_editor_service.h"
+#include "core/optional_injected.h"
 #include "platform/screen/screen_provider.h"
 
 #include <memory>

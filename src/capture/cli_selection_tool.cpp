@@ -1,6 +1,6 @@
 #include "capture/cli_selection_tool.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 namespace kelvo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/selection_tool_service.h"
+#include "core/selection_tool_service.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "capture/custom_selection_tool.h"
 
 #include "capture/safe_capture.h"
-#include "capture/screenshot_errors.h"
+#include "core/screenshot_errors.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/screen/window_list.h"

@@ -2,8 +2,8 @@
 
 #include "capture/capture_sound.h"
 #include "capture/selection_overlay_controller.h"
-#include "capture/selection_tool_service.h"
 #include "capture/window_picker_manager.h"
+#include "core/selection_tool_service.h"
 #include "platform/screen/screen_grabber.h"
 #include "platform/screen/screen_provider.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktop_hide_icons_service.h"
+#include "core/desktop_hide_icons_service.h"
 #include "platform/screen/screen_provider.h"
 
 #include <QImage>

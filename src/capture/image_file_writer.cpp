@@ -1,7 +1,7 @@
 #include "capture/image_file_writer.h"
 
-#include "capture/screenshot_errors.h"
-#include "library/capture_files.h"
+#include "core/capture_files.h"
+#include "core/screenshot_errors.h"
 #include "platform/logging/log.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/input_settings.h"
-#include "capture/capture_result.h"
+#include "core/capture_result.h"
+#include "core/input_settings.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QWidgetAction>
 
-#include "app/hot_key_settings_service.h"
-#include "app/service_keys.h"
 #include "capture/mode_selection_view.h"
 #include "controls/asset_catalogue.h"
 #include "controls/dropdown_button.h"
 #include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
+#include "core/hot_key_settings_service.h"
+#include "core/service_keys.h"
 #include "platform/dispatch/main_queue.h"
 
 namespace kelvo {

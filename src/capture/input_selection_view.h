@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/optional_injected.h"
 #include "capture/capture_settings_action.h"
+#include "core/optional_injected.h"
 
 #include <QColor>
 #include <QList>

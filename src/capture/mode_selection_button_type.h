@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/input_settings.h"
-#include "app/raw_value.h"
+#include "core/input_settings.h"
+#include "core/raw_value.h"
 
 #include <QString>
 

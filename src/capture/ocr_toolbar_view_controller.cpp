@@ -1,7 +1,7 @@
 #include "capture/ocr_toolbar_view_controller.h"
 
 #include "controls/main_thread_check.h"
-#include "editor/ocr_text_button.h"
+#include "controls/ocr_text_button.h"
 
 #include <QGridLayout>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/previous_selection_service.h"
+#include "core/previous_selection_service.h"
 
 namespace kelvo {
 

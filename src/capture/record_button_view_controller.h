@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/input_settings.h"
-#include "app/timer_before_recording_manager_handler.h"
+#include "core/input_settings.h"
+#include "core/timer_before_recording_manager_handler.h"
 
 namespace kelvo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/draggable.h"
 #include "capture/knob_drag_geometry.h"
 #include "capture/resize_side.h"
+#include "core/draggable.h"
 
 #include <QCursor>
 #include <QWidget>

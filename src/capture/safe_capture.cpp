@@ -1,6 +1,6 @@
 #include "capture/safe_capture.h"
 
-#include "capture/screenshot_errors.h"
+#include "core/screenshot_errors.h"
 #include "platform/logging/log.h"
 #include "platform/screen/display_space.h"
 

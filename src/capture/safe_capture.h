@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/capture_result.h"
+#include "core/capture_result.h"
 #include "platform/screen/screen_grabber.h"
 #include "platform/screen/screen_provider.h"
 

@@ -1,18 +1,18 @@
 #include "capture/screen_capture_scene.h"
 
-#include "app/alerts_presenter.h"
-#include "app/humanized.h"
-#include "app/input_settings.h"
-#include "app/settings.h"
-#include "capture/capture_devices_service.h"
 #include "capture/capture_settings_action.h"
-#include "capture/device_permission_service.h"
 #include "capture/screen_capture_scene_toolbars_manager.h"
 #include "controls/main_thread_check.h"
+#include "core/alerts_presenter.h"
+#include "core/capture_devices_service.h"
+#include "core/device_permission_service.h"
+#include "core/humanized.h"
+#include "core/input_settings.h"
+#include "core/screencast_scene.h"
+#include "core/settings.h"
+#include "core/timer_before_recording_manager.h"
+#include "core/webcam_scene.h"
 #include "platform/logging/log.h"
-#include "recording/screencast_scene.h"
-#include "recording/timer_before_recording_manager.h"
-#include "recording/webcam_scene.h"
 
 #include <QApplication>
 #include <QLocale>

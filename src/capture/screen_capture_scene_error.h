@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/humanized.h"
-#include "app/localized_error.h"
-#include "app/raw_value.h"
+#include "core/humanized.h"
+#include "core/localized_error.h"
+#include "core/raw_value.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "capture/screen_capture_scene_geometry.h"
 
 #include "capture/selection_preset_processor.h"
-#include "editor/aspect_ratio_calculator.h"
+#include "core/aspect_ratio_calculator.h"
 #include "platform/screen/display_space.h"
 
 #include <cmath>

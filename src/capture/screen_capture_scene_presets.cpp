@@ -1,10 +1,10 @@
 #include "capture/screen_capture_scene.h"
 
-#include "app/settings.h"
 #include "capture/screen_capture_scene_geometry.h"
 #include "capture/selection_preset_processor.h"
-#include "capture/selection_preset_service.h"
-#include "recording/webcam_scene.h"
+#include "core/selection_preset_service.h"
+#include "core/settings.h"
+#include "core/webcam_scene.h"
 
 namespace kelvo {
 

@@ -1,34 +1,33 @@
 #include "capture/screen_capture_scene.h"
 
-#include "app/alerts_presenter.h"
-#include "app/service_keys.h"
-#include "capture/screenshot_capture_service.h"
+#include "capture/embedded_toolbar_view_controller.h"
+#include "capture/ocr_toolbar_window_controller.h"
+#include "capture/screen_capture_scene_toolbars_manager.h"
 #include "capture/screenshot_taker.h"
+#include "capture/selection_header_window_controller.h"
 #include "capture/selection_view.h"
 #include "capture/selection_window.h"
 #include "capture/selection_window_controller.h"
-#include "capture/embedded_toolbar_view_controller.h"
-#include "controls/button_with_image_insets.h"
-#include "capture/ocr_toolbar_window_controller.h"
-#include "capture/screen_capture_scene_toolbars_manager.h"
-#include "capture/selection_header_window_controller.h"
 #include "capture/size_control_delegate.h"
 #include "capture/size_control_window_controller.h"
 #include "capture/tool_window_controller.h"
 #include "capture/toolbar_window_controller.h"
-#include "editor/annotation_view_controller.h"
-#include "editor/annotation_window_controller.h"
-#include "editor/annotations_floating_view.h"
-#include "editor/undo_redo_window_controller.h"
-#include "hotkeys/hot_key.h"
+#include "controls/annotations_floating_view.h"
+#include "controls/button_with_image_insets.h"
+#include "core/alerts_presenter.h"
+#include "core/annotation_window_controller.h"
+#include "core/hot_key.h"
+#include "core/screenshot_capture_service.h"
+#include "core/service_keys.h"
+#include "core/undo_redo_window_controller.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include "core/webcam_scene.h"
 #include "platform/crashreports/crash_reporter.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
-#include "recording/webcam_scene.h"
 
 namespace kelvo {
 
@@ -318,10 +317,8 @@ class SceneAnnotationWindow final
   // After-capture actions: the read-once undo and redo flags.
   AnnotationAnalytics takeAnnotationAnalytics() override {
     AnnotationAnalytics analytics;
-    if (AnnotationViewController* overlay = controller().viewController()) {
-      analytics.undoUsed = overlay->undoAnalyticsTapped();
-      analytics.redoUsed = overlay->redoAnalyticsTapped();
-    }
+    analytics.undoUsed = controller().undoAnalyticsTapped();
+    analytics.redoUsed = controller().redoAnalyticsTapped();
     return analytics;
   }
 };
@@ -349,7 +346,7 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     std::unique_ptr<AnnotationWindowController> controller = editorWindows_.makeAnnotationWindowController();
     if (!controller) return nullptr;
     // After-capture actions: the overlay's shortcuts reach the scene.
-    if (AnnotationViewController* overlay = controller->viewController()) overlay->setDelegate(scene.annotationRequests());
+    controller->setRequestsDelegate(scene.annotationRequests());
     return std::make_unique<SceneAnnotationWindow>(std::move(controller));
   }
   std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeToolbarWindow(ScreenCaptureScene& scene) override {

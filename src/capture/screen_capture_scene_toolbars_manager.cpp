@@ -1,10 +1,10 @@
 #include "capture/screen_capture_scene_toolbars_manager.h"
 
-#include "app/raw_value.h"
-#include "app/service_keys.h"
 #include "capture/bottom_toolbar_view_controller.h"
 #include "capture/toolbar_window_controller.h"
 #include "controls/main_thread_check.h"
+#include "core/raw_value.h"
+#include "core/service_keys.h"
 
 namespace kelvo {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/input_settings.h"
-#include "app/screencast_events_handler.h"
-#include "app/timer_before_recording_manager_handler.h"
 #include "capture/record_button_view_controller.h"
 #include "capture/selection_mode_view_controller.h"
+#include "core/input_settings.h"
+#include "core/screencast_events_handler.h"
+#include "core/timer_before_recording_manager_handler.h"
 #include "platform/container/container.h"
 
 #include <QObject>

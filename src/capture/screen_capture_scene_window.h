@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/annotation_mode.h"
-#include "app/timer_before_recording_manager_handler.h"
-#include "editor/annotation_color.h"
 #include "capture/window_levels.h"
-#include "editor/annotation_window_controller.h"
-#include "editor/undo_redo_window_controller.h"
+#include "core/annotation_color.h"
+#include "core/annotation_mode.h"
+#include "core/annotation_window_controller.h"
+#include "core/timer_before_recording_manager_handler.h"
+#include "core/undo_redo_window_controller.h"
 #include "platform/screen/screen.h"
 
 #include <QImage>

@@ -1,15 +1,15 @@
 #include "capture/screen_capture_scene.h"
 
-#include "app/alerts_presenter.h"
-#include "app/input_settings.h"
-#include "app/screen_capture_helper.h"
-#include "app/screenshot_helper.h"
-#include "app/settings.h"
-#include "capture/device_permission_service.h"
 #include "capture/screen_capture_scene_geometry.h"
+#include "core/alerts_presenter.h"
+#include "core/device_permission_service.h"
+#include "core/input_settings.h"
+#include "core/screen_capture_helper.h"
+#include "core/screenshot_helper.h"
+#include "core/settings.h"
+#include "core/webcam_scene.h"
 #include "platform/logging/log.h"
 #include "platform/screen/display_space.h"
-#include "recording/webcam_scene.h"
 
 namespace kelvo {
 

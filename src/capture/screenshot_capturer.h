@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/screenshot_capture_service.h"
+#include "core/screenshot_capture_service.h"
 #include "platform/screen/screen_grabber.h"
 
 #include <memory>

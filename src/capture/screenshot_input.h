@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/input_settings.h"
+#include "core/input_settings.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_grabber.h"
 

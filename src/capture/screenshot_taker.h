@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/screenshot_data.h"
-#include "capture/capture_result.h"
 #include "capture/image_file_writer.h"
 #include "capture/screenshot_input.h"
+#include "core/capture_result.h"
+#include "core/screenshot_data.h"
 #include "platform/container/container.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_grabber.h"

@@ -1,11 +1,11 @@
 #include "capture/selection_header_view_controller.h"
 
-#include "app/service_keys.h"
-#include "app/settings.h"
 #include "controls/asset_catalogue.h"
 #include "controls/image_button.h"
 #include "controls/main_thread_check.h"
 #include "controls/view_helpers.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
 
 #include <QHBoxLayout>
 

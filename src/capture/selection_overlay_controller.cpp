@@ -1,7 +1,7 @@
 #include "capture/selection_overlay_controller.h"
 
 #include "capture/safe_capture.h"
-#include "capture/selection_tool_service.h"
+#include "core/selection_tool_service.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
 #include "platform/screen/display_space.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/capture_result.h"
 #include "capture/selection_overlay_view.h"
+#include "core/capture_result.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_grabber.h"
 #include "platform/screen/screen_provider.h"

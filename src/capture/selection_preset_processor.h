@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/selection_preset_type.h"
+#include "core/selection_preset_type.h"
 
 #include <QRectF>
 

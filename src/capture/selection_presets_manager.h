@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/selection_preset_service.h"
+#include "core/selection_preset_service.h"
 
 namespace kelvo {
 

@@ -1,14 +1,14 @@
 #include "capture/selection_view.h"
 
-#include "app/rect_corner.h"
-#include "app/service_keys.h"
 #include "capture/rectangle_knob.h"
 #include "capture/selection_preset_processor.h"
-#include "capture/selection_preset_service.h"
 #include "capture/selection_view_frame_validator.h"
 #include "capture/selection_window.h"
 #include "controls/asset_catalogue.h"
 #include "controls/main_thread_check.h"
+#include "core/rect_corner.h"
+#include "core/selection_preset_service.h"
+#include "core/service_keys.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>

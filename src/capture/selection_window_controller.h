@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/screencast_events_handler.h"
-#include "app/timer_before_recording_manager_handler.h"
 #include "capture/mouse_event.h"
 #include "capture/mouse_events_monitor.h"
 #include "capture/mouse_highlighter_view.h"
 #include "capture/selection_view.h"
 #include "capture/webcam_source_view.h"
+#include "core/screencast_events_handler.h"
+#include "core/timer_before_recording_manager_handler.h"
 #include "platform/reactive/cancellable.h"
 
 #include <QObject>

@@ -1,11 +1,11 @@
 #include "capture/size_control_view_controller.h"
 
-#include "app/service_keys.h"
-#include "capture/selection_preset_service.h"
 #include "controls/asset_catalogue.h"
 #include "controls/image_button.h"
 #include "controls/main_thread_check.h"
 #include "controls/view_helpers.h"
+#include "core/selection_preset_service.h"
+#include "core/service_keys.h"
 
 #include <QCursor>
 #include <QGraphicsDropShadowEffect>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/input_settings.h"
 #include "capture/capture_settings_action.h"
+#include "core/input_settings.h"
 
 namespace kelvo {
 

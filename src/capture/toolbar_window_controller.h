@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/screencast_events_handler.h"
-#include "app/timer_before_recording_manager_handler.h"
 #include "capture/bottom_toolbar_view_controller.h"
+#include "core/screencast_events_handler.h"
+#include "core/timer_before_recording_manager_handler.h"
 #include "platform/container/container.h"
 #include "platform/screen/screen_provider.h"
 

@@ -1,11 +1,11 @@
 #include "editor/annotation_view_controller.h"
 
-#include "app/hot_key_settings_service.h"
-#include "app/input_settings.h"
-#include "app/optional_injected.h"
-#include "app/service_keys.h"
 #include "controls/main_thread_check.h"
-#include "hotkeys/hot_key.h"
+#include "core/hot_key.h"
+#include "core/hot_key_settings_service.h"
+#include "core/input_settings.h"
+#include "core/optional_injected.h"
+#include "core/service_keys.h"
 #include "platform/logging/log.h"
 
 #include <QPointer>

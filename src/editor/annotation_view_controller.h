@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/annotation_mode.h"
-#include "editor/annotation_color.h"
+#include "core/annotation_color.h"
+#include "core/annotation_mode.h"
+#include "core/annotation_window_controller.h"
 #include "platform/container/container.h"
 #include "platform/reactive/cancellable.h"
 #include "platform/reactive/current_value_subject.h"
@@ -69,24 +70,6 @@ std::unique_ptr<AnnotationsManagingParts> makeAnnotationsCanvas();
 
 // The tool index of the canvas for a mode; none gives noTool.
 int canvasToolIndex(std::optional<AnnotationMode> mode);
-
-// What the overlay asks of the capture session.
-class AnnotationViewControllerDelegate {
- public:
-  virtual ~AnnotationViewControllerDelegate() = default;
-  virtual void selectAnnotationMode(AnnotationMode mode) { (void)mode; }
-  virtual void toggleAnnotationMode() {}
-  virtual void annotationSettingsDidChange(const std::vector<AnnotationColor>& colors) { (void)colors; }
-  virtual void didChangeAnnotationColor(const AnnotationColor& color) { (void)color; }
-  virtual void didBeginTextEditing() {}
-  virtual void didEndTextEditing() {}
-  virtual void prepareForCapture(std::function<void()> completion) { (void)completion; }
-  // 0 share, 1 copy, 2 recognise text.
-  virtual void captureSelection(int action) { (void)action; }
-  virtual void pinSelection() {}
-  virtual void recordButtonPressedByShortcut() {}
-  virtual void trackCaptureAction(const QString& action) { (void)action; }
-};
 
 // What the overlay uses of the undo and redo buttons.
 class UndoRedoView {

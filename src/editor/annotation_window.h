@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/screencast_events_handler.h"
-#include "app/timer_before_recording_manager_handler.h"
+#include "core/annotation_window_controller.h"
+#include "core/screencast_events_handler.h"
+#include "core/timer_before_recording_manager_handler.h"
 #include "editor/annotation_view_controller.h"
-#include "editor/annotation_window_controller.h"
 #include "platform/container/container.h"
 
 #include <QWidget>
@@ -105,6 +105,9 @@ class StandardAnnotationWindowController final : public AnnotationWindowControll
   void registerHotKeys() override { content_->registerHotKeys(); }
   void unregisterHotKeys() override { content_->unregisterHotKeys(); }
   AnnotationViewController* viewController() const override { return content_; }
+  void setRequestsDelegate(AnnotationViewControllerDelegate* delegate) override { content_->setDelegate(delegate); }
+  bool undoAnalyticsTapped() override { return content_->undoAnalyticsTapped(); }
+  bool redoAnalyticsTapped() override { return content_->redoAnalyticsTapped(); }
 
   // AnnotationWindowDelegate
   void annotationWindowDidBecomeKey() override { content_->registerHotKeys(); }

@@ -1,7 +1,7 @@
 #include "editor/undo_redo_window.h"
 
 #include "controls/main_thread_check.h"
-#include "editor/annotation_window_controller.h"
+#include "core/annotation_window_controller.h"
 #include "platform/screen/raw_pointer_listener.h"
 
 #include <QLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/undo_redo_window_controller.h"
 #include "editor/undo_redo_view_controller.h"
-#include "editor/undo_redo_window_controller.h"
 
 #include <QWidget>
 

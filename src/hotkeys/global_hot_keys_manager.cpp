@@ -1,12 +1,11 @@
 #include "hotkeys/global_hot_keys_manager.h"
 
-#include "app/alerts_presenter.h"
-#include "app/hot_key_settings_service.h"
-#include "app/screen_capture.h"
-#include "app/service_keys.h"
-#include "app/share_service.h"
-#include "capture/screenshot_errors.h"
-#include "capture/screenshot_taker.h"
+#include "core/alerts_presenter.h"
+#include "core/hot_key_settings_service.h"
+#include "core/screen_capture.h"
+#include "core/screenshot_errors.h"
+#include "core/service_keys.h"
+#include "core/share_service.h"
 
 namespace kelvo {
 
@@ -15,13 +14,6 @@ GlobalHotKeysManager::GlobalHotKeysManager(Container& container, FullScreenshot 
       shareService_(service_keys::shareService, container),
       alertPresenterService_(service_keys::alertsPresenterService, container),
       takeFullScreenshot_(std::move(takeFullScreenshot)) {
-  if (!takeFullScreenshot_) {
-    screenshotTaker_ = std::make_shared<ScreenshotTaker>(container);
-    takeFullScreenshot_ = [taker = std::weak_ptr<ScreenshotTaker>(screenshotTaker_)](
-                              CaptureCompletion<ScreenshotData> completion) {
-      if (const auto strong = taker.lock()) strong->takeFullScreenshot(std::move(completion));
-    };
-  }
   registerHotKeys();
 }
 
@@ -99,6 +91,7 @@ void GlobalHotKeysManager::toggleMenuBarPressed() {
 }
 
 void GlobalHotKeysManager::fullScreenCapturePressed() {
+  if (!takeFullScreenshot_) return;
   takeFullScreenshot_([this, alive = std::weak_ptr<int>(lifetime_)](CaptureResult<ScreenshotData> result) {
     if (!alive.lock()) return;
     if (!result) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/global_hot_keys_service.h"
-#include "app/screenshot_data.h"
-#include "app/shortcut_key.h"
-#include "app/optional_injected.h"
-#include "capture/capture_result.h"
-#include "hotkeys/hot_key.h"
+#include "core/capture_result.h"
+#include "core/global_hot_keys_service.h"
+#include "core/hot_key.h"
+#include "core/optional_injected.h"
+#include "core/screenshot_data.h"
+#include "core/shortcut_key.h"
 #include "platform/container/container.h"
 
 #include <QTimer>
@@ -17,7 +17,6 @@ namespace kelvo {
 
 class AlertsPresenterService;
 class HotKeySettingsService;
-class ScreenshotTaker;
 class ShareService;
 
 // The seven system-wide hot keys of the capture actions: area capture,
@@ -35,10 +34,9 @@ class GlobalHotKeysManager final : public GlobalHotKeysService {
   static constexpr int toggleMenuBarThrottleMilliseconds = 200;
 
   // Takes `hotkeySettingsService` and `alertsPresenterService` from
-  // `container` now, `shareService` on first use. Without
-  // `takeFullScreenshot` it makes a ScreenshotTaker of its own. Registers
-  // the hot keys.
-  explicit GlobalHotKeysManager(Container& container = Container::shared(), FullScreenshot takeFullScreenshot = {});
+  // `container` now, `shareService` on first use; `takeFullScreenshot` is
+  // the capture session's screenshot writer. Registers the hot keys.
+  GlobalHotKeysManager(Container& container, FullScreenshot takeFullScreenshot);
   ~GlobalHotKeysManager() override;
 
   void setScreenCaptureHotKeyTapEvent(HotKeyAction action) override { screenCaptureHotKeyTapEvent_ = std::move(action); }
@@ -68,7 +66,6 @@ class GlobalHotKeysManager final : public GlobalHotKeysService {
   Injected<HotKeySettingsService> settings_;
   OptionalInjected<ShareService> shareService_;
   Injected<AlertsPresenterService> alertPresenterService_;
-  std::shared_ptr<ScreenshotTaker> screenshotTaker_;
   FullScreenshot takeFullScreenshot_;
 
   std::unique_ptr<HotKey> screenCaptureHotKey_;

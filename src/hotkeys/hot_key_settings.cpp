@@ -1,6 +1,6 @@
 #include "hotkeys/hot_key_settings.h"
 
-#include "app/localized_error.h"
+#include "core/localized_error.h"
 #include "platform/crashreports/crash_reporter.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/logging/log.h"

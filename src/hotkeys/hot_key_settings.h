@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/hot_key_settings_service.h"
+#include "core/hot_key_settings_service.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "library/copy_restored_files_manager.h"
 
-#include "app/directories_manager.h"
-#include "app/service_keys.h"
-#include "library/screen_capture_store.h"
+#include "core/directories_manager.h"
+#include "core/service_keys.h"
+#include "core/screen_capture_store_service.h"
 #include "library/screen_captures_manager.h"
 #include "platform/crashreports/crash_reporter.h"
 #include "platform/logging/log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/localized_error.h"
+#include "core/localized_error.h"
 #include "library/ocr_async_queue.h"
 #include "library/text_recognizer.h"
 #include "platform/thumbnails/video_frame_reader.h"

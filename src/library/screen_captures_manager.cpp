@@ -1,10 +1,10 @@
 #include "library/screen_captures_manager.h"
 
-#include "app/service_keys.h"
-#include "app/share_service.h"
-#include "app/share_states_service.h"
-#include "app/user_account_store_service.h"
-#include "library/screen_capture_store.h"
+#include "core/service_keys.h"
+#include "core/share_service.h"
+#include "core/share_states_service.h"
+#include "core/user_account_store_service.h"
+#include "core/screen_capture_store_service.h"
 #include "platform/logging/log.h"
 
 namespace kelvo {

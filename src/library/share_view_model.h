@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/file_storage.h"
-#include "app/unique_names_generator.h"
+#include "core/file_storage.h"
+#include "core/unique_names_generator.h"
 
 #include <QImage>
 #include <QList>

@@ -1,11 +1,11 @@
 #include "library/shared_files_handler.h"
 
-#include "app/file_storage.h"
-#include "app/service_keys.h"
-#include "app/share_service.h"
-#include "app/share_states_service.h"
-#include "app/user_account_store_service.h"
-#include "library/screen_capture_store.h"
+#include "core/file_storage.h"
+#include "core/service_keys.h"
+#include "core/share_service.h"
+#include "core/share_states_service.h"
+#include "core/user_account_store_service.h"
+#include "core/screen_capture_store_service.h"
 #include "platform/dispatch/dispatch_labels.h"
 #include "platform/logging/log.h"
 

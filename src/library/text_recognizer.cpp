@@ -1,7 +1,7 @@
 #include "library/text_recognizer.h"
 
-#include "app/service_keys.h"
-#include "app/settings.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
 #include "platform/logging/log.h"
 #include "platform/ocr/ocr_engine.h"
 
@@ -40,15 +40,6 @@ std::optional<QRectF> normalizedBox(const OcrLine& line, qsizetype position, qsi
 }
 
 }  // namespace
-
-QString TextRecognizerError::localizedDescription() const {
-  switch (kind_) {
-    case Kind::recognizeTextRequestError: return engineError_;
-    case Kind::fileIsntImage: return QStringLiteral("File of %1 isn't image").arg(url_.toString());
-    case Kind::cantGetCGImage: return QStringLiteral("System error. Can't get CGImage instance");
-  }
-  return {};
-}
 
 TextRecognizer::TextRecognizer(Container& container) : settings_(service_keys::settingsService, container) {}
 

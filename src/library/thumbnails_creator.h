@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/thumbnails_service.h"
 #include "library/thumbnails_creator_new.h"
-#include "library/thumbnails_service.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/thumbnails_service.h"
+#include "core/thumbnails_service.h"
 
 #include <QImage>
 #include <QSizeF>

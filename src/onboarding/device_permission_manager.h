@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/device_permission_service.h"
+#include "core/device_permission_service.h"
 #include "platform/permissions/device_authorization.h"
 
 #include <functional>

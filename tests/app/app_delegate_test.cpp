@@ -1,7 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/auto_login.h"
 #include "app/pending_sign_in.h"
-#include "app/url_query_items.h"
+#include "core/url_query_items.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/logging/log.h"
 #include "platform/notificationcenter/notification_center.h"

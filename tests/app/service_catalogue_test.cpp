@@ -1,8 +1,8 @@
-#include "app/alerts_presenter.h"
 #include "app/auto_login.h"
 #include "app/dock_manager.h"
 #include "app/service_catalogue.h"
-#include "app/service_keys.h"
+#include "core/alerts_presenter.h"
+#include "core/service_keys.h"
 #include "platform/container/container.h"
 
 #include <gtest/gtest.h>

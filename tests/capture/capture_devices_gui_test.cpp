@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/service_catalogue.h"
-#include "app/service_keys.h"
+#include "core/service_keys.h"
 #include "platform/container/container.h"
 
 namespace kelvo {

@@ -1,10 +1,10 @@
 #include "capture/cli_selection_tool.h"
 #include "capture/dimension_label_view.h"
 #include "capture/image_file_writer.h"
-#include "capture/screenshot_errors.h"
 #include "capture/screenshot_taker.h"
 #include "capture/window_picker.h"
-#include "library/capture_files.h"
+#include "core/capture_files.h"
+#include "core/screenshot_errors.h"
 #include "platform/screen/fixed_screen_provider.h"
 
 #include <gtest/gtest.h>

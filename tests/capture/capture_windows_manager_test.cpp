@@ -1,8 +1,8 @@
 #include "capture/capture_windows_manager.h"
 
 #include "app/service_catalogue.h"
-#include "app/service_keys.h"
 #include "capture/desktop_hide_icons_manager.h"
+#include "core/service_keys.h"
 #include "platform/container/container.h"
 #include "platform/screen/fixed_screen_provider.h"
 

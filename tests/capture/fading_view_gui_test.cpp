@@ -7,9 +7,9 @@
 #include "capture/painter_warnings.h"
 #include "capture/size_control_window_controller.h"
 
-#include "app/service_keys.h"
 #include "capture/selection_presets_manager.h"
 #include "controls/color_clamp_effect.h"
+#include "core/service_keys.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>

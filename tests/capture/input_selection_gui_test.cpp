@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/hot_key_settings_service.h"
-#include "app/service_keys.h"
-#include "controls/asset_catalogue.h"
 #include "capture/mode_selection_view.h"
+#include "controls/asset_catalogue.h"
 #include "controls/dropdown_button.h"
 #include "controls/image_helpers.h"
+#include "core/hot_key_settings_service.h"
+#include "core/service_keys.h"
 #include "desktop_input.h"
-#include "support/english_texts.h"
 #include "platform/media/media_input_devices.h"
+#include "support/english_texts.h"
 
 namespace kelvo {
 namespace {

@@ -4,7 +4,7 @@
 #include "capture/ocr_toolbar_window_controller.h"
 
 #include "controls/button_with_image_insets.h"
-#include "editor/ocr_text_button.h"
+#include "controls/ocr_text_button.h"
 
 #include <gtest/gtest.h>
 

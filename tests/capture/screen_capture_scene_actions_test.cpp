@@ -3,11 +3,11 @@
 // and the analytics properties the actions and recordings send.
 #include "screen_capture_scene_fakes.h"
 
-#include "app/notification_type.h"
-#include "app/screen_capture.h"
-#include "app/share_service.h"
-#include "app/user_notifications_service.h"
-#include "capture/screenshot_errors.h"
+#include "core/notification_type.h"
+#include "core/screen_capture.h"
+#include "core/screenshot_errors.h"
+#include "core/share_service.h"
+#include "core/user_notifications_service.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -5,11 +5,11 @@
 
 #include "capture/screen_capture_scene_fakes.h"
 
-#include "capture/capture_devices_service.h"
 #include "capture/capture_settings_action.h"
 #include "capture/screen_capture_scene_toolbars_manager.h"
+#include "core/capture_devices_service.h"
+#include "core/timer_before_recording_manager.h"
 #include "onboarding/device_permission_manager.h"
-#include "recording/timer_before_recording_manager.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -4,23 +4,23 @@
 // scene, and a fixture that builds a scene over them with real settings on a
 // temporary defaults file and a fixed two-screen arrangement.
 
-#include "app/alerts_presenter.h"
-#include "app/desktop_hide_icons_service.h"
-#include "app/directories_manager.h"
-#include "app/image_editor_service.h"
-#include "app/input_settings.h"
-#include "app/screen_capture_helper.h"
-#include "app/service_keys.h"
-#include "app/settings.h"
-#include "capture/device_permission_service.h"
 #include "capture/screen_capture_scene.h"
 #include "capture/selection_presets_manager.h"
-#include "support/mock_analytics_service.h"
+#include "core/alerts_presenter.h"
+#include "core/desktop_hide_icons_service.h"
+#include "core/device_permission_service.h"
+#include "core/directories_manager.h"
+#include "core/image_editor_service.h"
+#include "core/input_settings.h"
+#include "core/screen_capture_helper.h"
+#include "core/screencast_scene.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
+#include "core/webcam_scene.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/notificationcenter/notification_center.h"
 #include "platform/screen/fixed_screen_provider.h"
-#include "recording/screencast_scene.h"
-#include "recording/webcam_scene.h"
+#include "support/mock_analytics_service.h"
 
 #include <QTemporaryDir>
 

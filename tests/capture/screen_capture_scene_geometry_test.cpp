@@ -3,7 +3,7 @@
 #include "capture/screen_capture_scene_geometry.h"
 #include "capture/selection_preset_processor.h"
 #include "capture/window_levels.h"
-#include "editor/aspect_ratio_calculator.h"
+#include "core/aspect_ratio_calculator.h"
 
 #include <gtest/gtest.h>
 

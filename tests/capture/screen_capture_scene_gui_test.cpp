@@ -4,7 +4,7 @@
 #include "capture/desktop_input.h"
 #include "capture/screen_capture_scene.h"
 #include "capture/screen_capture_scene_geometry.h"
-#include "hotkeys/hot_keys_controller.h"
+#include "core/hot_keys_controller.h"
 #include "platform/container/container.h"
 #include "platform/screen/screen_provider.h"
 #include "platform/screen/x11_connection.h"

@@ -1,6 +1,6 @@
 #include "screen_capture_scene_fakes.h"
 
-#include "capture/screenshot_errors.h"
+#include "core/screenshot_errors.h"
 
 namespace kelvo::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/raw_value.h"
-#include "app/selection_preset_type.h"
 #include "capture/previous_selection_manager.h"
 #include "capture/screen_capture_scene_frames_manager.h"
 #include "capture/selection_preset_processor.h"
 #include "capture/selection_presets_manager.h"
+#include "core/raw_value.h"
+#include "core/selection_preset_type.h"
 
 #include <gtest/gtest.h>
 

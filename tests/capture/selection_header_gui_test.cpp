@@ -3,9 +3,9 @@
 #include "capture/desktop_input.h"
 #include "capture/selection_header_window_controller.h"
 
-#include "app/service_keys.h"
-#include "app/settings.h"
 #include "controls/image_button.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
 #include "platform/defaults/user_defaults.h"
 
 #include <QLayout>

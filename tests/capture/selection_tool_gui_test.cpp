@@ -1,7 +1,7 @@
 #include "capture/cli_selection_tool.h"
 #include "capture/custom_selection_tool.h"
 #include "capture/desktop_input.h"
-#include "capture/screenshot_errors.h"
+#include "core/screenshot_errors.h"
 #include "platform/screen/screen_grabber.h"
 #include "platform/screen/screen_provider.h"
 

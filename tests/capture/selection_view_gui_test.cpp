@@ -1,11 +1,11 @@
-#include "app/service_keys.h"
 #include "capture/desktop_input.h"
 #include "capture/rectangle_knob.h"
 #include "capture/screen_capture_scene_frames_manager.h"
-#include "capture/selection_preset_service.h"
 #include "capture/selection_view.h"
 #include "capture/selection_window.h"
 #include "capture/selection_window_controller.h"
+#include "core/selection_preset_service.h"
+#include "core/service_keys.h"
 #include "platform/screen/screen_provider.h"
 
 #include <QGuiApplication>

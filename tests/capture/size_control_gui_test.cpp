@@ -4,9 +4,9 @@
 #include "capture/desktop_input.h"
 #include "capture/size_control_window_controller.h"
 
-#include "app/service_keys.h"
 #include "capture/selection_presets_manager.h"
 #include "controls/image_button.h"
+#include "core/service_keys.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "app/input_settings.h"
-#include "app/service_keys.h"
 #include "capture/screen_capture_scene_toolbars_manager.h"
+#include "core/input_settings.h"
+#include "core/service_keys.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
 

@@ -76,7 +76,7 @@ QImage pattern() {
 // executable in its clipboard reader mode (this executable has no GUI).
 // `offered` gets the formats the clipboard offers.
 std::optional<QMap<QString, QByteArray>> readClipboard(const QStringList& formats, QStringList* offered = nullptr) {
-  const QString reader = QStringLiteral(KELVO_BINARY_DIR "/tests/app_gui_tests");
+  const QString reader = QStringLiteral(KELVO_BINARY_DIR "/tests/core_gui_tests");
   if (!QFile::exists(reader)) return std::nullopt;
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -126,8 +126,8 @@ class CaptureCopyE2ETest : public ::testing::TestWithParam<bool> {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
     if (QStandardPaths::findExecutable(QStringLiteral("display")).isEmpty()) GTEST_SKIP() << "display is missing";
     if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
-    if (!QFile::exists(QStringLiteral(KELVO_BINARY_DIR "/tests/app_gui_tests"))) {
-      GTEST_SKIP() << "needs app_gui_tests as the clipboard reader";
+    if (!QFile::exists(QStringLiteral(KELVO_BINARY_DIR "/tests/core_gui_tests"))) {
+      GTEST_SKIP() << "needs core_gui_tests as the clipboard reader";
     }
     // The pattern in a plain window, the pattern itself at X11 (300, 200) on
     // the main screen.

@@ -3,12 +3,12 @@
 // actions, and the full-screen capture goes to the share service.
 #include "hotkeys/global_hot_keys_manager.h"
 
-#include "app/alerts_presenter.h"
-#include "app/screen_capture.h"
-#include "app/service_keys.h"
-#include "app/share_service.h"
 #include "capture/desktop_input.h"
-#include "capture/screenshot_errors.h"
+#include "core/alerts_presenter.h"
+#include "core/screen_capture.h"
+#include "core/screenshot_errors.h"
+#include "core/service_keys.h"
+#include "core/share_service.h"
 #include "hotkeys/hot_key_settings.h"
 #include "platform/defaults/user_defaults.h"
 

@@ -1,4 +1,4 @@
-#include "library/capture_files.h"
+#include "core/capture_files.h"
 #include "library/screen_capture_store.h"
 
 #include "library/library_fixture.h"

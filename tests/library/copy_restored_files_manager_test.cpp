@@ -1,4 +1,4 @@
-#include "library/capture_files.h"
+#include "core/capture_files.h"
 #include "library/copy_restored_files_manager.h"
 #include "library/screen_captures_manager.h"
 

@@ -1,6 +1,6 @@
 #include "library/drag_drop_service.h"
 
-#include "app/environment_helper.h"
+#include "core/environment_helper.h"
 #include "library/library_fixture.h"
 
 #include <QMimeData>

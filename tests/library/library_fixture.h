@@ -3,14 +3,14 @@
 // Stand-ins for the sharing services and a fixture that builds the capture
 // library's services over a temporary home folder.
 
-#include "app/alerts_presenter.h"
-#include "app/directories_manager.h"
-#include "app/screen_capture_helper.h"
-#include "app/service_keys.h"
-#include "app/settings.h"
-#include "app/share_service.h"
-#include "app/share_states_service.h"
-#include "app/user_account_store_service.h"
+#include "core/alerts_presenter.h"
+#include "core/directories_manager.h"
+#include "core/screen_capture_helper.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
+#include "core/share_service.h"
+#include "core/share_states_service.h"
+#include "core/user_account_store_service.h"
 #include "library/screen_capture_store.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"

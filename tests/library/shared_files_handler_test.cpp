@@ -1,6 +1,6 @@
 #include "library/shared_files_handler.h"
 
-#include "app/file_storage.h"
+#include "core/file_storage.h"
 #include "library/library_fixture.h"
 
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "library/capture_files.h"
+#include "core/capture_files.h"
 #include "library/sort_capture_urls.h"
 
 #include "library/library_fixture.h"

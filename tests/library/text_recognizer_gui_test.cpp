@@ -1,7 +1,7 @@
 #include "library/text_recognizer.h"
 
-#include "app/service_keys.h"
-#include "app/settings.h"
+#include "core/service_keys.h"
+#include "core/settings.h"
 #include "library/ocr_test_images.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"

@@ -1,7 +1,7 @@
 #include "onboarding/device_permission_manager.h"
 
 #include "app/service_catalogue.h"
-#include "app/service_keys.h"
+#include "core/service_keys.h"
 #include "platform/container/container.h"
 
 #include <QCoreApplication>

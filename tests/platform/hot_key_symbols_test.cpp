@@ -1,6 +1,6 @@
 // The keysym of every key a stored combination can name, and the X
 // modifiers of the stored modifier masks.
-#include "app/hot_key_char.h"
+#include "core/hot_key_char.h"
 #include "platform/hotkeys/key_symbol_table.h"
 
 #include <gtest/gtest.h>

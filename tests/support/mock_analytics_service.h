@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/analytics_service.h"
+#include "core/analytics_service.h"
 #include "platform/analytics/analytics_client.h"
 
 #include <gmock/gmock.h>

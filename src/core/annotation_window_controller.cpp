@@ -1,0 +1,7 @@
+#include "core/annotation_window_controller.h"
+
+namespace kelvo {
+
+AnnotationWindowController::~AnnotationWindowController() = default;
+
+}  // namespace kelvo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/annotation_color.h"
+#include "core/annotation_mode.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kelvo {
+
+class AnnotationViewController;
+
+// What the overlay asks of the capture session.
+class AnnotationViewControllerDelegate {
+ public:
+  virtual ~AnnotationViewControllerDelegate() = default;
+  virtual void selectAnnotationMode(AnnotationMode mode) { (void)mode; }
+  virtual void toggleAnnotationMode() {}
+  virtual void annotationSettingsDidChange(const std::vector<AnnotationColor>& colors) { (void)colors; }
+  virtual void didChangeAnnotationColor(const AnnotationColor& color) { (void)color; }
+  virtual void didBeginTextEditing() {}
+  virtual void didEndTextEditing() {}
+  virtual void prepareForCapture(std::function<void()> completion) { (void)completion; }
+  // 0 share, 1 copy, 2 recognise text.
+  virtual void captureSelection(int action) { (void)action; }
+  virtual void pinSelection() {}
+  virtual void recordButtonPressedByShortcut() {}
+  virtual void trackCaptureAction(const QString& action) { (void)action; }
+};
+
+// The transparent annotation window over a capture session's selection, with
+// its annotation canvas, as the session drives it.
+class AnnotationWindowController {
+ public:
+  virtual ~AnnotationWindowController();
+
+  // The window itself: placed, stacked and closed by the session.
+  virtual QWidget* window() const = 0;
+
+  // The tool of the window and of its view controller; none while the
+  // session is not annotating. The view controller sends it to the canvas.
+  virtual void setAnnotationMode(std::optional<AnnotationMode> mode) = 0;
+  // Whether the view controller's image view shows an image already.
+  virtual bool showsImage() const = 0;
+  // Shows the selection's pixels in the view controller's image view.
+  virtual void showImage(const QImage& image) = 0;
+  // Sends the selection's pixels into the canvas's background image subject.
+  virtual void publishBackgroundImage(const QImage& image) = 0;
+  // Deselects every annotation of the canvas, which also ends text editing.
+  virtual void deselectAllAnnotations() = 0;
+  // The overlay's own global shortcuts.
+  virtual void registerHotKeys() = 0;
+  virtual void unregisterHotKeys() = 0;
+  // The overlay's view controller, which the undo and redo buttons drive.
+  virtual AnnotationViewController* viewController() const { return nullptr; }
+  // Where the overlay's shortcuts and tool changes go; none drops them.
+  virtual void setRequestsDelegate(AnnotationViewControllerDelegate* delegate) { (void)delegate; }
+  // Whether undo or redo was used since the last read; reading resets it.
+  virtual bool undoAnalyticsTapped() { return false; }
+  virtual bool redoAnalyticsTapped() { return false; }
+};
+
+// Makes the annotation window with its view controller over a new canvas.
+using MakeAnnotationWindowController = std::function<std::unique_ptr<AnnotationWindowController>()>;
+
+}  // namespace kelvo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/analytics_service.h"
+#include "platform/logging/log.h"
+#include "platform/screen/screen.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+
+namespace kelvo {
+
+// How an image opens in the editor: straight into an editor window, floating
+// as a pinned window at its rectangle, or as a captured window.
+enum class ImageEditorMode { captureScreenshot, pinnedWindow, capturedWindow };
+
+struct ImageEditorOptions {
+  std::optional<QSizeF> imageDPI;
+  std::optional<int> scale;
+  std::optional<AnalyticsProperties> annotateProperties;
+};
+
+// The image editors. Container key `imageEditorService`.
+class ImageEditorService {
+ public:
+  virtual ~ImageEditorService() = default;
+
+  // For every open editor: clears its key and annotation state, deselects
+  // its tool, hides its controls and removes its bar windows.
+  virtual void deactivateEditors() = 0;
+  // While false, editor windows do not react to becoming key.
+  virtual bool enableBecomeKeyEvents() const = 0;
+  virtual void setEnableBecomeKeyEvents(bool enabled) = 0;
+
+  // Opens a new editor window for the image; `rect` (global coordinates)
+  // is where the image stood on `screen`. The editor reports its own
+  // failures.
+  virtual void openEditor(const QImage& image, const std::optional<QRectF>& rect, const Screen& screen,
+                          ImageEditorMode mode, const ImageEditorOptions& options) {
+    (void)image, (void)rect, (void)screen, (void)mode, (void)options;
+    Log::error(QStringLiteral("This build has no image editor to open the image in"));
+  }
+};
+
+}  // namespace kelvo

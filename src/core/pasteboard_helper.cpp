@@ -1,0 +1,110 @@
+#include "core/pasteboard_helper.h"
+
+#include "core/analytics_service.h"
+#include "core/service_keys.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/logging/log.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+
+namespace kelvo {
+namespace {
+
+const QString gnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
+const QString pngType = QStringLiteral("image/png");
+
+// The PNG form of an image file: its own bytes when it is a PNG already.
+QByteArray pngData(const QString& path) {
+  QImageReader reader(path);
+  const QByteArray format = reader.format();
+  if (format == "png") {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return file.readAll();
+    return {};
+  }
+  if (format != "jpeg" && format != "jpg") return {};
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
+  if (image.isNull()) return {};
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Hands `data` to the clipboard on the main thread; the clipboard owns it.
+bool writeClipboard(QMimeData* data) {
+  bool written = false;
+  bool taken = false;
+  MainQueue::sync([data, &written, &taken] {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+    taken = true;
+    // X11 refuses when another program took the clipboard later than the
+    // last event this program has seen. Asking for the contents asks the
+    // server who owns the clipboard: our own data comes back only when we do.
+    written = QGuiApplication::platformName() != QLatin1String("xcb") ||
+              clipboard->mimeData(QClipboard::Clipboard) == data;
+    if (!written) Log::error(QStringLiteral("The clipboard did not take the copy"));
+  });
+  if (!taken) {
+    Log::error(QStringLiteral("Can't write to the clipboard without a display"));
+    delete data;
+  }
+  return written;
+}
+
+}  // namespace
+
+PasteboardHelper::PasteboardHelper(Container& container)
+    : analyticsService_(service_keys::analyticsService, container) {}
+
+PasteboardHelper::~PasteboardHelper() = default;
+
+QMimeData* PasteboardHelper::fileMimeData(const QString& absolutePath) {
+  const QUrl url = QUrl::fromLocalFile(absolutePath);
+  auto* data = new QMimeData;
+  data->setUrls({url});
+  data->setData(gnomeCopiedFiles, "copy\n" + url.toEncoded());
+  if (const QByteArray png = pngData(absolutePath); !png.isEmpty()) data->setData(pngType, png);
+  return data;
+}
+
+bool PasteboardHelper::copyFile(const QUrl& fileUrl) {
+  bool copied = false;
+  const QFileInfo file(fileUrl.toLocalFile());
+  if (!fileUrl.isLocalFile() || !file.exists()) {
+    Log::error(QStringLiteral("Can't copy %1 to the clipboard: there is no such file")
+                   .arg(fileUrl.toString(QUrl::PreferLocalFile)));
+  } else {
+    copied = writeClipboard(fileMimeData(file.absoluteFilePath()));
+  }
+  analyticsService_->track(ActionType::copyScreenshot);
+  return copied;
+}
+
+bool PasteboardHelper::copyURLs(const QList<QUrl>& urls) {
+  if (urls.isEmpty()) return false;
+  QStringList lines;
+  for (const QUrl& url : urls) lines << url.toString(QUrl::FullyEncoded);
+  auto* data = new QMimeData;
+  data->setText(lines.join(QLatin1Char('\n')));
+  return writeClipboard(data);
+}
+
+bool PasteboardHelper::copyText(const QString& text) {
+  auto* data = new QMimeData;
+  data->setText(text);
+  return writeClipboard(data);
+}
+
+}  // namespace kelvo

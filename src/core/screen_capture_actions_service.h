@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/screen_capture.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kelvo {
+
+// The per-item actions of the capture list; the raw value is the case name.
+enum class ScreenCaptureAction {
+  open,
+  show,
+  copy,
+  copyLink,
+  openLink,
+  deleteItem,  // raw value "delete"
+  deleteFromS3,
+  cancelUpload,
+  uploadAgain,
+  trim,
+  editImage,
+  convertToGIF,
+};
+
+inline QString rawValue(ScreenCaptureAction action) {
+  switch (action) {
+    case ScreenCaptureAction::open: return QStringLiteral("open");
+    case ScreenCaptureAction::show: return QStringLiteral("show");
+    case ScreenCaptureAction::copy: return QStringLiteral("copy");
+    case ScreenCaptureAction::copyLink: return QStringLiteral("copyLink");
+    case ScreenCaptureAction::openLink: return QStringLiteral("openLink");
+    case ScreenCaptureAction::deleteItem: return QStringLiteral("delete");
+    case ScreenCaptureAction::deleteFromS3: return QStringLiteral("deleteFromS3");
+    case ScreenCaptureAction::cancelUpload: return QStringLiteral("cancelUpload");
+    case ScreenCaptureAction::uploadAgain: return QStringLiteral("uploadAgain");
+    case ScreenCaptureAction::trim: return QStringLiteral("trim");
+    case ScreenCaptureAction::editImage: return QStringLiteral("editImage");
+    case ScreenCaptureAction::convertToGIF: return QStringLiteral("convertToGIF");
+  }
+  return {};
+}
+
+// The action whose raw value is `text`; none for any other text.
+inline std::optional<ScreenCaptureAction> screenCaptureAction(const QString& text) {
+  for (int i = int(ScreenCaptureAction::open); i <= int(ScreenCaptureAction::convertToGIF); ++i) {
+    const auto action = ScreenCaptureAction(i);
+    if (rawValue(action) == text) return action;
+  }
+  return std::nullopt;
+}
+
+enum class ScreenCaptureActionError {
+  // The items' public links could not be put on the clipboard.
+  shareUrlCantBeObtained,
+};
+
+// Performs the capture list's actions on items. Container key
+// `screenCaptureActionsService`.
+class ScreenCaptureActionsService {
+ public:
+  virtual ~ScreenCaptureActionsService() = default;
+
+  // On the main thread. `show` reveals the items' files in the file browser;
+  // `openLink` puts their public links on the clipboard and opens them.
+  virtual std::optional<ScreenCaptureActionError> perform(ScreenCaptureAction action,
+                                                          const QList<ScreenCapturePtr>& items) = 0;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,7 @@
+#include "core/webcam_scene.h"
+
+namespace kelvo {
+
+WebcamScene::~WebcamScene() = default;
+
+}  // namespace kelvo

@@ -1,7 +1,0 @@
-#include "editor/annotation_window_controller.h"
-
-namespace kelvo {
-
-AnnotationWindowController::~AnnotationWindowController() = default;
-
-}  // namespace kelvo

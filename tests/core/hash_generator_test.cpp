@@ -1,0 +1,70 @@
+#include "core/hash_generator.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+class HashGeneratorTest : public ::testing::Test {
+ protected:
+  QUrl writeFile(const QString& name, const QByteArray& content) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    return QUrl::fromLocalFile(path);
+  }
+
+  QTemporaryDir dir_;
+};
+
+struct FileDigestCase {
+  const char* name;
+  QByteArray content;
+  const char* md5;
+};
+
+TEST_F(HashGeneratorTest, FileDigestsMatchKnownValuesAcrossChunkBoundaries) {
+  const FileDigestCase cases[] = {
+      {"empty", QByteArray(), "d41d8cd98f00b204e9800998ecf8427e"},
+      {"fox", QByteArray("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6"},
+      {"exactly one chunk", QByteArray(kMiB, 'k'), "145e74438ada759bab8fa09c3c5383ed"},
+      {"one chunk and a bit", QByteArray(kMiB, 'k') + "tail", "aee7984d66a9cdbcce52f46b39c5e109"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const QUrl url = writeFile(QString::fromLatin1(testCase.name), testCase.content);
+    const auto digest = HashGenerator::md5ForFile(url);
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_EQ(digest->size(), 16);
+    EXPECT_EQ(HashGenerator::hexString(*digest).join(QString()), QString::fromLatin1(testCase.md5));
+    EXPECT_EQ(HashGenerator::md5(testCase.content), QString::fromLatin1(testCase.md5));
+  }
+}
+
+TEST_F(HashGeneratorTest, UnreadableFilesGiveNothing) {
+  EXPECT_FALSE(HashGenerator::md5ForFile(QUrl::fromLocalFile(dir_.filePath("missing"))).has_value());
+  EXPECT_FALSE(HashGenerator::md5ForFile(QUrl::fromLocalFile(dir_.path())).has_value());
+}
+
+TEST(HashGenerator, HexStringIsTwoLowerCaseDigitsPerByte) {
+  EXPECT_EQ(HashGenerator::hexString(QByteArray::fromHex("00ff0aA0")),
+            (QStringList{"00", "ff", "0a", "a0"}));
+  EXPECT_TRUE(HashGenerator::hexString(QByteArray()).isEmpty());
+}
+
+TEST(HashGenerator, TextIsHashedAsItsUtf8Bytes) {
+  const QString text = QStringLiteral("Grüße");
+  EXPECT_EQ(HashGenerator::md5(text), QStringLiteral("49c5f675b49037b6044b803ac9d1a6d7"));
+  EXPECT_EQ(HashGenerator::md5(text), HashGenerator::md5(text.toUtf8()));
+  EXPECT_EQ(HashGenerator::md5(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+}
+
+}  // namespace
+}  // namespace kelvo
