@@ -478,5 +478,118 @@
         <source>Recording is not available in this version of Kelvo. Choose Screenshot to capture the selection.</source>
         <translation>Recording is not available in this version of Kelvo. Choose Screenshot to capture the selection.</translation>
     </message>
+    <!-- Settings window: tabs, shortcuts pane, acknowledgements -->
+    <message id="main_settings_general_title">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="main_settings_menubar_title">
+        <source>Menu Bar</source>
+        <translation>Menu Bar</translation>
+    </message>
+    <message id="main_settings_screenshots_title">
+        <source>Screenshots</source>
+        <translation>Screenshots</translation>
+    </message>
+    <message id="main_settings_screencasts_title">
+        <source>Screencasts</source>
+        <translation>Screencasts</translation>
+    </message>
+    <message id="main_settings_shortcuts_title">
+        <source>Shortcuts</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message id="main_settings_textAnnotations_title">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="shorcuts_settings_global_title">
+        <source>Global</source>
+        <translation>Global</translation>
+    </message>
+    <message id="Menu Bar">
+        <source>Menu Bar</source>
+        <translation>Menu Bar</translation>
+    </message>
+    <message id="shortcuts_settings_pinned_window">
+        <source>Pinned Window</source>
+        <translation>Pinned Window</translation>
+    </message>
+    <message id="shortcuts_settings_screencapture_config">
+        <source>Screen Capture</source>
+        <translation>Screen Capture</translation>
+    </message>
+    <message id="shortcuts_settings_annotations">
+        <source>Annotations</source>
+        <translation>Annotations</translation>
+    </message>
+    <message id="shortcuts_settings_not_set">
+        <source>Not set</source>
+        <translation>Not set</translation>
+    </message>
+    <message id="shortcuts_settings_press_combination">
+        <source>Press a combination</source>
+        <translation>Press a combination</translation>
+    </message>
+    <message id="shortcuts_settings_reset_all">
+        <source>Reset All</source>
+        <translation>Reset All</translation>
+    </message>
+    <message id="shortcuts_settings_delete_all">
+        <source>Delete All</source>
+        <translation>Delete All</translation>
+    </message>
+    <message id="shortcuts_settings_restore_alert_title">
+        <source>Restore the default shortcut?</source>
+        <translation>Restore the default shortcut?</translation>
+    </message>
+    <message id="shortcuts_settings_restore_alert_text">
+        <source>The combination you set for this action will be replaced by its default.</source>
+        <translation>The combination you set for this action will be replaced by its default.</translation>
+    </message>
+    <message id="shortcuts_settings_restore_confirm_btn">
+        <source>Restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message id="shortcuts_settings_restore_cancel_btn">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="shortcuts_settings_reset_alert_title">
+        <source>Reset all shortcuts?</source>
+        <translation>Reset all shortcuts?</translation>
+    </message>
+    <message id="shortcuts_settings_reset_alert_text">
+        <source>Every shortcut will be set back to its default combination.</source>
+        <translation>Every shortcut will be set back to its default combination.</translation>
+    </message>
+    <message id="shortcuts_settings_reset_confirm_btn">
+        <source>Reset All</source>
+        <translation>Reset All</translation>
+    </message>
+    <message id="shortcuts_settings_reset_cancel_btn">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="shortcuts_settings_delete_alert_title">
+        <source>Delete all shortcuts?</source>
+        <translation>Delete all shortcuts?</translation>
+    </message>
+    <message id="shortcuts_settings_delete_alert_text">
+        <source>Every shortcut will be removed. You can restore the defaults later.</source>
+        <translation>Every shortcut will be removed. You can restore the defaults later.</translation>
+    </message>
+    <message id="shortcuts_settings_delete_confirm_btn">
+        <source>Delete All</source>
+        <translation>Delete All</translation>
+    </message>
+    <message id="shortcuts_settings_delete_cancel_btn">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="acknowledgements_title">
+        <source>Acknowledgements</source>
+        <translation>Acknowledgements</translation>
+    </message>
 </context>
 </TS>

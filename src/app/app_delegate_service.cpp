@@ -44,6 +44,7 @@
 #include "platform/statusitem/system_tray_status_item.h"
 #include "platform/statusitem/titled_icon.h"
 #include "platform/updates/software_update_controller.h"
+#include "settings/settings_tabbed_view_controller.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -93,16 +94,6 @@ const QStringList dragDropNeeds{service_keys::userAccountStoreService, service_k
                                 service_keys::screenCaptureStoreService, service_keys::shareStatesService,
                                 service_keys::directoriesService};
 
-class SettingsPlaceholder final : public QWidget {
- public:
-  SettingsPlaceholder() {
-    auto* label = new QLabel(qtTrId("settings_window_unavailable"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-  }
-};
 
 }  // namespace
 
@@ -130,7 +121,7 @@ AppDelegateService::Components AppDelegateService::Components::standard() {
   components.makeLoginViewController = [](LoginViewControllerDelegate& delegate) -> QWidget* {
     return new SignedOutView(&delegate);
   };
-  components.makeSettingsContent = []() -> QWidget* { return new SettingsPlaceholder; };
+  components.makeSettingsContent = []() -> QWidget* { return new SettingsTabbedViewController(Container::shared()); };
   components.makeUpdater = [] {
     return std::make_unique<SoftwareUpdateController>(QUrl(EnvironmentHelper::updateFeedUrl()),
                                                       AppVersionHelper::appVersion());

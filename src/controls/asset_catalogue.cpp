@@ -43,6 +43,7 @@ QColor AssetCatalogue::color(const QString& name) {
       {QStringLiteral("input_selection_enabled_color"), QColor(0xff, 0xff, 0xff)},
       {QStringLiteral("settings_header_color"), QColor(0x8e, 0x8e, 0x93)},
       {QStringLiteral("ocr_button_background_color"), QColor(0x1c, 0x1c, 0x1e, 0xd9)},
+      {QStringLiteral("tab_selected_color"), QColor(0xf5, 0x7c, 0x1f)},
   };
   return colors.value(name);
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "settings/settings_child_view_controller.h"
+
+namespace kelvo {
+
+// The Menu bar tab's pane. Its rows are still to come; it is the bare pane base.
+class SettingsMenuBarViewController final : public SettingsChildViewController {
+  Q_OBJECT
+
+ public:
+  using SettingsChildViewController::SettingsChildViewController;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,322 @@
+// The shortcuts pane: recording a combination within the conflict scopes and
+// forbidden keys, removing, restoring, resetting and deleting, and the global
+// hot keys released while the pane is shown.
+#include "settings/settings_shortcuts_view_controller.h"
+
+#include "platform/notificationcenter/notification_center.h"
+#include "settings/settings_shortcut_button.h"
+#include "settings_fixture.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+namespace kelvo {
+namespace {
+
+using K = ShortcutKey;
+using Result = SettingsShortcutsViewController::RecordResult;
+
+constexpr quint32 cmd = 256;
+constexpr quint32 shift = 512;
+constexpr quint32 option = 2048;
+constexpr quint32 keyThree = 20;
+constexpr quint32 keySix = 22;
+constexpr quint32 keySeven = 26;
+constexpr quint32 keyEscape = 53;
+constexpr quint32 keyJ = 38;
+
+class ShortcutsPaneTest : public test::SettingsFixture {
+ protected:
+  void SetUp() override {
+    // Nothing stored: each case writes what it needs.
+    for (ShortcutKey key : allCases<ShortcutKey>()) store->setShortcut(std::nullopt, key);
+    pane = std::make_unique<SettingsShortcutsViewController>(container);
+    pane->resize(500, 700);
+    pane->viewDidLoad();
+    pane->setConfirm([this](const SettingsShortcutsViewController::Alert& alert) {
+      alerts.push_back(alert);
+      return answer;
+    });
+    updates = NotificationCenter::defaultCenter().addObserver(notifications::hotKeysSettingsWereUpdated,
+                                                              [this](const Notification&) { ++updatesPosted; });
+  }
+
+  int tagOf(ShortcutKey key) const {
+    for (const ShortcutItemModel& row : pane->allRows()) {
+      if (row.shortcutKey == key) return row.tag;
+    }
+    ADD_FAILURE() << "no row for " << rawValue(key).toStdString();
+    return -1;
+  }
+
+  Result record(ShortcutKey key, const KeyCombo& combo) {
+    pane->takeScreenshotEditHotKeyButtonTapped(tagOf(key));
+    return pane->recordKeyCombo(combo);
+  }
+
+  std::unique_ptr<SettingsShortcutsViewController> pane;
+  std::vector<SettingsShortcutsViewController::Alert> alerts;
+  bool answer = true;
+  int updatesPosted = 0;
+  Cancellable updates;
+};
+
+TEST_F(ShortcutsPaneTest, ListsThirtyNineActionsInFiveSectionsTaggedTopToBottom) {
+  ASSERT_EQ(pane->allRows().size(), 39u);
+  for (std::size_t i = 0; i < pane->allRows().size(); ++i) EXPECT_EQ(pane->allRows()[i].tag, int(i));
+  EXPECT_EQ(pane->allRows().front().shortcutKey, K::selectShortcut);
+  EXPECT_EQ(pane->allRows().back().shortcutKey, K::annotationTypeNumber);
+  for (const ShortcutItemModel& row : pane->allRows()) {
+    EXPECT_NE(row.shortcutKey, K::closeImageEditorWindowWithoutSaving) << "that action has no row";
+  }
+  EXPECT_EQ(pane->label(0)->text(), shortcut_key::title(K::selectShortcut) + QStringLiteral(":"));
+  // Rows go down the form: each label below the one before.
+  for (int tag = 1; tag < 39; ++tag) EXPECT_GT(pane->label(tag)->y(), pane->label(tag - 1)->y()) << tag;
+  EXPECT_EQ(pane->button(0)->x(), 266);
+  EXPECT_EQ(pane->button(0)->size(), QSize(150, 25));
+}
+
+// The edited action's group against the group of the action that already
+// has the combination.
+TEST_F(ShortcutsPaneTest, ConflictScopesDecideWhetherACombinationIsTaken) {
+  struct Case {
+    const char* what;
+    ShortcutKey edited;
+    ShortcutKey existing;
+    Result expected;
+  };
+  const Case cases[] = {
+      {"pinned window vs menu bar", K::copyText, K::editHoveredItem, Result::stored},
+      {"pinned window vs global", K::copyText, K::selectShortcut, Result::alreadyUsed},
+      {"pinned window vs pinned window", K::copyText, K::closeImageEditorWindow, Result::alreadyUsed},
+      {"pinned window vs annotation", K::obfuscateEmails, K::annotationTypeArrow, Result::stored},
+      {"menu bar vs annotation", K::copyHoveredItem, K::annotationTypePen, Result::stored},
+      {"menu bar vs capture configuration", K::copyHoveredItem, K::gifMode, Result::stored},
+      {"menu bar vs global", K::copyHoveredItem, K::captureWindow, Result::alreadyUsed},
+      {"menu bar vs menu bar", K::copyHoveredItem, K::deleteHoveredItem, Result::alreadyUsed},
+      {"annotation vs menu bar", K::annotationTypeText, K::editHoveredItem, Result::alreadyUsed},
+      {"annotation vs annotation", K::annotationTypeText, K::undoAnnotation, Result::alreadyUsed},
+      {"annotation vs pinned window", K::annotationTypeText, K::copyText, Result::stored},
+      {"annotation vs the window action without a row", K::annotationTypeText, K::closeImageEditorWindowWithoutSaving,
+       Result::alreadyUsed},
+      {"global vs pinned window", K::selectShortcut, K::closeImageEditorWindowAndSave, Result::stored},
+      {"global vs capture configuration", K::selectShortcut, K::pauseScreencast, Result::alreadyUsed},
+      {"capture configuration vs menu bar", K::pinWindow, K::selectAllVisibleItems, Result::alreadyUsed},
+  };
+  const KeyCombo combo(keyJ, cmd | option);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (ShortcutKey key : allCases<ShortcutKey>()) store->setShortcut(std::nullopt, key);
+    store->setShortcut(combo, c.existing);
+    EXPECT_EQ(record(c.edited, combo), c.expected);
+    if (c.expected == Result::stored) {
+      EXPECT_EQ(store->shortcut(c.edited), combo);
+      EXPECT_FALSE(pane->editingItemModel()) << "the recording ends";
+    } else {
+      EXPECT_EQ(store->shortcut(c.edited), std::nullopt);
+      ASSERT_TRUE(pane->editingItemModel()) << "a refused combination leaves the recording on";
+      EXPECT_EQ(pane->editingItemModel()->shortcutKey, c.edited);
+    }
+  }
+}
+
+TEST_F(ShortcutsPaneTest, DigitsOneToFiveAndEscapeAreForbiddenOnlyWithoutAModifier) {
+  struct Case {
+    const char* what;
+    KeyCombo combo;
+    Result expected;
+  };
+  const Case cases[] = {
+      {"3 alone", KeyCombo(keyThree, 0), Result::forbiddenKey},
+      {"escape alone", KeyCombo(keyEscape, 0), Result::forbiddenKey},
+      {"6 alone", KeyCombo(keySix, 0), Result::stored},
+      {"command 3", KeyCombo(keyThree, cmd), Result::stored},
+      {"shift escape", KeyCombo(keyEscape, shift), Result::stored},
+      {"a code without a key", KeyCombo(10, cmd), Result::noNamedKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store->setShortcut(std::nullopt, K::annotationTypeNumber);
+    EXPECT_EQ(record(K::annotationTypeNumber, c.combo), c.expected);
+    EXPECT_EQ(store->shortcut(K::annotationTypeNumber).has_value(), c.expected == Result::stored);
+  }
+}
+
+TEST_F(ShortcutsPaneTest, RecordingByKeyboardStoresShowsAndAnnounces) {
+  pane->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+  const int tag = tagOf(K::captureWindow);
+  SettingsShortcutButton* button = pane->button(tag);
+  QTest::keyClick(pane.get(), Qt::Key_7, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(store->shortcut(K::captureWindow), std::nullopt) << "keys while no row is recorded do nothing";
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->text(), qtTrId("shortcuts_settings_press_combination"));
+  EXPECT_TRUE(button->isRecording());
+  EXPECT_CALL(*analytics, sendSuperProperties()).Times(1);
+  const int postedBefore = updatesPosted;
+  // A modifier pressed alone is only the start of a combination.
+  QTest::keyClick(pane.get(), Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_TRUE(pane->editingItemModel());
+  // Control-Shift-7: command and shift with the key "7", whatever Shift-7 types.
+  QTest::keyClick(pane.get(), Qt::Key_7, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(store->shortcut(K::captureWindow), KeyCombo(keySeven, cmd | shift));
+  EXPECT_FALSE(pane->editingItemModel());
+  EXPECT_FALSE(button->isRecording());
+  EXPECT_EQ(button->text(), KeyCombo(keySeven, cmd | shift).description());
+  EXPECT_EQ(updatesPosted, postedBefore + 1);
+  EXPECT_TRUE(pane->removeShortcutButton(tag)->isVisibleTo(pane.get()));
+  EXPECT_TRUE(pane->resetDefaultsButton(tag)->isVisibleTo(pane.get())) << "the stored combination is not the default";
+}
+
+TEST_F(ShortcutsPaneTest, ClickingAnotherRowMovesTheRecording) {
+  pane->takeScreenshotEditHotKeyButtonTapped(tagOf(K::gifMode));
+  pane->takeScreenshotEditHotKeyButtonTapped(tagOf(K::webcamToggle));
+  EXPECT_FALSE(pane->button(tagOf(K::gifMode))->isRecording());
+  EXPECT_EQ(pane->button(tagOf(K::gifMode))->text(), qtTrId("shortcuts_settings_not_set"));
+  EXPECT_EQ(pane->recordKeyCombo(KeyCombo(keyJ, cmd)), Result::stored);
+  EXPECT_EQ(store->shortcut(K::webcamToggle), KeyCombo(keyJ, cmd));
+  EXPECT_EQ(store->shortcut(K::gifMode), std::nullopt);
+}
+
+TEST_F(ShortcutsPaneTest, RemovingAndRestoringARow) {
+  const int tag = tagOf(K::selectShortcut);
+  const KeyCombo defaultCombo = *shortcut_key::defaultKeyCombo(K::selectShortcut);
+  store->setShortcut(defaultCombo, K::selectShortcut);
+  EXPECT_CALL(*analytics, sendSuperProperties()).Times(2);
+
+  pane->removeShortcutHotKeyButtonTapped(tag);
+  EXPECT_EQ(store->shortcut(K::selectShortcut), std::nullopt);
+  EXPECT_FALSE(defaults->contains(QStringLiteral("selectShortcut")));
+  EXPECT_EQ(pane->button(tag)->text(), qtTrId("shortcuts_settings_not_set"));
+  EXPECT_FALSE(pane->removeShortcutButton(tag)->isVisibleTo(pane.get()));
+  EXPECT_TRUE(pane->resetDefaultsButton(tag)->isVisibleTo(pane.get()));
+
+  // Nothing stored: restored without a question.
+  pane->restoreDefaultHotKey(tag);
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_EQ(store->shortcut(K::selectShortcut), defaultCombo);
+  EXPECT_FALSE(pane->resetDefaultsButton(tag)->isVisibleTo(pane.get())) << "the default is stored";
+  EXPECT_TRUE(pane->removeShortcutButton(tag)->isVisibleTo(pane.get()));
+}
+
+TEST_F(ShortcutsPaneTest, RestoringOverAnotherCombinationAsksFirst) {
+  const int tag = tagOf(K::selectShortcut);
+  const KeyCombo mine(keyJ, cmd | option);
+  store->setShortcut(mine, K::selectShortcut);
+  answer = false;
+  pane->restoreDefaultHotKey(tag);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message, qtTrId("shortcuts_settings_restore_alert_title"));
+  EXPECT_EQ(alerts[0].confirm, qtTrId("shortcuts_settings_restore_confirm_btn"));
+  EXPECT_EQ(store->shortcut(K::selectShortcut), mine) << "cancelled";
+
+  answer = true;
+  pane->restoreDefaultHotKey(tag);
+  EXPECT_EQ(store->shortcut(K::selectShortcut), shortcut_key::defaultKeyCombo(K::selectShortcut));
+}
+
+TEST_F(ShortcutsPaneTest, ADefaultUsedInTheRestoreScopeIsNotRestored) {
+  const KeyCombo defaultCombo = *shortcut_key::defaultKeyCombo(K::selectShortcut);
+  store->setShortcut(defaultCombo, K::gifMode);
+  pane->restoreDefaultHotKey(tagOf(K::selectShortcut));
+  EXPECT_EQ(store->shortcut(K::selectShortcut), std::nullopt);
+  EXPECT_EQ(store->shortcut(K::gifMode), defaultCombo);
+}
+
+TEST_F(ShortcutsPaneTest, AnActionWithoutDefaultNeverShowsItsRestoreButton) {
+  const int tag = tagOf(K::toggleMenuBar);
+  ASSERT_FALSE(shortcut_key::defaultKeyCombo(K::toggleMenuBar));
+  EXPECT_FALSE(pane->resetDefaultsButton(tag)->isVisibleTo(pane.get()));
+  pane->takeScreenshotEditHotKeyButtonTapped(tag);
+  ASSERT_EQ(pane->recordKeyCombo(KeyCombo(keyJ, cmd | shift)), Result::stored);
+  EXPECT_FALSE(pane->resetDefaultsButton(tag)->isVisibleTo(pane.get()));
+}
+
+TEST_F(ShortcutsPaneTest, ResetAllStoresEveryDefaultAfterConfirmation) {
+  store->setShortcut(KeyCombo(keyJ, cmd), K::selectShortcut);
+  answer = false;
+  pane->resetAllPressed();
+  EXPECT_EQ(store->shortcut(K::selectShortcut), KeyCombo(keyJ, cmd)) << "cancelled";
+
+  answer = true;
+  const int postedBefore = updatesPosted;
+  pane->resetAllPressed();
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[1].message, qtTrId("shortcuts_settings_reset_alert_title"));
+  for (ShortcutKey key : allCases<ShortcutKey>()) {
+    EXPECT_EQ(store->shortcut(key), shortcut_key::defaultKeyCombo(key)) << rawValue(key).toStdString();
+  }
+  for (const ShortcutItemModel& row : pane->allRows()) {
+    EXPECT_FALSE(pane->resetDefaultsButton(row.tag)->isVisibleTo(pane.get()));
+  }
+  EXPECT_EQ(updatesPosted, postedBefore + 40) << "one per row and one more";
+}
+
+TEST_F(ShortcutsPaneTest, DeleteAllLeavesEveryRowNotSet) {
+  for (ShortcutKey key : allCases<ShortcutKey>()) store->setShortcut(shortcut_key::defaultKeyCombo(key), key);
+  answer = false;
+  pane->deleteAllShortcuts();
+  EXPECT_TRUE(store->shortcut(K::selectShortcut)) << "cancelled";
+
+  answer = true;
+  pane->deleteAllShortcuts();
+  for (ShortcutKey key : allCases<ShortcutKey>()) EXPECT_FALSE(store->shortcut(key)) << rawValue(key).toStdString();
+  for (const ShortcutItemModel& row : pane->allRows()) {
+    SCOPED_TRACE(rawValue(row.shortcutKey).toStdString());
+    EXPECT_EQ(pane->button(row.tag)->text(), qtTrId("shortcuts_settings_not_set"));
+    EXPECT_FALSE(pane->removeShortcutButton(row.tag)->isVisibleTo(pane.get()));
+    EXPECT_EQ(pane->resetDefaultsButton(row.tag)->isVisibleTo(pane.get()),
+              shortcut_key::defaultKeyCombo(row.shortcutKey).has_value());
+  }
+}
+
+TEST_F(ShortcutsPaneTest, UnknownTagsDoNothing) {
+  store->setShortcut(KeyCombo(keyJ, cmd), K::selectShortcut);
+  for (int tag : {-1, 39, 100}) {
+    pane->takeScreenshotEditHotKeyButtonTapped(tag);
+    pane->removeShortcutHotKeyButtonTapped(tag);
+    pane->restoreDefaultHotKey(tag);
+  }
+  EXPECT_FALSE(pane->editingItemModel());
+  EXPECT_EQ(store->shortcut(K::selectShortcut), KeyCombo(keyJ, cmd));
+  EXPECT_TRUE(alerts.empty());
+}
+
+// Editing must not bring the global hot keys back while the pane is shown:
+// they would take the next combination pressed away from the pane.
+TEST_F(ShortcutsPaneTest, HotKeysStayReleasedWhileShownAndComeBackOnceWhenLeft) {
+  pane->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+  EXPECT_EQ(hotKeys->unregistrations, 1);
+  EXPECT_FALSE(hotKeys->enabled);
+  // The application re-registers on each announcement, but only hot keys
+  // that are registered.
+  Cancellable hub = NotificationCenter::defaultCenter().addObserver(
+      notifications::hotKeysSettingsWereUpdated, [this](const Notification&) {
+        if (hotKeys->hotKeysEnabled()) hotKeys->registerHotKeys();
+      });
+  EXPECT_EQ(record(K::selectShortcut, KeyCombo(keyJ, cmd | shift)), Result::stored);
+  pane->removeShortcutHotKeyButtonTapped(tagOf(K::captureWindow));
+  pane->resetAllPressed();
+  EXPECT_EQ(hotKeys->registrations, 0);
+  EXPECT_TRUE(pane->holdsHotKeysReleased());
+
+  pane->hide();
+  EXPECT_EQ(hotKeys->registrations, 1);
+  EXPECT_TRUE(hotKeys->enabled);
+  pane.reset();
+  EXPECT_EQ(hotKeys->registrations, 1) << "once";
+}
+
+TEST_F(ShortcutsPaneTest, APaneDestroyedWhileShownRegistersTheHotKeysAgain) {
+  pane->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+  ASSERT_EQ(hotKeys->unregistrations, 1);
+  pane.reset();
+  EXPECT_EQ(hotKeys->registrations, 1);
+}
+
+}  // namespace
+}  // namespace kelvo
