@@ -1,0 +1,172 @@
+// The whole program on the test desktop: the gear menu's "Settings…" opens
+// the settings window; in its Shortcuts tab a new area shortcut is recorded
+// by pressing it; once the window is closed the new combination opens the
+// selection tool and the old one does nothing.
+#include "signed_in_kelvo.h"
+
+#include "core/key_combo.h"
+#include "core/shortcut_key.h"
+#include "hotkeys/hot_key_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <optional>
+
+namespace kelvo {
+namespace {
+
+using test::xdotool;
+
+struct ShownWindow {
+  xcb_window_t id = XCB_WINDOW_NONE;
+  QRect geometry;
+};
+
+// The program's windows that are shown now.
+std::vector<ShownWindow> windowsOf(qint64 pid) {
+  QProcess search;
+  search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
+  search.waitForFinished(10000);
+  std::vector<ShownWindow> result;
+  const QStringList ids = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (const auto& [id, geometry] : test::shownWindows()) {
+    if (ids.contains(QString::number(id))) result.push_back({id, geometry});
+  }
+  return result;
+}
+
+std::optional<ShownWindow> windowOf(qint64 pid, const std::function<bool(const QRect&)>& matches) {
+  for (const ShownWindow& window : windowsOf(pid)) {
+    if (matches(window.geometry)) return window;
+  }
+  return std::nullopt;
+}
+
+bool click(const QPoint& point) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                  QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// What the close button of a title bar does: asks the window to close.
+void requestClose(xcb_window_t window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = x11->atom("WM_PROTOCOLS");
+  event.data.data32[0] = x11->atom("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(x11->connection(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  xcb_flush(x11->connection());
+}
+
+class SettingsShortcutE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
+    if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
+    ASSERT_TRUE(kelvo.start(QStringLiteral("e2eSettingsKey7")));
+  }
+
+  qint64 pid() { return kelvo.program().processId(); }
+
+  std::optional<KeyCombo> storedAreaShortcut() {
+    UserDefaults defaults(kelvo.path(QStringLiteral("config/Kelvo/defaults.json")));
+    return HotKeySettings(defaults).shortcut(ShortcutKey::selectShortcut);
+  }
+
+  bool selectionToolShown() { return windowOf(pid(), [&](const QRect& r) { return r == secondScreen; }).has_value(); }
+
+  // The second screen, 1280 x 1024 at X11 (1920, 0).
+  const QRect secondScreen{1920, 0, 1280, 1024};
+  test::SignedInKelvo kelvo;
+};
+
+TEST_F(SettingsShortcutE2ETest, ANewAreaShortcutRecordedInThePaneReplacesTheOldOne) {
+  // The popover opens by itself after the start.
+  std::optional<ShownWindow> popover;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (popover = windowOf(pid(), [](const QRect& r) { return r.width() > 200 && r.height() > 300; })).has_value(); },
+      10000))
+      << kelvo.log().toStdString();
+  QTest::qWait(500);
+
+  // The gear at the popover's top right, then its first entry, "Settings…".
+  ASSERT_TRUE(click(QPoint(popover->geometry.right() - 27, popover->geometry.top() + 23)));
+  std::optional<ShownWindow> menu;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return (menu = windowOf(pid(), [&](const QRect& r) {
+                  return r != popover->geometry && r.width() > 100 && r.height() > 100 && r.height() < 300;
+                })).has_value();
+      },
+      5000))
+      << "the gear menu opens";
+  QTest::qWait(300);
+  ASSERT_TRUE(click(QPoint(menu->geometry.left() + 50, menu->geometry.top() + 11)));
+
+  std::optional<ShownWindow> settings;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return (settings = windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 420; })).has_value();
+      },
+      5000))
+      << "the settings window opens\n"
+      << kelvo.log().toStdString();
+  QTest::qWait(500);
+
+  // The Shortcuts tab, fifth of the strip; the window grows to 800.
+  ASSERT_TRUE(click(QPoint(settings->geometry.left() + 371, settings->geometry.top() + 35)));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return (settings = windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 800; })).has_value();
+      },
+      5000))
+      << "the Shortcuts tab's height";
+  QTest::qWait(500);
+
+  // While the pane is shown the old combination starts nothing.
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2560"), QStringLiteral("512")}));
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
+  QTest::qWait(1000);
+  EXPECT_FALSE(selectionToolShown()) << "the hot keys are released while the pane is shown";
+
+  // The first row is the area capture: click its combination, press the new
+  // one.
+  ASSERT_TRUE(click(QPoint(settings->geometry.left() + 340, settings->geometry.top() + 110)));
+  QTest::qWait(300);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+7")}));
+  const KeyCombo newCombo(26, 256 | 512);  // command-shift-7: Control-Shift-7 here
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedAreaShortcut() == newCombo; }, 5000))
+      << "the pane stores the combination pressed";
+  QTest::qWait(300);
+  EXPECT_FALSE(selectionToolShown()) << "recording does not act on the combination";
+
+  requestClose(settings->id);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 800; }); }, 5000))
+      << "the settings window closes";
+  QTest::qWait(500);
+
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2560"), QStringLiteral("512")}));
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
+  QTest::qWait(1500);
+  EXPECT_FALSE(selectionToolShown()) << "the old combination does nothing";
+
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+7")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return selectionToolShown(); }, 10000))
+      << "the new combination opens the selection tool\n"
+      << kelvo.log().toStdString();
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !selectionToolShown(); }, 10000));
+  EXPECT_EQ(kelvo.program().state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace kelvo
