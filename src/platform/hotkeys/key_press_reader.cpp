@@ -27,13 +27,14 @@ xcb_connection_t* connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
-// The level-0 keysym of an X keycode in the current keymap; none without X.
-std::optional<quint32> unshiftedKeysym(quint32 keycode) {
+// The keysym of an X keycode at a level of the current keymap; none
+// without X.
+std::optional<quint32> keysymAtLevel(quint32 keycode, int level) {
   xcb_connection_t* c = connection();
   if (!c || keycode == 0 || keycode > 255) return std::nullopt;
   std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> symbols(xcb_key_symbols_alloc(c));
   if (!symbols) return std::nullopt;
-  const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols.get(), xcb_keycode_t(keycode), 0);
+  const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols.get(), xcb_keycode_t(keycode), level);
   if (keysym == XCB_NO_SYMBOL) return std::nullopt;
   return keysym;
 }
@@ -95,12 +96,22 @@ quint32 carbonModifiers(Qt::KeyboardModifiers modifiers) {
 }
 
 std::optional<StoredKeyPress> read(const QKeyEvent& event) {
-  std::optional<quint32> keysym = unshiftedKeysym(event.nativeScanCode());
-  if (!keysym) keysym = keysymOfQtKey(event.key());
+  const quint32 modifiers = carbonModifiers(event.modifiers());
+  if (const std::optional<quint32> unshifted = keysymAtLevel(event.nativeScanCode(), 0)) {
+    if (isModifierKeysym(*unshifted)) return std::nullopt;
+    if (const std::optional<quint32> code = carbonKeyCode(*unshifted)) return StoredKeyPress{*code, modifiers};
+    // The keypad's digits stand at the second level (Num Lock's), under
+    // KP_End and the other moves.
+    if (const std::optional<quint32> second = keysymAtLevel(event.nativeScanCode(), 1)) {
+      if (const std::optional<quint32> code = carbonKeyCode(*second)) return StoredKeyPress{*code, modifiers};
+    }
+    return std::nullopt;
+  }
+  const std::optional<quint32> keysym = keysymOfQtKey(event.key());
   if (!keysym || isModifierKeysym(*keysym)) return std::nullopt;
   const std::optional<quint32> code = carbonKeyCode(*keysym);
   if (!code) return std::nullopt;
-  return StoredKeyPress{*code, carbonModifiers(event.modifiers())};
+  return StoredKeyPress{*code, modifiers};
 }
 
 }  // namespace kelvo::key_press_reader

@@ -36,7 +36,8 @@ quint32 carbonModifiers(Qt::KeyboardModifiers modifiers);
 
 // The key of the press as the keyboard's unshifted symbol: the X keycode
 // looked up at level 0 of the current keymap, so Shift+1 is the key "1"
-// whatever it types. Without an X keycode (synthetic events) Qt's key is
+// whatever it types (a keypad key at level 1, its digit). Caps Lock and Num
+// Lock change nothing. Without an X keycode (synthetic events) Qt's key is
 // read. None for modifier keys pressed alone and for keys the table lacks.
 std::optional<StoredKeyPress> read(const QKeyEvent& event);
 
