@@ -29,6 +29,8 @@ QLabel* makeTextView(const QFont& font) {
   label->setWordWrap(true);
   label->setAttribute(Qt::WA_TranslucentBackground);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
+  // Lines keep clear of the panel's edges.
+  label->setContentsMargins(14, 0, 14, 0);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, AssetCatalogue::color(QStringLiteral("secondary_text_color")));
   label->setPalette(palette);
