@@ -64,6 +64,46 @@
         <source>Quit Kelvo</source>
         <translation>Quit Kelvo</translation>
     </message>
+    <message id="login_slides_title_1">
+        <source>Capture any part of the screen</source>
+        <translation>Capture any part of the screen</translation>
+    </message>
+    <message id="login_slides_description_1">
+        <source>Select an area, a window or a whole screen with one shortcut.</source>
+        <translation>Select an area, a window or a whole screen with one shortcut.</translation>
+    </message>
+    <message id="login_slides_title_2">
+        <source>Mark it up</source>
+        <translation>Mark it up</translation>
+    </message>
+    <message id="login_slides_description_2">
+        <source>Arrows, boxes, text and blur show what matters and hide what doesn&apos;t.</source>
+        <translation>Arrows, boxes, text and blur show what matters and hide what doesn&apos;t.</translation>
+    </message>
+    <message id="login_slides_title_3">
+        <source>Record your screen</source>
+        <translation>Record your screen</translation>
+    </message>
+    <message id="login_slides_description_3">
+        <source>Record a screencast with your voice and camera, then trim it or make a GIF.</source>
+        <translation>Record a screencast with your voice and camera, then trim it or make a GIF.</translation>
+    </message>
+    <message id="login_slides_title_4">
+        <source>Share a link at once</source>
+        <translation>Share a link at once</translation>
+    </message>
+    <message id="login_slides_description_4">
+        <source>Every capture gets a link on your clipboard while it uploads.</source>
+        <translation>Every capture gets a link on your clipboard while it uploads.</translation>
+    </message>
+    <message id="login_slides_title_5">
+        <source>Find it again</source>
+        <translation>Find it again</translation>
+    </message>
+    <message id="login_slides_description_5">
+        <source>All your captures stay in one list, searchable by the text they show.</source>
+        <translation>All your captures stay in one list, searchable by the text they show.</translation>
+    </message>
     <message id="popover_capture_area">
         <source>Capture Area</source>
         <translation>Capture Area</translation>

@@ -3,7 +3,6 @@
 #include "app/kelvo_application.h"
 #include "app/pending_sign_in.h"
 #include "app/signed_in_view.h"
-#include "app/signed_out_view.h"
 #include "capture/screen_capture_scene.h"
 #include "capture/window_picker_manager.h"
 #include "core/alerts_presenter.h"
@@ -35,6 +34,7 @@
 #include "editor/undo_redo_window.h"
 #include "library/copy_restored_files_manager.h"
 #include "library/drag_drop_service.h"
+#include "onboarding/login_view_controller.h"
 #include "core/screen_capture_store_service.h"
 #include "platform/analytics/analytics_client.h"
 #include "platform/dispatch/main_queue.h"
@@ -119,7 +119,9 @@ AppDelegateService::Components AppDelegateService::Components::standard() {
     return std::make_unique<SignedInScene>(list, menu);
   };
   components.makeLoginViewController = [](LoginViewControllerDelegate& delegate) -> QWidget* {
-    return new SignedOutView(&delegate);
+    auto* login = new LoginViewController;
+    login->setDelegate(&delegate);
+    return login;
   };
   components.makeSettingsContent = []() -> QWidget* { return new SettingsTabbedViewController(Container::shared()); };
   components.makeUpdater = [] {

@@ -3,7 +3,6 @@
 #include "app/app_delegate_service.h"
 
 #include "app/pending_sign_in.h"
-#include "app/signed_out_view.h"
 #include "app/status_item_manager.h"
 #include "capture/window_picker_manager.h"
 #include "core/alerts_presenter.h"
@@ -25,6 +24,8 @@
 #include "core/settings.h"
 #include "core/tooltips_delay_helper.h"
 #include "core/user_account_store.h"
+#include "onboarding/login_view_controller.h"
+#include "onboarding/sign_in_button.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/keychain/keychain.h"
 #include "platform/logging/log.h"
@@ -332,7 +333,9 @@ class AppDelegateServiceTest : public ::testing::Test {
       return created;
     };
     components.makeLoginViewController = [](LoginViewControllerDelegate& delegate) -> QWidget* {
-      return new SignedOutView(&delegate);
+      auto* login = new LoginViewController;
+      login->setDelegate(&delegate);
+      return login;
     };
     components.makeSettingsContent = [] { return nullptr; };
     components.makeUpdater = [] { return nullptr; };
@@ -466,7 +469,7 @@ TEST_F(AppDelegateServiceTest, AsALoginItemItStartsWithoutThePopover) {
 
   hub.togglePopoverPressed();
   ASSERT_TRUE(hub.popover().isShown());
-  EXPECT_TRUE(qobject_cast<SignedOutView*>(hub.popover().contentView())) << "signed out: the sign-in view";
+  EXPECT_TRUE(qobject_cast<LoginViewController*>(hub.popover().contentView())) << "signed out: the sign-in view";
   hub.togglePopoverPressed();
   EXPECT_FALSE(hub.popover().isShown());
   EXPECT_EQ(log.count(QStringLiteral("track Open Menu Bar")), 1);
@@ -601,7 +604,7 @@ TEST_F(AppDelegateServiceTest, TheSignInButtonOpensTheRedirectPageAndStartsTheSi
   AppDelegateService& hub = makeService();
   hub.start();
   hub.showPopover();
-  auto* view = qobject_cast<SignedOutView*>(hub.popover().contentView());
+  auto* view = qobject_cast<LoginViewController*>(hub.popover().contentView());
   ASSERT_TRUE(view);
   QTest::mouseClick(view->loginButton(), Qt::LeftButton);
   EXPECT_FALSE(hub.popover().isShown());
@@ -715,7 +718,7 @@ TEST_F(AppDelegateServiceKeyringTest, LoginWithKeyStoresItAndLogoutRemovesIt) {
   AppDelegateService& hub = makeService();
   hub.start();
   hub.showPopover();
-  ASSERT_TRUE(qobject_cast<SignedOutView*>(hub.popover().contentView()));
+  ASSERT_TRUE(qobject_cast<LoginViewController*>(hub.popover().contentView()));
   ASSERT_FALSE(hub.isSignedIn());
 
   NotificationCenter::defaultCenter().post(notifications::oauthDidReceiveToken, 42);
@@ -742,7 +745,7 @@ TEST_F(AppDelegateServiceKeyringTest, LoginWithKeyStoresItAndLogoutRemovesIt) {
   EXPECT_TRUE(keyringLookup().isEmpty()) << "the keyring item is gone";
   EXPECT_FALSE(defaults->contains(UserAccountStore::emailKey));
   EXPECT_TRUE(log.contains(QStringLiteral("sendSuperProperties")));
-  EXPECT_TRUE(qobject_cast<SignedOutView*>(hub.popover().contentView()));
+  EXPECT_TRUE(qobject_cast<LoginViewController*>(hub.popover().contentView()));
   EXPECT_TRUE(hub.popover().isShown());
 }
 

@@ -5,6 +5,8 @@
 // Each test runs on a desktop of its own (X server, trayer, session bus and
 // keyring), so popovers of programs started by other tests cannot take the
 // focus or the tray from it.
+#include "private_desktop.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,114 +20,8 @@
 namespace kelvo {
 namespace {
 
-struct WindowInfo {
-  QRect geometry;
-  bool viewable = false;
-};
-
-class PrivateDesktop {
- public:
-  bool start(QString* error) {
-    if (!state_.isValid()) return false;
-    QProcess script;
-    script.start(QStringLiteral("bash"), {script_, QStringLiteral("start"), state_.path()});
-    if (!script.waitForFinished(60000) || script.exitCode() != 0) {
-      *error = QString::fromUtf8(script.readAllStandardError());
-      return false;
-    }
-    // The script prints `export NAME='value'` lines.
-    static const QRegularExpression line(QStringLiteral("^export (\\w+)='?([^'\\n]*)'?$"),
-                                         QRegularExpression::MultilineOption);
-    for (const auto& match : line.globalMatch(QString::fromUtf8(script.readAllStandardOutput()))) {
-      environment_.insert(match.captured(1), match.captured(2));
-    }
-    started_ = environment_.contains(QStringLiteral("DISPLAY"));
-    return started_;
-  }
-
-  ~PrivateDesktop() {
-    if (!started_) return;
-    QProcess script;
-    script.start(QStringLiteral("bash"), {script_, QStringLiteral("stop"), state_.path()});
-    script.waitForFinished(30000);
-  }
-
-  // The variables that point programs at this desktop.
-  const QMap<QString, QString>& environment() const { return environment_; }
-
-  QString run(const QString& program, const QStringList& arguments) const {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (auto it = environment_.begin(); it != environment_.end(); ++it) env.insert(it.key(), it.value());
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000)) {
-      process.kill();
-      return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-  }
-
-  // The top-level windows of a process.
-  QStringList windowsOf(qint64 pid) const {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  }
-
-  WindowInfo info(const QString& window) const {
-    const QString text = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
-    auto number = [&](const char* label) {
-      const QRegularExpression pattern(QStringLiteral("%1:\\s*(-?\\d+)").arg(QString::fromUtf8(label)));
-      return pattern.match(text).captured(1).toInt();
-    };
-    WindowInfo info;
-    info.geometry = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                          number("Height"));
-    info.viewable = text.contains(QLatin1String("Map State: IsViewable"));
-    return info;
-  }
-
-  // The windows that trayer's panel holds (its docked icons), as decimal ids.
-  QStringList trayIcons() const {
-    const QStringList lines = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-                                  .split(QLatin1Char('\n'));
-    QStringList icons;
-    int panelIndent = -1;
-    for (const QString& line : lines) {
-      const int indent = static_cast<int>(line.indexOf(QLatin1String("0x")));
-      if (indent < 0) continue;
-      if (line.contains(QLatin1String("(\"panel\" \"trayer\")"))) {
-        panelIndent = indent;
-        continue;
-      }
-      if (panelIndent < 0) continue;
-      if (indent <= panelIndent) break;
-      bool ok = false;
-      const qulonglong id = line.mid(indent).section(QLatin1Char(' '), 0, 0).toULongLong(&ok, 16);
-      if (ok) icons << QString::number(id);
-    }
-    return icons;
-  }
-
-  void click(const QPoint& point) const {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                                    QStringLiteral("click"), QStringLiteral("1")});
-  }
-
-  QImage screenshot() const {
-    const QString file = state_.filePath(QStringLiteral("screen.png"));
-    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-    return QImage(file);
-  }
-
-  QString homePath() const { return state_.filePath(QStringLiteral("kelvo-home")); }
-
- private:
-  QTemporaryDir state_;
-  QString script_ = QStringLiteral(KELVO_SOURCE_DIR "/tests/support/test_desktop.sh");
-  QMap<QString, QString> environment_;
-  bool started_ = false;
-};
+using test::PrivateDesktop;
+using test::WindowInfo;
 
 class TrayPopoverTest : public ::testing::Test {
  protected:

@@ -1,0 +1,164 @@
+// Signing in as a user does it: the program starts signed out and its
+// popover shows the login panel; the panel's sign-in button asks the desktop
+// to open the sign-in page in the browser (a stand-in xdg-open records the
+// address), and the kelvo:// link the browser hands back signs in and puts
+// the capture list in the popover.
+//
+// A desktop of its own: its keyring holds no key of another test's program.
+#include "private_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kelvo {
+namespace {
+
+using test::PrivateDesktop;
+
+constexpr char signInBase[] = "http://127.0.0.1:9/kelvo";
+
+bool isOrange(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 80 && qGreen(pixel) < 160 && qBlue(pixel) < 90; }
+
+class SignInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString error;
+    ASSERT_TRUE(desktop.start(&error)) << error.toStdString();
+    ASSERT_TRUE(home.isValid());
+    const QDir dir(home.path());
+    for (const char* sub : {"config", "data", "runtime", "cache", "bin"}) ASSERT_TRUE(dir.mkpath(QString::fromUtf8(sub)));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // The browser: records what it is asked to open.
+    QFile browser(home.filePath(QStringLiteral("bin/xdg-open")));
+    ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+    browser.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(openedFile()).toUtf8());
+    browser.close();
+    browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KELVO_TEST_HARNESS"));
+    for (auto it = desktop.environment().begin(); it != desktop.environment().end(); ++it) {
+      environment.insert(it.key(), it.value());
+    }
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("PATH"),
+                       home.filePath(QStringLiteral("bin")) + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("KELVO_BASE_API_URL"), QString::fromLatin1(signInBase));
+  }
+
+  void TearDown() override {
+    if (kelvo.state() == QProcess::NotRunning) return;
+    kelvo.terminate();
+    if (!kelvo.waitForFinished(5000)) kelvo.kill();
+    kelvo.waitForFinished(5000);
+  }
+
+  QString openedFile() const { return home.filePath(QStringLiteral("opened.txt")); }
+  QString opened() const {
+    QFile file(openedFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  const QString& log() {
+    log_ += QString::fromUtf8(kelvo.readAllStandardError());
+    return log_;
+  }
+  bool waitForLog(const char* text, int timeoutMs = 20000) {
+    return QTest::qWaitFor([&] { return log().contains(QString::fromUtf8(text)); }, timeoutMs);
+  }
+
+  // Kelvo's viewable window outside the tray, at least 300 × 400: the
+  // popover. An empty rectangle when none shows.
+  QRect popover() const {
+    const QStringList docked = desktop.trayIcons();
+    for (const QString& window : desktop.windowsOf(kelvo.processId())) {
+      if (docked.contains(window)) continue;
+      const test::WindowInfo info = desktop.info(window);
+      if (info.viewable && info.geometry.width() >= 300 && info.geometry.height() >= 400) return info.geometry;
+    }
+    return {};
+  }
+  bool waitForPopover(const std::function<bool(const QRect&)>& shown, int timeoutMs = 10000) {
+    return QTest::qWaitFor([&] { return shown(popover()); }, timeoutMs);
+  }
+
+  int runSecond(const QStringList& arguments) {
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(KELVO_EXECUTABLE), arguments);
+    if (!second.waitForFinished(20000)) {
+      second.kill();
+      return -1;
+    }
+    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+  }
+
+  PrivateDesktop desktop;
+  QTemporaryDir home;
+  QProcessEnvironment environment;
+  QProcess kelvo;
+  QString log_;
+};
+
+TEST_F(SignInTest, TheLoginPanelSendsTheUserToTheBrowserAndTheCallbackSignsIn) {
+  kelvo.setProcessEnvironment(environment);
+  kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
+  ASSERT_TRUE(kelvo.waitForStarted(10000));
+  ASSERT_TRUE(waitForLog("The app has been launched")) << log().toStdString();
+
+  // Signed out: the popover opens with the 345 × 529 login panel.
+  ASSERT_TRUE(waitForPopover([](const QRect& frame) { return !frame.isEmpty(); })) << log().toStdString();
+  const QRect panel = popover();
+  const QSize margins = panel.size() - QSize(345, 529);
+  EXPECT_TRUE(margins.width() >= 0 && margins.width() <= 4 && margins.height() == margins.width())
+      << panel.width() << "x" << panel.height();
+
+  // What it shows: the light panel and, low in it, the orange sign-in button.
+  // Left of its logo and title the button is plain orange.
+  const QImage shot = desktop.screenshot();
+  ASSERT_FALSE(shot.isNull());
+  const int centre = panel.left() + panel.width() / 2;
+  EXPECT_GT(qGray(shot.pixel(panel.left() + 8, panel.top() + panel.height() / 3)), 180) << "the light background";
+  const int probeX = centre - 95;
+  int buttonBottom = -1;
+  for (int y = panel.bottom() - 20; y > panel.top() + panel.height() / 2; --y) {
+    if (isOrange(shot.pixel(probeX, y))) {
+      buttonBottom = y;
+      break;
+    }
+  }
+  ASSERT_GT(buttonBottom, 0) << "no orange sign-in button in the lower half";
+  int buttonTop = buttonBottom;
+  while (isOrange(shot.pixel(probeX, buttonTop - 1))) --buttonTop;
+  EXPECT_NEAR(buttonBottom - buttonTop + 1, 39, 3) << "the button's height";
+  EXPECT_FALSE(isOrange(shot.pixel(centre - 110, (buttonTop + buttonBottom) / 2))) << "205 wide, centred";
+
+  // The sign-in button: the popover closes and the browser gets the page.
+  desktop.click(QPoint(probeX, (buttonTop + buttonBottom) / 2));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return opened().contains(QLatin1String("/redirect/")); }, 10000))
+      << "xdg-open was asked for: " << opened().toStdString();
+  EXPECT_EQ(opened().trimmed(), QString::fromLatin1(signInBase) + QStringLiteral("/redirect/"));
+  EXPECT_TRUE(waitForPopover([](const QRect& frame) { return frame.isEmpty(); }, 5000)) << "closed before the browser";
+
+  // The browser hands the key back: signed in, the list in the popover.
+  EXPECT_EQ(runSecond({QStringLiteral("kelvo://setup?key=signInKey2718")}), 0);
+  ASSERT_TRUE(waitForLog("Authorization key received")) << log().toStdString();
+  EXPECT_FALSE(log().contains(QLatin1String("signInKey2718"))) << "the key is logged masked";
+  EXPECT_TRUE(waitForPopover([&](const QRect& frame) { return frame.size() == QSize(350, 520) + margins; }))
+      << "the capture list: " << popover().width() << "x" << popover().height();
+}
+
+}  // namespace
+}  // namespace kelvo
