@@ -314,9 +314,12 @@ class SceneAnnotationWindow final
   void deselectAllAnnotations() override { controller().deselectAllAnnotations(); }
   void registerHotKeys() override { controller().registerHotKeys(); }
   void unregisterHotKeys() override { controller().unregisterHotKeys(); }
-  // After-capture actions: the read-once undo and redo flags.
+  // After-capture actions: what was drawn, and the read-once undo and redo
+  // flags.
   AnnotationAnalytics takeAnnotationAnalytics() override {
     AnnotationAnalytics analytics;
+    analytics.annotationTypes = controller().annotationTypes();
+    analytics.colorTypes = controller().annotationColorTypes();
     analytics.undoUsed = controller().undoAnalyticsTapped();
     analytics.redoUsed = controller().redoAnalyticsTapped();
     return analytics;
