@@ -119,6 +119,20 @@ void AnnotationViewController::selectColor(const AnnotationColor& color) {
   if (delegate_) delegate_->didChangeAnnotationColor(color);
 }
 
+void AnnotationViewController::didSelectAnnotationMode(AnnotationMode mode) {
+  if (!delegate_) return;
+  if (annotationMode_ == mode) delegate_->toggleAnnotationMode();
+  else delegate_->selectAnnotationMode(mode);
+}
+
+void AnnotationViewController::didSelectColor(const ModelColor& color) {
+  for (const AnnotationColor& entry : annotationColors_) {
+    if (entry.color == color) return selectColor(entry);
+  }
+  // A colour outside the list still draws.
+  parts_->settings().color().send(color);
+}
+
 void AnnotationViewController::registerHotKeys() {
   checkMainThread("AnnotationViewController::registerHotKeys");
   OptionalInjected<HotKeySettingsService> shortcuts(service_keys::hotkeySettingsService, container_);

@@ -84,6 +84,12 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
   void setAnnotationColors(std::vector<AnnotationColor> colors);
   void selectColor(const AnnotationColor& color);
 
+  // The floating tool rows: picking the current tool again turns annotating
+  // off; any other tool becomes current. A colour picked there is the list's
+  // entry of that colour.
+  void didSelectAnnotationMode(AnnotationMode mode);
+  void didSelectColor(const ModelColor& color);
+
   // The overlay's hot keys: the tools, capture shortcuts, undo, redo,
   // delete, the colour digits and Space.
   void registerHotKeys();

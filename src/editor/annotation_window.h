@@ -106,6 +106,8 @@ class StandardAnnotationWindowController final : public AnnotationWindowControll
   void unregisterHotKeys() override { content_->unregisterHotKeys(); }
   AnnotationViewController* viewController() const override { return content_; }
   void setRequestsDelegate(AnnotationViewControllerDelegate* delegate) override { content_->setDelegate(delegate); }
+  void didSelectAnnotationMode(AnnotationMode mode) override { content_->didSelectAnnotationMode(mode); }
+  void didSelectAnnotationColor(const ModelColor& color) override { content_->didSelectColor(color); }
   QStringList annotationTypes() const override { return content_->annotationsParts().analytics().allAnnotationTypes(); }
   QList<qint64> annotationColorTypes() const override { return content_->analyticsColorTypes(); }
   bool undoAnalyticsTapped() override { return content_->undoAnalyticsTapped(); }

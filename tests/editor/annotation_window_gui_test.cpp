@@ -164,6 +164,31 @@ TEST_F(AnnotationWindowTest, DrawsWithThePointerAndKeepsTheDrawingOnScreen) {
   EXPECT_TRUE(content()->undoAnalyticsTapped());
 }
 
+TEST_F(AnnotationWindowTest, TheToolRowsPickToolsAndColoursOfTheOverlay) {
+  struct Requests final : AnnotationViewControllerDelegate {
+    std::vector<std::optional<AnnotationMode>> selected;  // none: toggled
+    std::vector<int> colours;
+    void selectAnnotationMode(AnnotationMode mode) override { selected.push_back(mode); }
+    void toggleAnnotationMode() override { selected.push_back(std::nullopt); }
+    void didChangeAnnotationColor(const AnnotationColor& color) override { colours.push_back(color.id); }
+  } requests;
+  controller_->setRequestsDelegate(&requests);
+  content()->setAnnotationColors({AnnotationColor{0, ModelColor::orange, HotKeyChar::one},
+                                  AnnotationColor{1, ModelColor::green, HotKeyChar::two}});
+  // Without a tool a pick selects it; the current tool picked again
+  // toggles annotating.
+  controller_->didSelectAnnotationMode(AnnotationMode::pen);
+  controller_->setAnnotationMode(AnnotationMode::pen);
+  controller_->didSelectAnnotationMode(AnnotationMode::pen);
+  controller_->didSelectAnnotationMode(AnnotationMode::text);
+  EXPECT_EQ(requests.selected, (std::vector<std::optional<AnnotationMode>>{AnnotationMode::pen, std::nullopt,
+                                                                          AnnotationMode::text}));
+  controller_->didSelectAnnotationColor(ModelColor::green);
+  EXPECT_EQ(requests.colours, std::vector<int>{1});
+  EXPECT_EQ(content()->annotationsParts().settings().color().value(), ModelColor::green);
+  controller_->setRequestsDelegate(nullptr);
+}
+
 TEST_F(AnnotationWindowTest, KeepsTheImageItIsGivenAndPublishesTheBackground) {
   EXPECT_FALSE(controller_->showsImage());
   QImage image(400, 300, QImage::Format_RGB32);
