@@ -58,9 +58,11 @@ void AnnotationItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, false);
   const QRectF frame = contentRect().adjusted(-3, -3, 3, 3);
-  QPen dashes(QColor(255, 255, 255), 1, Qt::DashLine);
-  painter->setPen(dashes);
+  // White dashes on a dark line show on light and dark pictures alike.
   painter->setBrush(Qt::NoBrush);
+  painter->setPen(QPen(QColor(40, 40, 40), 1));
+  painter->drawRect(frame);
+  painter->setPen(QPen(QColor(255, 255, 255), 1, Qt::DashLine));
   painter->drawRect(frame);
   painter->setPen(QPen(QColor(40, 40, 40), 1));
   painter->setBrush(QColor(255, 255, 255));

@@ -529,14 +529,20 @@ QRegion DrawableCanvasView::paintedRegion() const {
     QPainter painter(&painted);
     state_->render(painter, canvasFrame());
   }
-  // Every pixel touched at all belongs to the drawings.
+  // Every pixel touched at all belongs to the drawings; only the drawings'
+  // bounds need looking at.
+  QRectF bounds;
+  for (QGraphicsItem* item : state_->scene.items()) bounds |= item->sceneBoundingRect();
+  const QRect scanned =
+      QRectF(mapFromCanvas(bounds.topLeft()), mapFromCanvas(bounds.bottomRight())).toAlignedRect().adjusted(-1, -1, 1, 1) &
+      rect();
   QImage mask(size(), QImage::Format_Mono);
   mask.fill(0);
   mask.setColor(0, qRgb(255, 255, 255));
   mask.setColor(1, qRgb(0, 0, 0));
-  for (int y = 0; y < painted.height(); ++y) {
+  for (int y = scanned.top(); y <= scanned.bottom(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
-    for (int x = 0; x < painted.width(); ++x) {
+    for (int x = scanned.left(); x <= scanned.right(); ++x) {
       if (qAlpha(line[x]) > 0) mask.setPixel(x, y, 1);
     }
   }
