@@ -630,6 +630,33 @@
     <message id="acknowledgements_title">
         <source>Acknowledgements</source>
         <translation>Acknowledgements</translation>
+    <message id="annotation_window_arrow">
+        <source>Arrow</source>
+        <translation>Arrow</translation>
+    </message>
+    <message id="annotation_window_rectangle">
+        <source>Rectangle</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message id="annotation_window_pen">
+        <source>Pen</source>
+        <translation>Pen</translation>
+    </message>
+    <message id="annotation_window_text">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="annotation_window_obfuscate">
+        <source>Hide</source>
+        <translation>Hide</translation>
+    </message>
+    <message id="annotation_window_highlight">
+        <source>Highlight</source>
+        <translation>Highlight</translation>
+    </message>
+    <message id="annotation_window_number">
+        <source>Number</source>
+        <translation>Number</translation>
     </message>
 </context>
 </TS>

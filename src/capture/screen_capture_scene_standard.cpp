@@ -303,10 +303,26 @@ class SceneEditorWindowOf : public Base {
   int level_ = window_levels::statusBar;
 };
 
+// What the toolbars' tool rows pick goes to the overlay, as long as it
+// lives.
+class OverlayToolRow final : public AnnotationsFloatingViewDelegate {
+ public:
+  explicit OverlayToolRow(AnnotationWindowController& overlay) : overlay_(overlay) {}
+  void annotationsFloatingViewDidSelectMode(AnnotationMode mode) override { overlay_.didSelectAnnotationMode(mode); }
+  void annotationsFloatingViewDidSelectColor(const ModelColor& color) override {
+    overlay_.didSelectAnnotationColor(color);
+  }
+
+ private:
+  AnnotationWindowController& overlay_;
+};
+
 class SceneAnnotationWindow final
     : public SceneEditorWindowOf<ScreenCaptureSceneAnnotationWindow, AnnotationWindowController> {
  public:
-  using SceneEditorWindowOf::SceneEditorWindowOf;
+  explicit SceneAnnotationWindow(std::unique_ptr<AnnotationWindowController> controller)
+      : SceneEditorWindowOf(std::move(controller)), toolRow_(std::make_shared<OverlayToolRow>(this->controller())) {}
+  std::weak_ptr<AnnotationsFloatingViewDelegate> toolRow() const { return toolRow_; }
   void setAnnotationMode(std::optional<AnnotationMode> mode) override { controller().setAnnotationMode(mode); }
   bool showsImage() const override { return controller().showsImage(); }
   void showImage(const QImage& image) override { controller().showImage(image); }
@@ -314,13 +330,19 @@ class SceneAnnotationWindow final
   void deselectAllAnnotations() override { controller().deselectAllAnnotations(); }
   void registerHotKeys() override { controller().registerHotKeys(); }
   void unregisterHotKeys() override { controller().unregisterHotKeys(); }
-  // After-capture actions: the read-once undo and redo flags.
+  // After-capture actions: what was drawn, and the read-once undo and redo
+  // flags.
   AnnotationAnalytics takeAnnotationAnalytics() override {
     AnnotationAnalytics analytics;
+    analytics.annotationTypes = controller().annotationTypes();
+    analytics.colorTypes = controller().annotationColorTypes();
     analytics.undoUsed = controller().undoAnalyticsTapped();
     analytics.redoUsed = controller().redoAnalyticsTapped();
     return analytics;
   }
+
+ private:
+  std::shared_ptr<OverlayToolRow> toolRow_;
 };
 
 class SceneUndoRedoWindow final : public SceneEditorWindowOf<ScreenCaptureSceneToolWindow, UndoRedoWindowController> {
@@ -347,7 +369,9 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     if (!controller) return nullptr;
     // After-capture actions: the overlay's shortcuts reach the scene.
     controller->setRequestsDelegate(scene.annotationRequests());
-    return std::make_unique<SceneAnnotationWindow>(std::move(controller));
+    auto window = std::make_unique<SceneAnnotationWindow>(std::move(controller));
+    overlayToolRow_ = window->toolRow();
+    return window;
   }
   std::unique_ptr<ScreenCaptureSceneToolbarWindow> makeToolbarWindow(ScreenCaptureScene& scene) override {
     auto window = std::make_unique<SceneBottomToolbarWindow>(makeToolbarWindowController(container_));
@@ -386,6 +410,9 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
                          ScreenCaptureSceneToolbarWindow* bottom) override {
     auto* embeddedWindow = dynamic_cast<SceneEmbeddedToolbarWindow*>(embedded);
     auto* bottomWindow = dynamic_cast<SceneBottomToolbarWindow*>(bottom);
+    // The tool rows of both toolbars drive the overlay made with them.
+    if (embeddedWindow) embeddedWindow->toolbar().setAnnotationToolDelegate(overlayToolRow_);
+    if (bottomWindow) bottomWindow->toolbar().setAnnotationToolDelegate(overlayToolRow_);
     toolbarsManager_.configure(header ? header->window() : nullptr, embedded ? embedded->window() : nullptr,
                                embeddedWindow ? &embeddedWindow->toolbar() : nullptr,
                                bottomWindow ? &bottomWindow->controller() : nullptr);
@@ -413,6 +440,7 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
   Container& container_;
   SceneEditorWindowMakers editorWindows_;
   ScreenCaptureSceneToolbarsManager toolbarsManager_;
+  std::weak_ptr<AnnotationsFloatingViewDelegate> overlayToolRow_;
 };
 
 }  // namespace

@@ -4,27 +4,12 @@
 #include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
 
-#include <iterator>
-
 namespace kelvo {
-
-namespace {
-
-// The image of a tool's button: "icon_annotation_arrow" and so on, by the
-// mode's raw value.
-QString toolImageName(AnnotationMode mode) {
-  static const char* const names[] = {"arrow", "rectangle", "pen", "text", "credentials", "highlight", "number"};
-  const int rawValue = static_cast<int>(mode);
-  if (rawValue < 0 || rawValue >= static_cast<int>(std::size(names))) return {};
-  return QStringLiteral("icon_annotation_%1").arg(QLatin1String(names[rawValue]));
-}
-
-}  // namespace
 
 AnnotationsButton::AnnotationsButton(AnnotationMode mode, QWidget* parent)
     : QPushButton(parent),
       mode_(mode),
-      image_(AssetCatalogue::image(toolImageName(mode))) {
+      image_(AssetCatalogue::image(annotation_mode::imageName(mode))) {
   setFlat(true);
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(28, 28);

@@ -4,7 +4,9 @@
 #include "core/annotation_mode.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -62,6 +64,13 @@ class AnnotationWindowController {
   virtual AnnotationViewController* viewController() const { return nullptr; }
   // Where the overlay's shortcuts and tool changes go; none drops them.
   virtual void setRequestsDelegate(AnnotationViewControllerDelegate* delegate) { (void)delegate; }
+  // The toolbars' tool rows: a tool or a colour was picked.
+  virtual void didSelectAnnotationMode(AnnotationMode mode) { (void)mode; }
+  virtual void didSelectAnnotationColor(const ModelColor& color) { (void)color; }
+  // What the canvas holds, for the analytics: each annotation type once,
+  // and for each colour of the overlay's list how many annotations use it.
+  virtual QStringList annotationTypes() const { return {}; }
+  virtual QList<qint64> annotationColorTypes() const { return {}; }
   // Whether undo or redo was used since the last read; reading resets it.
   virtual bool undoAnalyticsTapped() { return false; }
   virtual bool redoAnalyticsTapped() { return false; }

@@ -6,6 +6,7 @@
 #include "core/input_settings.h"
 #include "core/optional_injected.h"
 #include "core/service_keys.h"
+#include "core/settings.h"
 #include "platform/logging/log.h"
 
 #include <QPointer>
@@ -13,33 +14,10 @@
 
 namespace kelvo {
 
-namespace {
-
-// The canvas until the drawing tools exist: a transparent view.
-class EmptyAnnotationsCanvas final : public AnnotationsManagingParts {
- public:
-  EmptyAnnotationsCanvas() : view_(new QWidget) {
-    view_->setAttribute(Qt::WA_TranslucentBackground);
-    view_->setAutoFillBackground(false);
-  }
-  ~EmptyAnnotationsCanvas() override {
-    if (view_ && !view_->parent()) delete view_;
-  }
-  QWidget* canvasView() const override { return view_; }
-
- private:
-  QPointer<QWidget> view_;
-};
-
-}  // namespace
-
-AnnotationsManagingParts::AnnotationsManagingParts() = default;
-AnnotationsManagingParts::~AnnotationsManagingParts() = default;
-
-std::unique_ptr<AnnotationsManagingParts> makeAnnotationsCanvas() { return std::make_unique<EmptyAnnotationsCanvas>(); }
+std::unique_ptr<AnnotationsManagingParts> makeAnnotationsCanvas() { return AnnotationsCanvasFactory::create().parts; }
 
 int canvasToolIndex(std::optional<AnnotationMode> mode) {
-  return mode ? static_cast<int>(*mode) : AnnotationsManagingParts::noTool;
+  return mode ? annotation_mode::canvasToolIndex(*mode) : AnnotationsManagingParts::noTool;
 }
 
 AnnotationViewController::AnnotationViewController(std::unique_ptr<AnnotationsManagingParts> parts,
@@ -61,16 +39,24 @@ AnnotationViewController::AnnotationViewController(std::unique_ptr<AnnotationsMa
   layout->addWidget(imageView_);
   parts_->canvasView()->raise();
 
-  parts_->annotatingActive().send(false);
+  connect(parts_->canvasView(), &DrawableCanvasView::contentChanged, this, &AnnotationViewController::contentChanged);
+
+  // Text is written in the font of the settings, 30 high.
+  OptionalInjected<SettingsService> settings(service_keys::settingsService, container_);
+  TextParams text;
+  text.fontName = settings ? settings->textAnnotationsFontName() : QStringLiteral("HelveticaNeue-Bold");
+  text.fontSize = 30.0;
+  parts_->settings().textParams().send(text);
+  parts_->settings().annotatingActive().send(false);
   QPointer<AnnotationViewController> self(this);
-  cancellables_.push_back(parts_->canUndo().sink([self](const bool& can) {
+  cancellables_.push_back(parts_->history().canUndo().sink([self](const bool& can) {
     if (self && self->undoRedoView_) self->undoRedoView_->setUndoEnabled(can);
   }));
-  cancellables_.push_back(parts_->canRedo().sink([self](const bool& can) {
+  cancellables_.push_back(parts_->history().canRedo().sink([self](const bool& can) {
     if (self && self->undoRedoView_) self->undoRedoView_->setRedoEnabled(can);
   }));
   bool first = true;
-  cancellables_.push_back(parts_->textViewIsEditing().sink([self, first](const bool& editing) mutable {
+  cancellables_.push_back(parts_->settings().textViewIsEditing().sink([self, first](const bool& editing) mutable {
     // The subject's current value is not an edit that began or ended.
     if (std::exchange(first, false) || !self) return;
     if (editing) {
@@ -81,6 +67,18 @@ AnnotationViewController::AnnotationViewController(std::unique_ptr<AnnotationsMa
       if (self->delegate_) self->delegate_->didEndTextEditing();
     }
   }));
+}
+
+QRegion AnnotationViewController::paintedRegion() const {
+  DrawableCanvasView* canvas = parts_->canvasView();
+  if (!canvas) return {};
+  return canvas->paintedRegion().translated(canvas->pos());
+}
+
+QList<qint64> AnnotationViewController::analyticsColorTypes() const {
+  QList<ModelColor> colors;
+  for (const AnnotationColor& color : annotationColors_) colors << color.color;
+  return parts_->analytics().allColorTypes(colors);
 }
 
 AnnotationViewController::~AnnotationViewController() {
@@ -100,15 +98,15 @@ void AnnotationViewController::setImage(const QImage& image) {
 
 void AnnotationViewController::sendAnnotationMode() {
   checkMainThread("AnnotationViewController::sendAnnotationMode");
-  parts_->tool().send(canvasToolIndex(annotationMode_));
-  parts_->annotatingActive().send(parts_->hasAnnotations() || annotationMode_.has_value());
+  parts_->settings().tool().send(canvasToolIndex(annotationMode_));
+  parts_->settings().annotatingActive().send(parts_->canvasModel().hasAnnotations() || annotationMode_.has_value());
 }
 
 void AnnotationViewController::setUndoRedoView(UndoRedoView* view) {
   undoRedoView_ = view;
   if (!view) return;
-  view->setUndoEnabled(parts_->canUndo().value());
-  view->setRedoEnabled(parts_->canRedo().value());
+  view->setUndoEnabled(parts_->history().canUndo().value());
+  view->setRedoEnabled(parts_->history().canRedo().value());
 }
 
 void AnnotationViewController::setAnnotationColors(std::vector<AnnotationColor> colors) {
@@ -117,8 +115,22 @@ void AnnotationViewController::setAnnotationColors(std::vector<AnnotationColor> 
 }
 
 void AnnotationViewController::selectColor(const AnnotationColor& color) {
-  parts_->color().send(color.color);
+  parts_->settings().color().send(color.color);
   if (delegate_) delegate_->didChangeAnnotationColor(color);
+}
+
+void AnnotationViewController::didSelectAnnotationMode(AnnotationMode mode) {
+  if (!delegate_) return;
+  if (annotationMode_ == mode) delegate_->toggleAnnotationMode();
+  else delegate_->selectAnnotationMode(mode);
+}
+
+void AnnotationViewController::didSelectColor(const ModelColor& color) {
+  for (const AnnotationColor& entry : annotationColors_) {
+    if (entry.color == color) return selectColor(entry);
+  }
+  // A colour outside the list still draws.
+  parts_->settings().color().send(color);
 }
 
 void AnnotationViewController::registerHotKeys() {
@@ -165,7 +177,7 @@ void AnnotationViewController::registerHotKeys() {
          else record();
        }},
       {ShortcutKey::copyToPasteboard, capture(1, QStringLiteral("clipboard"))},
-      {ShortcutKey::deleteAnnotation, [self] { if (self) self->parts_->deleteSelected(); }},
+      {ShortcutKey::deleteAnnotation, [self] { if (self) self->parts_->canvasModel().deleteSelected(); }},
       {ShortcutKey::undoAnnotation, [self] { if (self) self->didTapUndo(); }},
       {ShortcutKey::redoAnnotation, [self] { if (self) self->didTapRedo(); }},
       {ShortcutKey::pinWindow, withDelegate([](AnnotationViewControllerDelegate& delegate) { delegate.pinSelection(); })},
@@ -202,12 +214,12 @@ bool AnnotationViewController::undoAnalyticsTapped() { return std::exchange(undo
 bool AnnotationViewController::redoAnalyticsTapped() { return std::exchange(redoTapped_, false); }
 
 void AnnotationViewController::didTapUndo() {
-  parts_->undo();
+  parts_->history().undo();
   undoTapped_ = true;
 }
 
 void AnnotationViewController::didTapRedo() {
-  parts_->redo();
+  parts_->history().redo();
   redoTapped_ = true;
 }
 

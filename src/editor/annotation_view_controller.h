@@ -3,6 +3,7 @@
 #include "core/annotation_color.h"
 #include "core/annotation_mode.h"
 #include "core/annotation_window_controller.h"
+#include "platform/annotations/annotations_canvas.h"
 #include "platform/container/container.h"
 #include "platform/reactive/cancellable.h"
 #include "platform/reactive/current_value_subject.h"
@@ -24,48 +25,7 @@ class HotKey;
 class HotKeySettingsService;
 class InputSettingsService;
 
-// The annotation canvas as the overlay drives it: its view and the parts the
-// overlay feeds (tool, background image, annotating flag) or asks (history,
-// selection). The drawing tools live behind this seam; the canvas made here
-// draws nothing.
-class AnnotationsManagingParts {
- public:
-  // The tool index the canvas takes when no tool is chosen.
-  static constexpr int noTool = 7;
-
-  AnnotationsManagingParts();
-  virtual ~AnnotationsManagingParts();
-
-  // The drawable view; owned by whoever it is parented to.
-  virtual QWidget* canvasView() const = 0;
-  // Where the canvas has drawn something, in its view's coordinates.
-  virtual QRegion paintedRegion() const { return {}; }
-  virtual bool hasAnnotations() const { return false; }
-  virtual void deselectAll() {}
-  virtual void deleteSelected() {}
-  virtual void undo() {}
-  virtual void redo() {}
-
-  CurrentValueSubject<int>& tool() { return tool_; }
-  CurrentValueSubject<bool>& annotatingActive() { return annotatingActive_; }
-  CurrentValueSubject<QImage>& backgroundImage() { return backgroundImage_; }
-  CurrentValueSubject<ModelColor>& color() { return color_; }
-  CurrentValueSubject<bool>& canUndo() { return canUndo_; }
-  CurrentValueSubject<bool>& canRedo() { return canRedo_; }
-  CurrentValueSubject<bool>& textViewIsEditing() { return textViewIsEditing_; }
-
- private:
-  CurrentValueSubject<int> tool_{noTool};
-  CurrentValueSubject<bool> annotatingActive_{false};
-  CurrentValueSubject<QImage> backgroundImage_{QImage()};
-  CurrentValueSubject<ModelColor> color_{ModelColor()};
-  CurrentValueSubject<bool> canUndo_{false};
-  CurrentValueSubject<bool> canRedo_{false};
-  CurrentValueSubject<bool> textViewIsEditing_{false};
-};
-
-// A new canvas without shared history. Until the drawing tools are built it
-// is an empty, transparent view.
+// A new canvas without shared history; its view goes to whoever lays it out.
 std::unique_ptr<AnnotationsManagingParts> makeAnnotationsCanvas();
 
 // The tool index of the canvas for a mode; none gives noTool.
@@ -100,6 +60,10 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
   ~AnnotationViewController() override;
 
   AnnotationsManagingParts& annotationsParts() const { return *parts_; }
+  // Where the canvas has drawn something, in this view's coordinates.
+  QRegion paintedRegion() const;
+  // For each colour of annotationColors, how many annotations use it.
+  QList<qint64> analyticsColorTypes() const;
   QLabel* imageView() const { return imageView_; }
   bool showsImage() const { return !image_.isNull(); }
   const QImage& image() const { return image_; }
@@ -119,6 +83,12 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
   const std::vector<AnnotationColor>& annotationColors() const { return annotationColors_; }
   void setAnnotationColors(std::vector<AnnotationColor> colors);
   void selectColor(const AnnotationColor& color);
+
+  // The floating tool rows: picking the current tool again turns annotating
+  // off; any other tool becomes current. A colour picked there is the list's
+  // entry of that colour.
+  void didSelectAnnotationMode(AnnotationMode mode);
+  void didSelectColor(const ModelColor& color);
 
   // The overlay's hot keys: the tools, capture shortcuts, undo, redo,
   // delete, the colour digits and Space.

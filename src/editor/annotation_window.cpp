@@ -44,10 +44,14 @@ void AnnotationWindow::refreshShape() {
   // The frozen pixels stand in for the see-through background while the
   // window takes the mouse; otherwise the window is see-through by having
   // no shape where it draws nothing.
-  const bool showPixels = content_ && content_->showsImage() && !ignoresMouseEvents_;
-  if (content_) content_->imageView()->setVisible(showPixels);
-  QRegion region = content_ ? content_->annotationsParts().paintedRegion() : QRegion();
-  if (showPixels) region += rect();
+  // Under the drawings the frozen pixels show too, so that see-through
+  // strokes (highlights, soft edges) lie over the selection as they would
+  // on a composited desktop.
+  const bool hasPixels = content_ && content_->showsImage();
+  if (content_) content_->imageView()->setVisible(hasPixels);
+  QRegion region;
+  if (hasPixels && !ignoresMouseEvents_) region = rect();
+  else if (content_) region = content_->paintedRegion();
   // An empty mask would show the whole window: keep it outside instead.
   if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
   if (mask() != region) setMask(region);

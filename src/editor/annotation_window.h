@@ -99,13 +99,17 @@ class StandardAnnotationWindowController final : public AnnotationWindowControll
   bool showsImage() const override { return content_->showsImage(); }
   void showImage(const QImage& image) override { content_->setImage(image); }
   void publishBackgroundImage(const QImage& image) override {
-    content_->annotationsParts().backgroundImage().send(image);
+    content_->annotationsParts().settings().backgroundImage().send(image);
   }
-  void deselectAllAnnotations() override { content_->annotationsParts().deselectAll(); }
+  void deselectAllAnnotations() override { content_->annotationsParts().canvasModel().deselectAll(); }
   void registerHotKeys() override { content_->registerHotKeys(); }
   void unregisterHotKeys() override { content_->unregisterHotKeys(); }
   AnnotationViewController* viewController() const override { return content_; }
   void setRequestsDelegate(AnnotationViewControllerDelegate* delegate) override { content_->setDelegate(delegate); }
+  void didSelectAnnotationMode(AnnotationMode mode) override { content_->didSelectAnnotationMode(mode); }
+  void didSelectAnnotationColor(const ModelColor& color) override { content_->didSelectColor(color); }
+  QStringList annotationTypes() const override { return content_->annotationsParts().analytics().allAnnotationTypes(); }
+  QList<qint64> annotationColorTypes() const override { return content_->analyticsColorTypes(); }
   bool undoAnalyticsTapped() override { return content_->undoAnalyticsTapped(); }
   bool redoAnalyticsTapped() override { return content_->redoAnalyticsTapped(); }
 

@@ -24,7 +24,7 @@ TEST(AssetCatalogueTest, ImagesOfEveryFolderComeAtTheirOwnSizeAndAtDoubleDensity
   // the annotation tools and the recognise-text button.
   const char* const names[] = {"icon_shutter",       "icon_pause",          "dropdown_icon_small",
                                "pin_icon",           "resize_view",         "resize_view_inversed",
-                               "aspectratio.fill",   "icon_annotation_pen", "icon_annotation_number",
+                               "aspectratio.fill",   "pen_icon",            "toolbar_big_number",
                                "recognize_text_ocr", "icon_microphone_off"};
   for (const char* name : names) {
     SCOPED_TRACE(name);

@@ -127,6 +127,68 @@ TEST_F(AnnotationWindowTest, TakesClicksExactlyWhileAnnotating) {
   expectPatternShows();
 }
 
+TEST_F(AnnotationWindowTest, DrawsWithThePointerAndKeepsTheDrawingOnScreen) {
+  setAnnotating(true);
+  controller_->showImage(screenPixels(selection_));
+  QTest::qWait(150);
+  const QPoint origin = selection_.topLeft();
+  const auto orangeAt = [&](QPoint local) {
+    const QColor shown = screenPixels(selection_).pixelColor(local);
+    const QColor orange = ModelColor::orange.toColor();
+    return std::abs(shown.red() - orange.red()) < 8 && std::abs(shown.green() - orange.green()) < 8 &&
+           std::abs(shown.blue() - orange.blue()) < 8;
+  };
+  ASSERT_TRUE(test::drag(origin + QPoint(60, 100), origin + QPoint(340, 100)));
+  ASSERT_TRUE(test::waitUntil([&] { return orangeAt(QPoint(200, 100)); })) << "the arrow shows on screen";
+  EXPECT_TRUE(content()->annotationsParts().canvasModel().hasAnnotations());
+  EXPECT_FALSE(orangeAt(QPoint(200, 130)));
+
+  // Annotating off: the arrow stays, the rest of the selection is the
+  // screen's own again and takes the clicks.
+  setAnnotating(false);
+  ASSERT_TRUE(test::waitUntil([&] { return orangeAt(QPoint(200, 100)); }));
+  expectPatternShows();
+  PressCounter underneath(pattern_.get());
+  ASSERT_TRUE(test::click(origin + QPoint(200, 200)));
+  ASSERT_TRUE(test::waitUntil([&] { return underneath.presses == 1; }));
+
+  // What the session's analytics read of it.
+  content()->setAnnotationColors({AnnotationColor{0, ModelColor::orange, HotKeyChar::one},
+                                  AnnotationColor{1, ModelColor::yellow, HotKeyChar::two}});
+  EXPECT_EQ(controller_->annotationTypes(), QStringList{QStringLiteral("arrow")});
+  EXPECT_EQ(controller_->annotationColorTypes(), (QList<qint64>{1, 0}));
+
+  // Undone, it is gone from the screen.
+  content()->didTapUndo();
+  ASSERT_TRUE(test::waitUntil([&] { return !orangeAt(QPoint(200, 100)); }));
+  EXPECT_TRUE(content()->undoAnalyticsTapped());
+}
+
+TEST_F(AnnotationWindowTest, TheToolRowsPickToolsAndColoursOfTheOverlay) {
+  struct Requests final : AnnotationViewControllerDelegate {
+    std::vector<std::optional<AnnotationMode>> selected;  // none: toggled
+    std::vector<int> colours;
+    void selectAnnotationMode(AnnotationMode mode) override { selected.push_back(mode); }
+    void toggleAnnotationMode() override { selected.push_back(std::nullopt); }
+    void didChangeAnnotationColor(const AnnotationColor& color) override { colours.push_back(color.id); }
+  } requests;
+  controller_->setRequestsDelegate(&requests);
+  content()->setAnnotationColors({AnnotationColor{0, ModelColor::orange, HotKeyChar::one},
+                                  AnnotationColor{1, ModelColor::green, HotKeyChar::two}});
+  // Without a tool a pick selects it; the current tool picked again
+  // toggles annotating.
+  controller_->didSelectAnnotationMode(AnnotationMode::pen);
+  controller_->setAnnotationMode(AnnotationMode::pen);
+  controller_->didSelectAnnotationMode(AnnotationMode::pen);
+  controller_->didSelectAnnotationMode(AnnotationMode::text);
+  EXPECT_EQ(requests.selected, (std::vector<std::optional<AnnotationMode>>{AnnotationMode::pen, std::nullopt,
+                                                                          AnnotationMode::text}));
+  controller_->didSelectAnnotationColor(ModelColor::green);
+  EXPECT_EQ(requests.colours, std::vector<int>{1});
+  EXPECT_EQ(content()->annotationsParts().settings().color().value(), ModelColor::green);
+  controller_->setRequestsDelegate(nullptr);
+}
+
 TEST_F(AnnotationWindowTest, KeepsTheImageItIsGivenAndPublishesTheBackground) {
   EXPECT_FALSE(controller_->showsImage());
   QImage image(400, 300, QImage::Format_RGB32);
@@ -138,7 +200,7 @@ TEST_F(AnnotationWindowTest, KeepsTheImageItIsGivenAndPublishesTheBackground) {
 
   QImage published;
   const Cancellable subscription =
-      content()->annotationsParts().backgroundImage().sink([&](const QImage& value) { published = value; });
+      content()->annotationsParts().settings().backgroundImage().sink([&](const QImage& value) { published = value; });
   controller_->publishBackgroundImage(image);
   EXPECT_EQ(published, image);
 }
@@ -146,9 +208,9 @@ TEST_F(AnnotationWindowTest, KeepsTheImageItIsGivenAndPublishesTheBackground) {
 TEST_F(AnnotationWindowTest, SendsTheToolToTheCanvas) {
   int tool = -1;
   bool active = true;
-  const Cancellable tools = content()->annotationsParts().tool().sink([&](const int& value) { tool = value; });
+  const Cancellable tools = content()->annotationsParts().settings().tool().sink([&](const int& value) { tool = value; });
   const Cancellable actives =
-      content()->annotationsParts().annotatingActive().sink([&](const bool& value) { active = value; });
+      content()->annotationsParts().settings().annotatingActive().sink([&](const bool& value) { active = value; });
   const struct {
     std::optional<AnnotationMode> mode;
     int tool;

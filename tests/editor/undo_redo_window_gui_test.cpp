@@ -129,8 +129,8 @@ TEST_F(UndoRedoWindowTest, FollowsTheOverlaysHistoryAndDrivesItsUndoAndRedo) {
     bool canRedo;
   } cases[] = {{true, false}, {false, true}, {false, false}};
   for (const auto& entry : cases) {
-    parts.canUndo().send(entry.canUndo);
-    parts.canRedo().send(entry.canRedo);
+    parts.history().canUndo().send(entry.canUndo);
+    parts.history().canRedo().send(entry.canRedo);
     EXPECT_EQ(undo()->isEnabled(), entry.canUndo);
     EXPECT_EQ(redo()->isEnabled(), entry.canRedo);
   }
