@@ -196,14 +196,16 @@ TEST_F(SelectionToolTest, AGivenRectangleIsCapturedWithoutTheOverlay) {
   EXPECT_EQ(sounds_, 1);
 
   // A rectangle beyond every screen is the grab's failure, as a capture
-  // error carrying its text.
+  // error carrying its text and the grabber's reason.
   std::optional<CaptureResult<SelectionScreenshotResult>> outside;
   tool_->captureScreenshot({QRectF(-5000, -5000, 10, 10)}, true, [&outside](auto r) { outside = std::move(r); });
   ASSERT_TRUE(test::waitUntil([&] { return outside.has_value(); }));
   ASSERT_FALSE(outside->ok());
   ASSERT_NE(outside->errorAs<SelectionToolError>(), nullptr);
   EXPECT_EQ(outside->errorAs<SelectionToolError>()->kind, SelectionToolError::Kind::captureError);
-  EXPECT_EQ(outside->errorDescription(), SafeCaptureError::nilImageReturned().localizedDescription());
+  EXPECT_EQ(outside->errorDescription(),
+            SafeCaptureError::nilImageReturned(QStringLiteral("The area to grab is outside the screen"))
+                .localizedDescription());
 }
 
 }  // namespace
