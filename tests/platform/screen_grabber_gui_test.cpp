@@ -191,6 +191,16 @@ TEST(PointerGrabTest, TakesEveryPointerAndKeyEventUntilReleased) {
   EXPECT_TRUE(next->isActive());
   ASSERT_TRUE(test::drag(QPoint(460, 460), QPoint(470, 470)));
   EXPECT_TRUE(test::waitUntil([&] { return nextPressed.size() == 1; })) << "its events come once it is active";
+
+  // A connection that breaks ends the grab as lost, not as an Escape.
+  QSignalSpy lost(next.get(), &PointerGrab::connectionLost);
+  QSignalSpy nextEscape(next.get(), &PointerGrab::escapePressed);
+  next->breakConnection();
+  ASSERT_TRUE(test::drag(QPoint(470, 470), QPoint(480, 480)));
+  ASSERT_TRUE(test::waitUntil([&] { return lost.size() == 1; }));
+  EXPECT_TRUE(lost.first().at(0).toString().contains(QStringLiteral("connection of the pointer grab broke")));
+  EXPECT_TRUE(nextEscape.isEmpty());
+  EXPECT_FALSE(next->isActive());
 }
 
 }  // namespace

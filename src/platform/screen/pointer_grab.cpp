@@ -10,6 +10,8 @@
 
 #include <chrono>
 
+#include <sys/socket.h>
+
 namespace kelvo {
 
 namespace {
@@ -178,6 +180,10 @@ void PointerGrab::release() {
   if (cursor_) xcb_free_cursor(c, cursor_);
   cursor_ = 0;
   if (xcb_connection_has_error(c) == 0) roundTrip(c);
+}
+
+void PointerGrab::breakConnection() {
+  ::shutdown(xcb_get_file_descriptor(connection_->connection()), SHUT_RDWR);
 }
 
 QPoint PointerGrab::pointerPosition() const {

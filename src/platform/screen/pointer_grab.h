@@ -48,6 +48,9 @@ class PointerGrab final : public QObject {
   void release();
   // Both pointer and keyboard are held.
   bool isActive() const { return pointerHeld_ && keyboardHeld_; }
+  // Cuts the grab's connection to the server as a lost connection would be
+  // cut (tests of connectionLost).
+  void breakConnection();
 
  signals:
   // The pending grab holds pointer and keyboard now.
