@@ -16,9 +16,15 @@ namespace {
 
 using test::xdotool;
 
-bool isShown(const QRect& expected) {
+// A shown window whose geometry is `expected` give or take `slack` pixels
+// on each edge.
+bool isShown(const QRect& expected, int slack = 0) {
   for (const auto& [id, window] : test::shownWindows()) {
-    if (window == expected) return true;
+    if (std::abs(window.left() - expected.left()) <= slack && std::abs(window.top() - expected.top()) <= slack &&
+        std::abs(window.right() - expected.right()) <= slack &&
+        std::abs(window.bottom() - expected.bottom()) <= slack) {
+      return true;
+    }
   }
   return false;
 }
@@ -65,8 +71,9 @@ TEST_P(HeldHotKeyE2ETest, AShortcutHeldForTwoSecondsWorksAndTheProgramAnswersMea
   QTest::qWait(static_cast<int>(std::max<qint64>(0, 2000 - held.elapsed())));
   ASSERT_TRUE(xdotool({QStringLiteral("keyup"), keys}));
 
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::pointerHeldByAnother(); }, 5000))
-      << "the program takes the pointer once the keys are up\n"
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return test::pointerHeldByAnother() && test::keyboardHeldByAnother(); }, 5000))
+      << "the program takes the pointer and the keyboard once the keys are up\n"
       << kelvo.log().toStdString();
   EXPECT_FALSE(kelvo.log().contains(QStringLiteral("another program")) ||
                kelvo.log().contains(QStringLiteral("Can't pick a window")) ||
@@ -81,11 +88,19 @@ TEST_P(HeldHotKeyE2ETest, AShortcutHeldForTwoSecondsWorksAndTheProgramAnswersMea
                          QStringLiteral("500"), QStringLiteral("350"), QStringLiteral("mousemove"),
                          QStringLiteral("700"), QStringLiteral("500"), QStringLiteral("mouseup"), QStringLiteral("1")}));
     ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
+    // The session shows it with its header, 8 above and 28 high.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(QRect(300, 200 - 8 - 28, 400, 28), 1); }, 10000))
+        << kelvo.log().toStdString();
+    QTest::qWait(300);
   }
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-  EXPECT_TRUE(QTest::qWaitFor([] { return !test::pointerHeldByAnother(); }, 10000)) << "Escape frees the pointer";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown(firstScreen); }, 10000)) << "and ends what the shortcut opened";
+  EXPECT_TRUE(QTest::qWaitFor([] { return !test::pointerHeldByAnother(); }, 10000))
+      << "Escape frees the pointer\n"
+      << kelvo.log().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown(firstScreen); }, 10000))
+      << "and ends what the shortcut opened\n"
+      << kelvo.log().toStdString();
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
 

@@ -70,6 +70,23 @@ inline bool pointerHeldByAnother() {
   return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
+// Whether another client holds the keyboard now, asked the same way.
+inline bool keyboardHeldByAnother() {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return false;
+  xcb_connection_t* connection = x11->connection();
+  auto reply = xcbReply(xcb_grab_keyboard_reply(
+      connection,
+      xcb_grab_keyboard(connection, 0, x11->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+      nullptr));
+  if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return false;
+  }
+  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
 class SignedInKelvo {
  public:
   SignedInKelvo() = default;
