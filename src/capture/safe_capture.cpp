@@ -37,7 +37,7 @@ CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrab
                    .arg(rootPixels.width())
                    .arg(rootPixels.height())
                    .arg(errorSuffix(grab.error)));
-    return CaptureResult<QImage>::failure(SafeCaptureError::nilImageReturned());
+    return CaptureResult<QImage>::failure(SafeCaptureError::nilImageReturned(grab.error));
   }
   return CaptureResult<QImage>::success(std::move(grab.image));
 }

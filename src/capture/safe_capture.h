@@ -23,7 +23,7 @@ std::optional<QRect> rootPixelRect(const QRectF& displaySpaceRect, const ScreenP
 
 // The pixels of a root rectangle at the display's full density, one pixel
 // per device pixel. A grab that gives no image fails with
-// SafeCaptureError::nilImageReturned (the grabber's reason is logged).
+// SafeCaptureError::nilImageReturned with the grabber's reason (also logged).
 // Blocking; any thread.
 CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber);
 

@@ -189,7 +189,11 @@ void ScreenCaptureScene::startSelectionAroundMouse(const QSizeF& size) {
   const QPointF mouse = provider->mouseLocation();
   const std::optional<Screen> screen = screenCaptureHelper_->screenWithMouse(mouse);
   if (!screen) return;
-  const QRectF rect = settings_->latestSelection().value_or(
+  // The latest selection only when it lies on the screen the selection
+  // opens on.
+  std::optional<QRectF> latest = settings_->latestSelection();
+  if (latest && !screen->frame.contains(*latest)) latest.reset();
+  const QRectF rect = latest.value_or(
       QRectF(mouse.x() - size.width() * 0.5, mouse.y() - size.height() * 0.5, size.width(), size.height()));
   if (!environment_.takeFullScreenshot) return;
   environment_.takeFullScreenshot(

@@ -248,6 +248,8 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
   void didChangeAnnotationColor(const AnnotationColor& color);
   void annotationSettingsDidChange(const std::vector<AnnotationColor>& colors);
   void didBeginTextEditing();
+  // Ends text editing and gives the bottom toolbar its one-key shortcuts back.
+  void didEndTextEditing();
   void toggleAnnotationMode();
 
   // The scene as the toolbars' delegates; expire with the scene.
@@ -353,7 +355,8 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
   AfterCapture& afterCapture();
   AnalyticsProperties annotationAnalyticsProperties();
   void runCaptureBranch(SelectionCaptureAction action, const ScreenshotInput& input);
-  void finishCaptureBranch();
+  // Ends the session, then shows `error` when there is one.
+  void finishCaptureBranch(const QString& error = {});
   std::shared_ptr<AfterCapture> afterCapture_;
 };
 

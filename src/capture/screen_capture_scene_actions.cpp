@@ -51,7 +51,7 @@ class SceneAnnotationRequests final : public AnnotationViewControllerDelegate {
   }
   void didChangeAnnotationColor(const AnnotationColor& color) override { scene_.didChangeAnnotationColor(color); }
   void didBeginTextEditing() override { scene_.didBeginTextEditing(); }
-  void didEndTextEditing() override { scene_.setIsEditingText(false); }
+  void didEndTextEditing() override { scene_.didEndTextEditing(); }
   void prepareForCapture(std::function<void()> completion) override { scene_.prepareForCapture(std::move(completion)); }
   void captureSelection(int action) override {
     if (action < 0 || action > static_cast<int>(SelectionCaptureAction::recognizeText)) {
@@ -172,8 +172,9 @@ void ScreenCaptureScene::runCaptureBranch(SelectionCaptureAction action, const S
       if (!actions.takeAreaScreenshot) return finishCaptureBranch();
       actions.takeAreaScreenshot(input, false, [alive, this](CaptureResult<ScreenshotData> result) {
         if (!alive.lock()) return;
+        QString error;
         if (!result) {
-          showCaptureError(QStringLiteral("Error capturing = ") + result.errorDescription());
+          error = QStringLiteral("Error capturing = ") + result.errorDescription();
         } else if (!result.value().fileUrl.isEmpty()) {
           const QUrl fileUrl = result.value().fileUrl;
           if (afterCapture().shareService) {
@@ -181,12 +182,12 @@ void ScreenCaptureScene::runCaptureBranch(SelectionCaptureAction action, const S
           } else {
             // The screenshot stays where it was written; only the upload
             // cannot happen.
-            showCaptureError(QStringLiteral("Error capturing = ") +
-                             QStringLiteral("This build can't upload screenshots. The screenshot was saved as %1")
-                                 .arg(QDir::toNativeSeparators(fileUrl.toLocalFile())));
+            error = QStringLiteral("Error capturing = ") +
+                    QStringLiteral("This build can't upload screenshots. The screenshot was saved as %1")
+                        .arg(QDir::toNativeSeparators(fileUrl.toLocalFile()));
           }
         }
-        finishCaptureBranch();
+        finishCaptureBranch(error);
       });
       return;
     }
@@ -195,8 +196,9 @@ void ScreenCaptureScene::runCaptureBranch(SelectionCaptureAction action, const S
       const bool saveToFiles = settings_->saveToFilesOnCopy();
       actions.copyAreaScreenshot(input, !saveToFiles, [alive, this](CaptureResult<ScreenshotData> result) {
         if (!alive.lock()) return;
+        QString error;
         if (!result) {
-          showCaptureError(QStringLiteral("Error copying image = ") + result.errorDescription());
+          error = QStringLiteral("Error copying image = ") + result.errorDescription();
         } else if (!result.value().fileUrl.isEmpty()) {
           if (const auto& notifications = afterCapture().userNotificationsSender.get()) {
             notifications->send(NotificationType::paste(capitalized(qtTrId("title_screenshot"))),
@@ -205,7 +207,7 @@ void ScreenCaptureScene::runCaptureBranch(SelectionCaptureAction action, const S
             Log::notice(QStringLiteral("The screenshot is on the clipboard; this build has no notifications to say so"));
           }
         }
-        finishCaptureBranch();
+        finishCaptureBranch(error);
       });
       return;
     }
@@ -213,22 +215,27 @@ void ScreenCaptureScene::runCaptureBranch(SelectionCaptureAction action, const S
       if (!actions.captureDisplayImage) return finishCaptureBranch();
       actions.captureDisplayImage(input.quartzConvertedFrame, [alive, this](CaptureResult<QImage> result) {
         if (!alive.lock()) return;
+        QString error;
         if (!result) {
-          showCaptureError(QStringLiteral("Can't capture image for screenshot recognition. Error = ") +
-                           result.errorDescription());
+          error = QStringLiteral("Can't capture image for screenshot recognition. Error = ") + result.errorDescription();
         } else if (const CaptureActions& current = *afterCapture().actions;
                    current.recognizeImage && !current.recognizeImage(result.value())) {
-          showCaptureError(QStringLiteral("Can't recognise the text: this build has no notifications to report it with"));
+          error = QStringLiteral("Can't recognise the text: this build has no notifications to report it with");
         }
         // The session closes while the text is recognised.
-        finishCaptureBranch();
+        finishCaptureBranch(error);
       });
       return;
     }
   }
 }
 
-void ScreenCaptureScene::finishCaptureBranch() { changeState(ScreenCaptureState::hidden); }
+void ScreenCaptureScene::finishCaptureBranch(const QString& error) {
+  // The capture is over before its alert is shown: the alert waits for the
+  // user, and a new selection meanwhile must be able to capture.
+  changeState(ScreenCaptureState::hidden);
+  if (!error.isEmpty()) showCaptureError(error);
+}
 
 void ScreenCaptureScene::showCaptureError(const QString& message) {
   if (environment_.alerts) environment_.alerts->presentError(message);

@@ -391,6 +391,13 @@ void ScreenCaptureScene::didBeginTextEditing() {
   if (toolbarWindowController_) toolbarWindowController_->clearHotKeys();
 }
 
+void ScreenCaptureScene::didEndTextEditing() {
+  isEditingText_ = false;
+  // Only a toolbar that is shown holds its keys: a session already ended
+  // registers nothing.
+  if (toolbarWindowController_ && selectionController_) toolbarWindowController_->registerHotKeys();
+}
+
 void ScreenCaptureScene::toggleAnnotationMode() {
   // Turning it off resets both toolbars' tool rows.
   setIsAnnotationModeEnabled(!isAnnotationModeEnabled_);

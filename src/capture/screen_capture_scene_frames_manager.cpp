@@ -7,12 +7,14 @@ namespace kelvo {
 namespace {
 
 // One axis of validatedFrame: the start of a span of `length` at `start`
-// placed on [low, high].
+// placed on [low, high]. A span that starts before the screen is moved to
+// its start; one that ends past the screen is moved back by its overflow,
+// counted from where it was given. A span longer than the screen is thus
+// shifted by its overflow at the far edge and stays partly outside.
 double validatedStart(double start, double length, double low, double high) {
-  if (length > high - low) return low;
-  if (start < low) return low;
-  if (start + length > high) return high - length;
-  return start;
+  const double moved = start < low ? low : start;
+  const double overflow = high - (start + length);
+  return overflow < 0 ? moved + overflow : moved;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/selection_preset_service.h"
 #include "core/settings.h"
 #include "core/webcam_scene.h"
+#include "platform/logging/log.h"
 
 namespace kelvo {
 
@@ -57,6 +58,13 @@ void ScreenCaptureScene::sizeControlDidSelectPreset(SelectionPresetType preset) 
 void ScreenCaptureScene::selectionDoubleClicked() {
   const QRectF current = framesManager_.captureFrame();
   const std::optional<QRectF> latest = settings_->latestSelection();
+  // A selection remembered from a session on another screen is not applied
+  // here: the selection would leave its own screen. It stays remembered for
+  // a session on its screen.
+  if (latest && !selectedScreenFrame().contains(*latest)) {
+    Log::debug(QStringLiteral("The latest selection lies on another screen; the selection stays as it is"));
+    return;
+  }
 
   if (selectionPresetService_->currentPresetType() != SelectionPresetType::freeform) {
     if (!latest) return;

@@ -70,6 +70,21 @@ void SelectionOverlayController::performSelection(CaptureCompletion<Selection> c
     return fail(makeCaptureError(SelectionToolError::captureError(qtTrId("selectiontool_pointer_busy"))));
   }
 
+  if (!grab_->isActive()) {
+    // The shortcut that opened the selection may still be held, or a menu
+    // of another program is open: the overlay shows at once and takes the
+    // pointer and keyboard when they come free.
+    Log::info(QStringLiteral("The pointer or keyboard is held; the selection takes them when they come free"));
+  }
+  connect(grab_.get(), &PointerGrab::failed, this, [this](const QString& reason) {
+    Log::error(QStringLiteral("Can't show the selection overlay. %1").arg(errorSuffix(reason)));
+    finish(CaptureResult<Selection>::failure(SelectionToolError::captureError(qtTrId("selectiontool_pointer_busy"))));
+  });
+  connect(grab_.get(), &PointerGrab::connectionLost, this, [this](const QString& reason) {
+    Log::error(QStringLiteral("The custom selection ended: the pointer was lost. %1").arg(errorSuffix(reason)));
+    finish(CaptureResult<Selection>::failure(SelectionToolError::userCancelled()));
+  });
+
   Log::info(QStringLiteral("Showing custom selection overlay on %1 screen(s)").arg(screens.size()));
   activeContinuation_ = std::move(completion);
   for (const Screen& screen : screens) {

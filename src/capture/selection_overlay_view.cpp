@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace kelvo {
@@ -41,16 +43,21 @@ void SelectionOverlayView::mouseDown(QPointF point) {
   update();
 }
 
+QPointF SelectionOverlayView::bounded(QPointF point) const {
+  return {std::clamp(point.x(), 0.0, static_cast<double>(width())),
+          std::clamp(point.y(), 0.0, static_cast<double>(height()))};
+}
+
 void SelectionOverlayView::mouseDragged(QPointF point) {
   if (!selectionOrigin_) return;
-  currentPoint_ = point;
+  currentPoint_ = bounded(point);
   update();
   updateLabel();
 }
 
 void SelectionOverlayView::mouseUp(QPointF point) {
   if (!selectionOrigin_) return;
-  currentPoint_ = point;
+  currentPoint_ = bounded(point);
   const QRectF selection = selectionRect();
   if (selection.width() > 1 && selection.height() > 1) {
     Log::info(QStringLiteral("Custom selection completed. Rect: %1").arg(describeRect(selection)));

@@ -21,7 +21,9 @@ namespace kelvo {
 //
 // Input comes from the overlay's pointer grab through mouseDown(),
 // mouseDragged(), mouseUp() and keyDown(); Qt's own mouse and key events
-// of the window lead to the same calls. Main thread.
+// of the window lead to the same calls. A drag stays on the screen it
+// started on: a pointer beyond the view's edges holds the rectangle at the
+// edge, so what is shown is what is selected. Main thread.
 class SelectionOverlayView final : public QWidget {
   Q_OBJECT
 
@@ -57,6 +59,8 @@ class SelectionOverlayView final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The point held inside the view.
+  QPointF bounded(QPointF point) const;
   void updateLabel();
 
   QImage screenPicture_;

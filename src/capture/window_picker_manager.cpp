@@ -26,6 +26,26 @@ void WindowPickerManager::startListening(Callback callback) {
     return;
   }
   const quint64 generation = generation_;
+  // A grab that is not active yet (the shortcut that started the pick is
+  // still held) starts delivering events once it is; one that gives up ends
+  // the pick as Escape would.
+  connect(grab_.get(), &PointerGrab::failed, this, [this, generation](const QString& reason) {
+    Log::error(QStringLiteral("Can't pick a window: the pointer is not available. %1").arg(errorSuffix(reason)));
+    QTimer::singleShot(0, this, [this, generation] {
+      if (generation == generation_) cancel();
+    });
+  });
+  connect(grab_.get(), &PointerGrab::connectionLost, this, [this, generation](const QString& reason) {
+    Log::error(QStringLiteral("The window pick ended: the pointer was lost. %1").arg(errorSuffix(reason)));
+    QTimer::singleShot(0, this, [this, generation] {
+      if (generation == generation_) cancel();
+    });
+  });
+  connect(grab_.get(), &PointerGrab::grabbed, this, [this, generation] {
+    QTimer::singleShot(0, this, [this, generation] {
+      if (generation == generation_) handleEvent(false);
+    });
+  });
   // Each event is handled in a task of its own on the main loop; a task of
   // an earlier pick finds another generation and does nothing.
   auto post = [this, generation](bool leftMouseUp) {

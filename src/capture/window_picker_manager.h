@@ -34,8 +34,9 @@ class WindowPickerManager final : public QObject {
 
   // Stops any pick, then listens. After a click the callback gets the window
   // (or none) and the manager goes on listening until its owner stops it;
-  // Escape stops it and calls the callback with none. When the pointer
-  // cannot be had (another program holds it) the pick ends at once, as
+  // Escape stops it and calls the callback with none. A pointer held by
+  // the shortcut that started the pick is waited for without blocking; when
+  // the pointer cannot be had (another program keeps it) the pick ends as
   // Escape would end it, and the reason is logged.
   void startListening(Callback callback);
   // Ends a pick without calling the callback; events still queued do

@@ -27,18 +27,25 @@ struct ScreenshotCapturerError final : LocalizedError {
   ScreenshotCapturerError(Kind k, DisplayID id) : kind(k), displayID(id) {}
 };
 
-// A grab of the screen that gave no pixels.
+// A grab of the screen that gave no pixels; `reason` says what failed when
+// the grabber knows it.
 struct SafeCaptureError final : LocalizedError {
   enum class Kind { nilImageReturned };
 
-  static SafeCaptureError nilImageReturned() { return SafeCaptureError(); }
-
-  QString localizedDescription() const override {
-    return QStringLiteral(
-        "Screen capture returned no image. The screen recording permission may not be granted, or the captured "
-        "content is no longer available.");
+  static SafeCaptureError nilImageReturned(QString reason = {}) {
+    SafeCaptureError error;
+    error.reason = std::move(reason);
+    return error;
   }
 
+  // Linux has no screen-recording permission to blame: the text names the
+  // grabber's reason instead.
+  QString localizedDescription() const override {
+    if (!reason.isEmpty()) return QStringLiteral("Screen capture returned no image: %1").arg(reason);
+    return QStringLiteral("Screen capture returned no image. The captured content is no longer available.");
+  }
+
+  QString reason;
   Kind kind = Kind::nilImageReturned;
 };
 

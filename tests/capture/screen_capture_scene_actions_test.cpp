@@ -246,6 +246,15 @@ TEST_F(ScreenCaptureSceneActionsTest, AFailedCaptureShowsThePrefixedErrorAndHide
     openSelection(QRectF(100, 100, 400, 300));
     scene().requestCapture(c.action);
     runTasks();
+    // While the alert is up the failed capture is over: a new selection can
+    // be copied meanwhile.
+    bool endedBeforeTheAlert = false;
+    alerts_->whileShown = [&] {
+      alerts_->whileShown = nullptr;
+      endedBeforeTheAlert = scene().state() == ScreenCaptureState::hidden && !scene().isCapturePrepared();
+      openSelection(QRectF(200, 200, 300, 200));
+      scene().requestCapture(SelectionCaptureAction::copy);
+    };
     if (c.action == SelectionCaptureAction::recognizeText) {
       ASSERT_EQ(displayCaptures_.size(), 1u);
       displayCaptures_[0].completion(CaptureResult<QImage>::failure(c.error));
@@ -254,7 +263,12 @@ TEST_F(ScreenCaptureSceneActionsTest, AFailedCaptureShowsThePrefixedErrorAndHide
       shots_[0].completion(CaptureResult<ScreenshotData>::failure(c.error));
     }
     EXPECT_THAT(alerts_->messages, ::testing::ElementsAre(c.alert));
-    EXPECT_EQ(scene().state(), ScreenCaptureState::hidden);
+    EXPECT_TRUE(endedBeforeTheAlert);
+    EXPECT_TRUE(scene().isCapturePrepared()) << "the new selection's copy is under way";
+    const size_t before = shots_.size();
+    runTasks();
+    EXPECT_EQ(shots_.size(), before + 1) << "and takes its screenshot";
+    scene().changeState(ScreenCaptureState::hidden);
   }
   EXPECT_TRUE(share_->shared.empty());
   EXPECT_TRUE(notifications_->sent.empty());

@@ -661,14 +661,25 @@ TEST_F(ScreenCaptureSceneDevicesTest, ColoursReachBothToolbars) {
   EXPECT_THAT(journal_.calls, ElementsAre("embedded.colors 0", "toolbar.colors 0"));
 }
 
-TEST_F(ScreenCaptureSceneDevicesTest, TextEditingDropsTheBottomToolbarsLetterKeys) {
+TEST_F(ScreenCaptureSceneDevicesTest, TextEditingDropsTheBottomToolbarsLetterKeysUntilItEnds) {
   openSelection();
+  const size_t registered = callsOf("toolbar.registerHotKeys").size();
 
   scene().didBeginTextEditing();
 
   EXPECT_TRUE(scene().isEditingText());
   EXPECT_THAT(callsOf("toolbar.clearHotKeys"), ::testing::SizeIs(1));
   EXPECT_THAT(callsOf("embedded.clearHotKeys"), IsEmpty());
+  EXPECT_THAT(callsOf("toolbar.registerHotKeys"), ::testing::SizeIs(registered));
+
+  // Every text annotation of the session gives the keys back when it ends.
+  for (int text = 1; text <= 2; ++text) {
+    scene().didEndTextEditing();
+    EXPECT_FALSE(scene().isEditingText());
+    EXPECT_THAT(callsOf("toolbar.registerHotKeys"), ::testing::SizeIs(registered + text));
+    if (text == 1) scene().didBeginTextEditing();
+  }
+  EXPECT_THAT(callsOf("embedded.registerHotKeys"), IsEmpty());
 }
 
 // ---------------------------------------------------------------- record button

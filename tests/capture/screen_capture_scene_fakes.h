@@ -297,9 +297,14 @@ class FakeSceneWindowFactory final : public ScreenCaptureSceneWindowFactory {
 
 class FakeAlerts final : public AlertsPresenterService {
  public:
-  void presentError(const QString& message) override { messages.push_back(message); }
+  void presentError(const QString& message) override {
+    messages.push_back(message);
+    if (whileShown) whileShown();
+  }
   void present(const LocalizedError& error) override { messages.push_back(error.localizedDescription()); }
   std::vector<QString> messages;
+  // Runs while an error alert is up, as the user's next steps would.
+  std::function<void()> whileShown;
 };
 
 class FakeImageEditor final : public ImageEditorService {

@@ -108,7 +108,7 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheSelectionAndItsToolWindowsStandAroundIt
   QApplication::processEvents();
   QTest::qWait(400);  // the fades settle before the picture is taken
   QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                               QStringLiteral("/tmp/h7-scene-shot.png")});
+                                               home_.filePath(QStringLiteral("session.png"))});
 
   ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
   ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }))

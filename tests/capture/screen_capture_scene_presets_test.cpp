@@ -122,6 +122,34 @@ TEST_F(ScreenCaptureScenePresetsTest, DoubleClickOnAPresetWithNothingRememberedD
   EXPECT_EQ(presets_->currentPresetType(), SelectionPresetType::p_16_9);
 }
 
+TEST_F(ScreenCaptureScenePresetsTest, ASelectionRememberedOnAnotherScreenIsNotAppliedByADoubleClick) {
+  // A session on the second screen ends and is remembered.
+  openSelection(QRectF(2000, 200, 500, 300), secondScreen());
+  scene().changeState(ScreenCaptureState::hidden);
+  ASSERT_EQ(settings_->latestSelection(), QRectF(2000, 200, 500, 300));
+
+  // The next one is on the first screen: neither its free shape nor a preset
+  // shape jumps to the other screen.
+  openSelection(QRectF(500, 100, 700, 400));
+  doubleClick();
+  EXPECT_EQ(selection(), QRectF(500, 100, 700, 400));
+  EXPECT_EQ(scene().framesManager().captureFrame(), QRectF(500, 100, 700, 400));
+  choose(SelectionPresetType::p_1_1);
+  ASSERT_EQ(selection(), QRectF(650, 100, 400, 400));
+  settings_->setLatestSelection(QRectF(2000, 200, 500, 300));
+  doubleClick();
+  EXPECT_EQ(selection(), QRectF(650, 100, 400, 400));
+  EXPECT_EQ(presets_->currentPresetType(), SelectionPresetType::p_1_1);
+  EXPECT_EQ(settings_->latestSelection(), QRectF(2000, 200, 500, 300)) << "it stays for its own screen";
+
+  // On its own screen it is applied as before.
+  scene().changeState(ScreenCaptureState::hidden);
+  settings_->setLatestSelection(QRectF(2000, 200, 500, 300));
+  openSelection(QRectF(2100, 300, 400, 200), secondScreen());
+  doubleClick();
+  EXPECT_EQ(selection(), QRectF(2000, 200, 500, 300));
+}
+
 TEST_F(ScreenCaptureScenePresetsTest, DraggingOntoTheWholeScreenSwitchesToFullScreen) {
   for (const Screen& screen : {mainScreen(), secondScreen()}) {
     defaults_->remove(settings_keys::selectionPresetType);

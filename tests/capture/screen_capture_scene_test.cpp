@@ -268,6 +268,16 @@ TEST_F(ScreenCaptureSceneTest, SelectionAroundTheMouseUsesTheLatestSelectionElse
   ASSERT_EQ(fullScreenshots_.size(), 2u);
   fullScreenshots_[1](CaptureResult<ScreenshotData>::success({full, QRectF(0, 0, 1920, 1080), {}}));
   EXPECT_EQ(scene().framesManager().captureFrame(), QRectF(50, 60, 300, 250));
+  pressEscape();
+
+  // With the mouse on the other screen the remembered one would lie off
+  // the selection's screen: a centred rectangle instead.
+  screens_->setMouseLocation(QPointF(2560, 568));
+  scene().startSelectionAroundMouse(QSizeF(500, 200));
+  ASSERT_EQ(fullScreenshots_.size(), 3u);
+  fullScreenshots_[2](CaptureResult<ScreenshotData>::success({full, QRectF(0, 0, 1920, 1080), {}}));
+  EXPECT_EQ(scene().framesManager().captureFrame(), QRectF(2310, 468, 500, 200));
+  EXPECT_EQ(scene().framesManager().selectedScreen()->id, QStringLiteral("SECOND"));
 }
 
 TEST_F(ScreenCaptureSceneTest, SelectionAroundTheMouseFailuresChangeNothing) {

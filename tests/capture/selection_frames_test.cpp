@@ -52,11 +52,12 @@ TEST(ScreenCaptureSceneFramesManagerTest, ValidatedFrameMovesTheRectangleOntoThe
       {{200, 300, 100, 100}, mainFrame, {200, 300, 100, 100}},
       {{0, 0, 1440, 900}, mainFrame, {0, 0, 1440, 900}},
       {{-5, -7, 100, 100}, mainFrame, {0, 0, 100, 100}},
-      // Wider or taller than the screen: starts at its left or lower edge,
-      // whichever side it overflowed.
-      {{-10, 100, 2000, 100}, mainFrame, {0, 100, 2000, 100}},
-      {{500, 100, 2000, 100}, mainFrame, {0, 100, 2000, 100}},
-      {{100, 50, 100, 1000}, mainFrame, {100, 0, 100, 1000}},
+      // Wider or taller than the screen: moved to the near edge when it
+      // starts before it, then back by its overflow at the far edge, both
+      // counted from the given rectangle; it stays partly outside.
+      {{-10, 100, 2000, 100}, mainFrame, {-550, 100, 2000, 100}},
+      {{500, 100, 2000, 100}, mainFrame, {-560, 100, 2000, 100}},
+      {{100, 50, 100, 1000}, mainFrame, {100, -100, 100, 1000}},
       {{100, -300, 100, 1000}, mainFrame, {100, 0, 100, 1000}},
       // A screen away from the origin.
       {{1400, 1000, 200, 100}, {1440, 0, 1280, 1024}, {1440, 924, 200, 100}},

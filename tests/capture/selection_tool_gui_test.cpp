@@ -88,6 +88,14 @@ TEST_F(SelectionToolTest, ADragSelectsTheRectangleAndItsPixelsOnEveryScreen) {
       {"main screen", QRect(200, 150, 400, 300), QPoint(250, 200), QPoint(450, 350), false},
       {"main screen, dragged up and left", QRect(200, 150, 400, 300), QPoint(550, 420), QPoint(300, 170), false},
       {"second screen", QRect(2100, 200, 400, 300), QPoint(2150, 250), QPoint(2350, 400), true},
+      // A drag that runs onto the other screen stops at the edge of the one
+      // it started on: the selection is what the overlay showed.
+      {"main screen onto the second", QRect(1600, 150, 640, 400), QPoint(1700, 200), QPoint(2100, 400), true},
+      {"second screen onto the main", QRect(1600, 150, 640, 400), QPoint(2100, 300), QPoint(1800, 500), true},
+  };
+  // The test desktop's screens in X11: 1920 x 1080, 1280 x 1024 to its right.
+  const auto screenOf = [](QPoint point) {
+    return point.x() < 1920 ? QRect(0, 0, 1920, 1080) : QRect(1920, 0, 1280, 1024);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,8 +108,9 @@ TEST_F(SelectionToolTest, ADragSelectsTheRectangleAndItsPixelsOnEveryScreen) {
     ASSERT_TRUE(result.ok()) << result.errorDescription().toStdString();
     // The main screen is at the root's origin: display space and root
     // coordinates agree.
-    const QRect expected(std::min(c.from.x(), c.to.x()), std::min(c.from.y(), c.to.y()),
-                         std::abs(c.from.x() - c.to.x()), std::abs(c.from.y() - c.to.y()));
+    const QRect expected = QRect(std::min(c.from.x(), c.to.x()), std::min(c.from.y(), c.to.y()),
+                                 std::abs(c.from.x() - c.to.x()), std::abs(c.from.y() - c.to.y()))
+                               .intersected(screenOf(c.from));
     ASSERT_TRUE(result.value().rect.has_value());
     EXPECT_EQ(*result.value().rect, QRectF(expected));
     const QImage& image = result.value().image;
@@ -187,14 +196,16 @@ TEST_F(SelectionToolTest, AGivenRectangleIsCapturedWithoutTheOverlay) {
   EXPECT_EQ(sounds_, 1);
 
   // A rectangle beyond every screen is the grab's failure, as a capture
-  // error carrying its text.
+  // error carrying its text and the grabber's reason.
   std::optional<CaptureResult<SelectionScreenshotResult>> outside;
   tool_->captureScreenshot({QRectF(-5000, -5000, 10, 10)}, true, [&outside](auto r) { outside = std::move(r); });
   ASSERT_TRUE(test::waitUntil([&] { return outside.has_value(); }));
   ASSERT_FALSE(outside->ok());
   ASSERT_NE(outside->errorAs<SelectionToolError>(), nullptr);
   EXPECT_EQ(outside->errorAs<SelectionToolError>()->kind, SelectionToolError::Kind::captureError);
-  EXPECT_EQ(outside->errorDescription(), SafeCaptureError::nilImageReturned().localizedDescription());
+  EXPECT_EQ(outside->errorDescription(),
+            SafeCaptureError::nilImageReturned(QStringLiteral("The area to grab is outside the screen"))
+                .localizedDescription());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,13 +68,24 @@ class OtherClient {
   xcb_connection_t* connection_;
 };
 
-// Whether Num Lock is on, from the server's keyboard state.
-bool numLockOn() {
+// Whether `name` ("Caps", "Num") Lock is on, from the server's keyboard
+// state.
+bool lockOn(const char* name) {
   QProcess xset;
   xset.start(QStringLiteral("xset"), {QStringLiteral("q")});
   xset.waitForFinished();
   const QString output = QString::fromLocal8Bit(xset.readAllStandardOutput());
-  return output.contains(QRegularExpression(QStringLiteral("Num Lock:\\s+on")));
+  return output.contains(QRegularExpression(QStringLiteral("%1 Lock:\\s+on").arg(QString::fromUtf8(name))));
+}
+
+// Turns the lock of `name` on or off with its key.
+::testing::AssertionResult setLock(const char* name, bool on) {
+  if (lockOn(name) == on) return ::testing::AssertionSuccess();
+  if (!pressKey(QStringLiteral("%1_Lock").arg(QString::fromUtf8(name)))) {
+    return ::testing::AssertionFailure() << "no " << name << " Lock key";
+  }
+  if (!waitUntil([&] { return lockOn(name) == on; })) return ::testing::AssertionFailure() << name << " Lock stuck";
+  return ::testing::AssertionSuccess();
 }
 
 class HotKeysControllerTest : public ::testing::Test {
@@ -84,7 +96,8 @@ class HotKeysControllerTest : public ::testing::Test {
     CrashReporter::configure(folder_.path());
   }
   void TearDown() override {
-    if (numLockOn()) pressKey(QStringLiteral("Num_Lock"));
+    setLock("Num", false);
+    setLock("Caps", false);
     CrashReporter::reset();
   }
   QString recordedErrors() const {
@@ -102,24 +115,36 @@ class HotKeysControllerTest : public ::testing::Test {
   QTemporaryDir folder_;
 };
 
-TEST_F(HotKeysControllerTest, FiresOncePerPressWithAndWithoutNumLock) {
+TEST_F(HotKeysControllerTest, FiresOncePerPressInEveryLockState) {
   Counts counts;
   const auto hotKey = counted(cmdShiftF7, counts);
-  for (int press = 1; press <= 2; ++press) {
-    tap(QStringLiteral("ctrl+shift+F7"), [&] { return counts.up == press; });
-    EXPECT_EQ(counts.down, press);
-    EXPECT_EQ(counts.up, press);
+  const struct {
+    const char* name;
+    bool caps;
+    bool num;
+  } states[] = {
+      {"no lock", false, false},
+      {"Caps Lock", true, false},
+      {"Num Lock", false, true},
+      {"Caps Lock and Num Lock", true, true},
+  };
+  int presses = 0;
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.name);
+    ASSERT_TRUE(setLock("Caps", state.caps));
+    ASSERT_TRUE(setLock("Num", state.num));
+    for (int press = 1; press <= 2; ++press) {
+      ++presses;
+      tap(QStringLiteral("ctrl+shift+F7"), [&] { return counts.up == presses; });
+      EXPECT_EQ(counts.down, presses);
+      EXPECT_EQ(counts.up, presses);
+    }
   }
-  ASSERT_TRUE(pressKey(QStringLiteral("Num_Lock")));
-  ASSERT_TRUE(waitUntil(numLockOn));
-  tap(QStringLiteral("ctrl+shift+F7"), [&] { return counts.up == 3; });
-  EXPECT_EQ(counts.down, 3);
-  EXPECT_EQ(counts.up, 3);
 
   // Other modifiers, or none, are other combinations.
   tap(QStringLiteral("ctrl+F7"), [] { return false; });
   tap(QStringLiteral("F7"), [] { return false; });
-  EXPECT_EQ(counts.down, 3);
+  EXPECT_EQ(counts.down, presses);
 }
 
 TEST_F(HotKeysControllerTest, AHeldKeyPressesOnceAndReleasesOnTheRealRelease) {

@@ -179,7 +179,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
   ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
   QTest::qWait(800);  // the session's windows map and paint
   QProcess::execute(QStringLiteral("import"),
-                    {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("/tmp/h9-e2e-selection.png")});
+                    {QStringLiteral("-window"), QStringLiteral("root"), kelvo.path(QStringLiteral("selection.png"))});
 
   // The overlay takes its shortcuts as soon as the session shows it: no
   // click into the selection is needed.

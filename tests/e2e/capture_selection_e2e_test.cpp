@@ -68,7 +68,7 @@ TEST_F(CaptureSelectionE2ETest, TheAreaHotKeyADragAndEscape) {
   EXPECT_TRUE(isShown(secondScreen, 0)) << "the selection window covers the second screen";
   QTest::qWait(500);  // the tool windows paint before the picture is taken
   QProcess::execute(QStringLiteral("import"),
-                    {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("/tmp/h7-e2e-shot.png")});
+                    {QStringLiteral("-window"), QStringLiteral("root"), kelvo.path(QStringLiteral("session.png"))});
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown(header) && !isShown(sizeControl) && !isShown(secondScreen, 0); },

@@ -5,6 +5,7 @@
 // work, with its log collected for the assertions.
 #include "platform/defaults/user_defaults.h"
 #include "platform/screen/x11_connection.h"
+#include "platform/urlscheme/single_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,42 @@ inline std::vector<std::pair<xcb_window_t, QRect>> shownWindows() {
     if (geometry) result.emplace_back(children[i], QRect(geometry->x, geometry->y, geometry->width, geometry->height));
   }
   return result;
+}
+
+// Whether another client holds the pointer now: a grab of our own is
+// refused then (and let go at once when it is not).
+inline bool pointerHeldByAnother() {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return false;
+  xcb_connection_t* connection = x11->connection();
+  auto reply = xcbReply(xcb_grab_pointer_reply(
+      connection,
+      xcb_grab_pointer(connection, 0, x11->root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+                       XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+      nullptr));
+  if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return false;
+  }
+  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+// Whether another client holds the keyboard now, asked the same way.
+inline bool keyboardHeldByAnother() {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return false;
+  xcb_connection_t* connection = x11->connection();
+  auto reply = xcbReply(xcb_grab_keyboard_reply(
+      connection,
+      xcb_grab_keyboard(connection, 0, x11->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+      nullptr));
+  if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return false;
+  }
+  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
 class SignedInKelvo {
@@ -94,6 +131,12 @@ class SignedInKelvo {
 
   bool waitForLog(const char* text, int timeoutMs = 20000) {
     return QTest::qWaitFor([&] { return log().contains(QString::fromUtf8(text)); }, timeoutMs);
+  }
+
+  // Whether the program's main loop answers a second instance within
+  // `timeoutMs` (an empty hand-over, which it takes and does nothing with).
+  bool answers(int timeoutMs) const {
+    return SingleInstance::send(path(QStringLiteral("runtime/kelvo.socket")), {}, timeoutMs);
   }
 
   void stop() {

@@ -5,6 +5,7 @@
 
 #include "capture/desktop_input.h"
 #include "core/alerts_presenter.h"
+#include "core/hot_key.h"
 #include "core/screen_capture.h"
 #include "core/screenshot_errors.h"
 #include "core/service_keys.h"
@@ -139,17 +140,22 @@ TEST_F(GlobalHotKeysManagerTest, TheLaterRowTakesASharedCombination) {
 TEST_F(GlobalHotKeysManagerTest, ThePopoverToggleActsOncePerThrottleInterval) {
   settings_->setShortcut(KeyCombo(98, 256 | 512), ShortcutKey::toggleMenuBar);  // cmd+shift+F7
   const auto manager = makeManager();
-  // Three quick presses (30 ms apart, so that the third stays well inside
-  // the interval even on a busy machine), then one after the interval has
-  // run out.
-  ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+  // A hot key of its own pressed after the toggles: once it has fired, every
+  // press before it has been handled too.
+  int probes = 0;
+  const HotKey probe(KeyCombo(100, 2048), [&probes] { ++probes; });  // option+F8
+  // Three quick presses, well inside the interval.
+  ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10"),
                              QStringLiteral("ctrl+shift+F7"), QStringLiteral("ctrl+shift+F7"),
-                             QStringLiteral("ctrl+shift+F7")}));
-  ASSERT_TRUE(waitUntil([&] { return !actions_.isEmpty(); }));
-  EXPECT_EQ(actions_.size(), 1);
+                             QStringLiteral("ctrl+shift+F7"), QStringLiteral("alt+F8")}));
+  ASSERT_TRUE(waitUntil([&] { return probes == 1; }));
+  EXPECT_TRUE(manager->isToggleMenuBarThrottled()) << "the presses came inside the interval";
+  EXPECT_EQ(actions_.size(), 1) << "one action for the three presses";
+
+  // One after the interval has run out acts again.
   ASSERT_TRUE(waitUntil([&] { return !manager->isToggleMenuBarThrottled(); }));
-  ASSERT_TRUE(pressKey(QStringLiteral("ctrl+shift+F7")));
-  ASSERT_TRUE(waitUntil([&] { return actions_.size() == 2; }));
+  ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+F7"), QStringLiteral("alt+F8")}));
+  ASSERT_TRUE(waitUntil([&] { return probes == 2; }));
   EXPECT_EQ(actions_, (QStringList{QStringLiteral("toggleMenuBar"), QStringLiteral("toggleMenuBar")}));
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -35,6 +36,28 @@ TEST_P(ScreenGrabberTest, GrabsTheWindowsPixelsAtTheirRootPlace) {
   EXPECT_EQ(result.image.pixelColor(10, 10 + 99), QColor(Qt::blue));
   EXPECT_EQ(result.image.pixelColor(10 + 199, 10 + 99), QColor(Qt::yellow));
   EXPECT_NE(result.image.pixelColor(9, 9), QColor(Qt::red));
+}
+
+TEST_P(ScreenGrabberTest, ALostConnectionFailsOneGrabWithItsReasonAndTheNextConnectsAgain) {
+  test::PointerLock lock;
+  PatternWindow window(QRect(300, 200, 200, 100));
+  ASSERT_TRUE(window.showAndWait());
+  ScreenGrabber grabber;
+  grabber.setSharedMemoryEnabled(GetParam());
+  ASSERT_TRUE(grabber.grab(QRect(300, 200, 20, 20)).ok());
+
+  grabber.breakConnection();
+  // The break is seen by the grab that runs into it, or before it.
+  const GrabResult broken = grabber.grab(QRect(300, 200, 20, 20));
+  if (!broken.ok()) {
+    EXPECT_TRUE(broken.error.contains(QStringLiteral("connection to the X server was lost")))
+        << broken.error.toStdString();
+  }
+  const GrabResult again = grabber.grab(QRect(300, 200, 20, 20));
+  ASSERT_TRUE(again.ok()) << again.error.toStdString();
+  EXPECT_EQ(again.image.pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_TRUE(grabber.isConnected());
+  EXPECT_EQ(grabber.usesSharedMemory(), GetParam()) << "a lost connection does not turn shared memory off";
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, ScreenGrabberTest, ::testing::Bool());
@@ -140,13 +163,44 @@ TEST(PointerGrabTest, TakesEveryPointerAndKeyEventUntilReleased) {
   EXPECT_EQ(moved.last().at(0).toPoint(), QPoint(520, 480));
   EXPECT_EQ(grab->pointerPosition(), QPoint(520, 480));
 
-  // While the grab is held nobody else gets it; once released, anyone does.
+  // While the grab is held nobody else gets it: a second one waits on the
+  // main loop, never blocking it, and gives up after its patience.
   QString busy;
-  EXPECT_EQ(PointerGrab::start(std::chrono::milliseconds(100), &busy), nullptr);
-  EXPECT_FALSE(busy.isEmpty());
-  grab->release();
+  auto waiting = PointerGrab::start(std::chrono::milliseconds(300), &busy);
+  ASSERT_NE(waiting, nullptr) << busy.toStdString();
+  EXPECT_FALSE(waiting->isActive());
+  QSignalSpy failed(waiting.get(), &PointerGrab::failed);
+  QSignalSpy grabbed(waiting.get(), &PointerGrab::grabbed);
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticker.start(20);
+  ASSERT_TRUE(test::waitUntil([&] { return failed.size() == 1; }));
+  EXPECT_GE(ticks, 5) << "the main loop ran while the grab waited";
+  EXPECT_TRUE(failed.first().at(0).toString().contains(QStringLiteral("held by another program")));
+  EXPECT_TRUE(grabbed.isEmpty());
+  EXPECT_FALSE(waiting->isActive());
+
+  // One that is still waiting when the holder lets go gets the grab.
   auto next = PointerGrab::start(std::chrono::milliseconds(3000), &why);
-  EXPECT_NE(next, nullptr) << why.toStdString();
+  ASSERT_NE(next, nullptr) << why.toStdString();
+  QSignalSpy nextGrabbed(next.get(), &PointerGrab::grabbed);
+  QSignalSpy nextPressed(next.get(), &PointerGrab::buttonPressed);
+  QTimer::singleShot(200, [&grab] { grab->release(); });
+  ASSERT_TRUE(test::waitUntil([&] { return nextGrabbed.size() == 1; }));
+  EXPECT_TRUE(next->isActive());
+  ASSERT_TRUE(test::drag(QPoint(460, 460), QPoint(470, 470)));
+  EXPECT_TRUE(test::waitUntil([&] { return nextPressed.size() == 1; })) << "its events come once it is active";
+
+  // A connection that breaks ends the grab as lost, not as an Escape.
+  QSignalSpy lost(next.get(), &PointerGrab::connectionLost);
+  QSignalSpy nextEscape(next.get(), &PointerGrab::escapePressed);
+  next->breakConnection();
+  ASSERT_TRUE(test::drag(QPoint(470, 470), QPoint(480, 480)));
+  ASSERT_TRUE(test::waitUntil([&] { return lost.size() == 1; }));
+  EXPECT_TRUE(lost.first().at(0).toString().contains(QStringLiteral("connection of the pointer grab broke")));
+  EXPECT_TRUE(nextEscape.isEmpty());
+  EXPECT_FALSE(next->isActive());
 }
 
 }  // namespace

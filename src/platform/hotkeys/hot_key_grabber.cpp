@@ -210,6 +210,10 @@ bool HotKeyGrabber::installEventHandler(EventHandler handler) {
   return true;
 }
 
+bool HotKeyGrabber::isKeyDown() const {
+  return std::any_of(grabs_.begin(), grabs_.end(), [](const auto& entry) { return entry.second.down; });
+}
+
 bool HotKeyGrabber::handleXcbEvent(const void* message) {
   const auto* event = static_cast<const xcb_generic_event_t*>(message);
   const quint8 type = event->response_type & 0x7f;

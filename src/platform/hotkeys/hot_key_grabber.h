@@ -65,6 +65,11 @@ class HotKeyGrabber {
   // The keycode a Carbon key code maps to in the current keymap, or none.
   std::optional<quint8> keycode(quint32 carbonKeyCode);
 
+  // Whether the key of one of our grabs is down now. While it is, the X
+  // server gives the whole keyboard to this grab (until the key is let go),
+  // so no other connection can grab the keyboard meanwhile.
+  bool isKeyDown() const;
+
   // Fed with every event of the connection; answers true for the events it
   // consumed (key events of our grabs).
   bool handleXcbEvent(const void* event);

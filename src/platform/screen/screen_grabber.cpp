@@ -11,6 +11,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 
 #include <bit>
 #include <cstring>
@@ -143,7 +144,7 @@ std::shared_ptr<ScreenGrabber> ScreenGrabber::system() {
 }
 
 ScreenGrabber::ScreenGrabber(const QByteArray& displayName)
-    : connection_(std::make_shared<X11Connection>(displayName)) {
+    : displayName_(displayName), connection_(std::make_shared<X11Connection>(displayName)) {
   if (!connection_->isConnected()) return;
   const auto reply = xcbReply(
       xcb_shm_query_version_reply(connection_->connection(), xcb_shm_query_version(connection_->connection()), nullptr));
@@ -155,26 +156,62 @@ ScreenGrabber::~ScreenGrabber() {
   releaseSegment();
 }
 
-bool ScreenGrabber::isConnected() const { return connection_->isConnected(); }
+std::shared_ptr<X11Connection> ScreenGrabber::current() const {
+  std::lock_guard lock(connectionMutex_);
+  return connection_;
+}
+
+bool ScreenGrabber::reconnectIfLost(QString* error) const {
+  if (connection_->isConnected()) return true;
+  // A connection that had its screen once was open and got lost.
+  const bool wasOpen = connection_->screen() != nullptr;
+  // The old segment belongs to the old connection: only our side is let go.
+  releaseSegment();
+  auto fresh = std::make_shared<X11Connection>(displayName_);
+  if (!fresh->isConnected()) {
+    *error = wasOpen ? QStringLiteral("The connection to the X server was lost and can't be opened again")
+                     : QStringLiteral("No connection to the X server");
+    return false;
+  }
+  const auto shm =
+      xcbReply(xcb_shm_query_version_reply(fresh->connection(), xcb_shm_query_version(fresh->connection()), nullptr));
+  {
+    std::lock_guard lock(connectionMutex_);
+    connection_ = std::move(fresh);
+  }
+  // Shared memory stays off when it was turned off.
+  sharedMemory_ = sharedMemory_ && shm != nullptr;
+  Log::notice(QStringLiteral("The connection of the screen grabs to the X server was lost; it is open again"));
+  return true;
+}
+
+void ScreenGrabber::breakConnection() {
+  const auto x11 = current();
+  if (x11->connection()) ::shutdown(xcb_get_file_descriptor(x11->connection()), SHUT_RDWR);
+}
+
+bool ScreenGrabber::isConnected() const { return current()->isConnected(); }
 
 QRect ScreenGrabber::rootGeometry() const {
-  if (!isConnected()) return {};
-  return {0, 0, connection_->screen()->width_in_pixels, connection_->screen()->height_in_pixels};
+  const auto x11 = current();
+  if (!x11->isConnected()) return {};
+  return {0, 0, x11->screen()->width_in_pixels, x11->screen()->height_in_pixels};
 }
 
 QList<Monitor> ScreenGrabber::monitors() const {
   QList<Monitor> result;
-  if (!isConnected()) return result;
-  xcb_connection_t* c = connection_->connection();
+  const auto x11 = current();
+  if (!x11->isConnected()) return result;
+  xcb_connection_t* c = x11->connection();
   const auto version = xcbReply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
   if (!version || (version->major_version == 1 && version->minor_version < 5)) return result;
-  const auto reply = xcbReply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection_->root(), 1), nullptr));
+  const auto reply = xcbReply(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x11->root(), 1), nullptr));
   if (!reply) return result;
   for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
        xcb_randr_monitor_info_next(&it)) {
     Monitor monitor;
     monitor.id = it.data->name;
-    monitor.name = connection_->atomName(it.data->name);
+    monitor.name = x11->atomName(it.data->name);
     monitor.geometry = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
     monitor.primary = it.data->primary != 0;
     result.append(monitor);
@@ -191,7 +228,7 @@ std::optional<Monitor> ScreenGrabber::monitor(DisplayID id) const {
 
 DisplayID ScreenGrabber::displayID(const QString& name) const {
   if (name.isEmpty()) return 0;
-  return connection_->atom(name.toUtf8(), true);
+  return current()->atom(name.toUtf8(), true);
 }
 
 bool ScreenGrabber::usesSharedMemory() const {
@@ -206,7 +243,11 @@ void ScreenGrabber::setSharedMemoryEnabled(bool enabled) {
 }
 
 GrabResult ScreenGrabber::grab(const QRect& rect) const {
-  if (!isConnected()) return {{}, QStringLiteral("No connection to the X server")};
+  {
+    std::lock_guard lock(mutex_);
+    QString lost;
+    if (!reconnectIfLost(&lost)) return {{}, lost};
+  }
   if (rect.isEmpty()) return {{}, QStringLiteral("The area to grab is empty")};
   const QRect visible = rect.intersected(rootGeometry());
   if (visible.isEmpty()) return {{}, QStringLiteral("The area to grab is outside the screen")};
@@ -225,6 +266,12 @@ GrabResult ScreenGrabber::grabVisible(const QRect& rect) const {
   GrabResult result;
   if (sharedMemory_) {
     if (grabShared(rect, &result.image, &result.error)) return result;
+    // A connection that broke under the grab is no reason to give up shared
+    // memory: the next grab connects again.
+    if (!connection_->isConnected()) {
+      result.error = QStringLiteral("The connection to the X server was lost. %1").arg(result.error);
+      return result;
+    }
     // A server that refuses shared memory (a remote display, a
     // restricted one) is asked plainly from now on.
     Log::info(QStringLiteral("Shared-memory screen grab failed, using plain grabs. %1")
@@ -233,7 +280,9 @@ GrabResult ScreenGrabber::grabVisible(const QRect& rect) const {
     sharedMemory_ = false;
     result.error.clear();
   }
-  grabPlain(rect, &result.image, &result.error);
+  if (!grabPlain(rect, &result.image, &result.error) && !connection_->isConnected()) {
+    result.error = QStringLiteral("The connection to the X server was lost. %1").arg(result.error);
+  }
   return result;
 }
 
@@ -304,7 +353,7 @@ bool ScreenGrabber::grabPlain(const QRect& rect, QImage* image, QString* error) 
 
 void ScreenGrabber::releaseSegment() const {
   if (!segment_) return;
-  if (isConnected()) {
+  if (connection_->isConnected()) {
     xcb_shm_detach(connection_->connection(), segment_->id);
     xcb_flush(connection_->connection());
   }

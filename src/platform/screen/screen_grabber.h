@@ -43,6 +43,10 @@ struct GrabResult {
 // the extension is missing or refuses (a remote display), a plain GetImage.
 // Root grabs show what is on the screen, without the mouse cursor.
 //
+// A connection that breaks (the server was reset, or dropped the client) is
+// opened again by the next grab, so one lost connection fails one capture,
+// with what failed, and not every later one.
+//
 // Safe from any thread; grabs run one at a time.
 class ScreenGrabber {
  public:
@@ -78,15 +82,27 @@ class ScreenGrabber {
   bool usesSharedMemory() const;
   void setSharedMemoryEnabled(bool enabled);
 
+  // Cuts the connection to the server as a lost connection would be cut
+  // (tests of the recovery).
+  void breakConnection();
+
  private:
   struct Segment;
+
+  std::shared_ptr<X11Connection> current() const;
+  // With mutex_ held: opens the connection again when it broke; false (and
+  // why) when the server cannot be reached.
+  bool reconnectIfLost(QString* error) const;
 
   GrabResult grabVisible(const QRect& rect) const;
   bool grabShared(const QRect& rect, QImage* image, QString* error) const;
   bool grabPlain(const QRect& rect, QImage* image, QString* error) const;
   void releaseSegment() const;
 
-  std::shared_ptr<X11Connection> connection_;
+  QByteArray displayName_;
+  // Replaced only with both mutexes held.
+  mutable std::shared_ptr<X11Connection> connection_;
+  mutable std::mutex connectionMutex_;
   mutable std::mutex mutex_;
   mutable bool sharedMemory_ = false;
   mutable std::unique_ptr<Segment> segment_;
