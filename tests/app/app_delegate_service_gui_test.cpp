@@ -24,7 +24,8 @@
 #include "core/service_keys.h"
 #include "core/settings.h"
 #include "core/tooltips_delay_helper.h"
-#include "core/user_account_store.h"
+#include "cloud/user_account_store.h"
+#include "core/api_service.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/keychain/keychain.h"
 #include "platform/logging/log.h"
@@ -205,7 +206,7 @@ class FakeProfileUpdate final : public ProfileUpdateService {
   explicit FakeProfileUpdate(CallLog& log) : log_(log) {}
   void updateProfile(Completion completion) override {
     log_.add(completion ? QStringLiteral("updateProfile with completion") : QStringLiteral("updateProfile"));
-    if (completion) completion();
+    if (completion) completion(makeError<UserAccountStoreError>());
   }
 
  private:
