@@ -1,4 +1,5 @@
 #include "cloud/http_requester.h"
+#include "cloud/network_exchange.h"
 #include "cloud_fixture.h"
 #include "platform/keychain/keychain.h"
 
@@ -203,6 +204,26 @@ TEST_F(HTTPRequesterTest, HeadOfAnAbsentLinkIsABadResponse) {
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->statusCode, 403);
   EXPECT_TRUE(service.requests().value(0).header("authorization").isEmpty());
+}
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+TEST(SecureAddressTest, TheKeyGoesOnlyOverHttpsOrToThisComputer) {
+  struct Case {
+    const char* url;
+    bool secure;
+  } cases[] = {
+      {"https://kelvo.example/api", true},   {"http://127.0.0.1:8080/", true}, {"http://localhost/", true},
+      {"http://[::1]:80/", true},            {"http://kelvo.example/", false}, {"http://10.0.0.1/", false},
+      {"ftp://127.0.0.1/", false},           {"https:///nohost", false},
+  };
+  for (const Case& testCase : cases) {
+    EXPECT_EQ(isSecureAddress(QUrl(QString::fromLatin1(testCase.url))), testCase.secure) << testCase.url;
+  }
 }
 
 }  // namespace
