@@ -206,6 +206,37 @@ TEST_F(HTTPRequesterTest, HeadOfAnAbsentLinkIsABadResponse) {
   EXPECT_TRUE(service.requests().value(0).header("authorization").isEmpty());
 }
 
+TEST_F(HTTPRequesterTest, IconDownloadsHandBackTheBytesOrTheStatus) {
+  ImageDownloader downloader;
+  struct Case {
+    const char* path;
+    StandInAccountService::Answer answer;
+    bool success;
+  } cases[] = {
+      {"/icon.png", {200, "not an image", "image/png"}, true},
+      {"/empty.png", StandInAccountService::empty(200), true},
+      {"/missing.png", {404, "gone", "text/plain"}, false},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.path);
+    service.answer(QString::fromLatin1(testCase.path), testCase.answer);
+    std::optional<Result<QByteArray>> outcome;
+    bool onMainThread = false;
+    downloader.download(service.server().url(QString::fromLatin1(testCase.path)), [&](Result<QByteArray> result) {
+      onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+      outcome = result;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+    EXPECT_TRUE(onMainThread);
+    ASSERT_EQ(outcome->isSuccess(), testCase.success);
+    if (testCase.success) {
+      EXPECT_EQ(outcome->value(), testCase.answer.body);
+    } else {
+      EXPECT_EQ(outcome->error()->localizedDescription(), QStringLiteral("Bad response. Status code is 404"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::test
 
