@@ -171,6 +171,26 @@ TEST_F(UploadTaskTest, CancellingBeforeTheStartOrMidPutEndsWithTheCancelCallback
   EXPECT_TRUE(service.completedKeys().isEmpty());
 }
 
+TEST_F(UploadTaskTest, ProgressIsClampedAndReportsWithoutATotalAreDropped) {
+  service.answer(QStringLiteral("/api/v1/upload/start"), {200, {}, {}, true});
+  auto task = uploadTask("bytes");
+  queue.operationQueue().addOperation(task);
+  queue.operationQueue().addOperation(task);  // refused: an operation runs once
+  ASSERT_TRUE(service.waitForRequests(1));
+  task->sessionDidSendBodyData(150, 100);
+  task->sessionDidSendBodyData(50, 100);
+  task->sessionDidSendBodyData(7, -1);
+  task->sessionDidSendBodyData(0, 0);
+  task->sessionDidSendBodyData(-5, 100);
+  EXPECT_EQ(delegate->progress(), (std::vector<double>{1.0, 0.5, 0.0}));
+  task->cancelTask();
+  ASSERT_TRUE(delegate->waitForEnd());
+  EXPECT_EQ(delegate->events(), (QStringList{"start", "cancel"}));
+  task->sessionDidSendBodyData(50, 100);
+  EXPECT_EQ(delegate->progress().size(), 3u) << "nothing after the end";
+  EXPECT_EQ(service.requests().size(), 1);
+}
+
 TEST(MultipartUploadTaskTest, ContentDispositionKeepsHeadersClean) {
   struct Case {
     QString name;
