@@ -29,7 +29,8 @@
 #include "core/share_states_service.h"
 #include "core/status_item_service.h"
 #include "core/tooltips_delay_helper.h"
-#include "core/user_account_store.h"
+#include "core/user_account_store_service.h"
+#include "platform/defaults/user_defaults.h"
 #include "editor/annotation_window.h"
 #include "editor/undo_redo_window.h"
 #include "library/copy_restored_files_manager.h"
@@ -206,13 +207,14 @@ void AppDelegateService::start() {
   analytics_->sendSuperProperties();
   analytics_->track(ActionType::startApp);
 
-  showScreenRecordingPermissionCardIfSignedIn();
   observers_.push_back(NotificationCenter::defaultCenter().addObserver(
       notifications::oauthDidReceiveToken,
       [alive = std::weak_ptr<int>(lifetime_), this](const Notification& notification) {
         if (alive.lock()) loginWithKey(notification);
       }));
-  refreshProfileAndSuperProperties();
+  // The stored key is read without waiting for the keychain; what needs it
+  // follows once it is there.
+  userStore_->whenLoaded(whileAlive([this] { accountStoreDidLoad(); }));
   showPopoverAtLaunch();
   observers_.push_back(NotificationCenter::defaultCenter().addObserver(
       notifications::didCaptureScreenshot,
@@ -288,7 +290,7 @@ void AppDelegateService::terminate() {
 
 void AppDelegateService::refreshProfileAndSuperProperties() {
   if (!profileUpdateService_) return;
-  profileUpdateService_->updateProfile([alive = std::weak_ptr<int>(lifetime_), this] {
+  profileUpdateService_->updateProfile([alive = std::weak_ptr<int>(lifetime_), this](const Result<ProfileResponse>&) {
     MainQueue::async([alive, this] {
       if (alive.lock()) analytics_->sendSuperProperties();
     });
@@ -300,14 +302,15 @@ void AppDelegateService::showScreenRecordingPermissionCardIfSignedIn() {
   if (onboarding_) onboarding_->showScreenRecordingPermissionCardIfNeeded();
 }
 
-UserAccountStore* AppDelegateService::accountStore() const {
-  return dynamic_cast<UserAccountStore*>(userStore_.get().get());
+void AppDelegateService::accountStoreDidLoad() {
+  showScreenRecordingPermissionCardIfSignedIn();
+  refreshProfileAndSuperProperties();
+  if (popover_ && loginViewController_ && isSignedIn() && popover_->contentView() == loginViewController_) {
+    popover_->setContentView(menuBarScene().viewController());
+  }
 }
 
-bool AppDelegateService::isSignedIn() const {
-  const UserAccountStore* store = accountStore();
-  return store && store->authToken().has_value();
-}
+bool AppDelegateService::isSignedIn() const { return userStore_->authToken().has_value(); }
 
 // ---------------------------------------------------------------- capture commands
 
@@ -493,9 +496,7 @@ void AppDelegateService::hotKeysSettingsWereUpdated() {
 void AppDelegateService::didCaptureScreenshot(const Notification& notification) {
   if (notification.object.typeId() != QMetaType::QRectF) return;
   const QRectF rect = notification.object.toRectF();
-  if (const UserAccountStore* store = accountStore()) {
-    if (store->storage().boolForKey(QStringLiteral("finishedTutorial")).value_or(false)) return;
-  }
+  if (userStore_->storage().boolForKey(QStringLiteral("finishedTutorial")).value_or(false)) return;
   if (!onboarding_) return;
   if (QWidget* window = onboarding_->initialWindow()) window->close();
   if (QWidget* window = onboarding_->currentWindow()) window->close();
@@ -587,11 +588,7 @@ void AppDelegateService::loginWithKey(const Notification& notification) {
   if (notification.object.typeId() != QMetaType::QString) return;
   const QString key = notification.object.toString();
   Log::notice(QStringLiteral("Authorization key received: %1. Logging in...").arg(Log::masked(key)));
-  if (UserAccountStore* store = accountStore()) {
-    store->setAuthToken(key);
-  } else {
-    Log::error(QStringLiteral("The account store of this build keeps no API key"));
-  }
+  if (!userStore_->setAuthToken(key)) return;
   if (profileUpdateService_) profileUpdateService_->updateProfile();
   popover().setContentView(menuBarScene().viewController());
   showPopover();
@@ -599,10 +596,8 @@ void AppDelegateService::loginWithKey(const Notification& notification) {
 }
 
 void AppDelegateService::logout() {
-  if (UserAccountStore* store = accountStore()) {
-    store->setAuthToken(std::nullopt);
-    store->storage().remove(UserAccountStore::emailKey);
-  }
+  userStore_->setAuthToken(std::nullopt);
+  userStore_->storage().remove(QStringLiteral("email"));
   analytics_->sendSuperProperties();
   popover().setContentView(loginView());
   showPopover();

@@ -53,7 +53,6 @@ class SoftwareUpdateController;
 class StatusItem;
 class StatusItemService;
 class TooltipsDelayService;
-class UserAccountStore;
 class UserAccountStoreService;
 class WindowPickerManager;
 
@@ -198,7 +197,7 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
 
   MenuBarScene& menuBarScene();
   QWidget* loginView();
-  UserAccountStore* accountStore() const;
+  void accountStoreDidLoad();
   ScreenCaptureSceneService* screenshotController();
   void closePopover();
   // Runs `action` later on the main queue while this service still exists.

@@ -4,6 +4,7 @@
 #include "app/dock_manager.h"
 #include "app/status_item_manager.h"
 #include "capture/services.h"
+#include "cloud/services.h"
 #include "core/service_keys.h"
 #include "core/services.h"
 #include "hotkeys/services.h"
@@ -19,6 +20,7 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   registerLibraryServices(container);
   registerHotKeysServices(container, [&container] { return makeFullScreenshotTaker(container); });
   registerCaptureServices(container);
+  registerCloudServices(container, configuration);
   registerOnboardingServices(container);
 
   // Start-up: the login item, the Dock policy and the status item.

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/main_queue.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,6 +20,9 @@ void AlertsPresenter::presentError(const QString& message) {
   alert.setWindowTitle(qtTrId("alertspresenter_error_title"));
   alert.setText(qtTrId("alertspresenter_error_title"));
   alert.setInformativeText(message);
+  // Messages may carry a server's own text: shown as it is, never as markup.
+  alert.setTextFormat(Qt::PlainText);
+  for (QLabel* label : alert.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   alert.addButton(qtTrId("alertspresenter_close_btn_title"), QMessageBox::AcceptRole);
   alert.setWindowModality(Qt::ApplicationModal);
   alert.exec();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/api_models.h"
+#include "core/http_error.h"
+
 #include <functional>
 
 namespace kelvo {
@@ -8,9 +11,9 @@ namespace kelvo {
 // `profileUpdateService`.
 class ProfileUpdateService {
  public:
-  // Called on the main thread once the refresh has ended, whatever its
-  // outcome.
-  using Completion = std::function<void()>;
+  // Called on the main thread with the profile or the error once the
+  // refresh has ended.
+  using Completion = std::function<void(const Result<ProfileResponse>&)>;
 
   virtual ~ProfileUpdateService() = default;
 

@@ -15,7 +15,6 @@
 #include "core/settings.h"
 #include "core/temp_files_manager.h"
 #include "core/tooltips_delay_helper.h"
-#include "core/user_account_store.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
 
@@ -54,10 +53,6 @@ void registerCoreServices(Container& container, const ServiceConfiguration& conf
 
   // The app-group folder the share executable hands files over in.
   container.registerFactory<FileStorageService>(fileStorageService, [] { return std::make_shared<FileStorage>(); });
-
-  // The account the popover signs in with (its API key in the keychain).
-  container.registerFactory<UserAccountStoreService>(userAccountStoreService,
-                                                     [] { return std::make_shared<UserAccountStore>(); });
 
   // The menu items that show the stored shortcuts.
   container.registerFactory<MenuItemsHelperService>(

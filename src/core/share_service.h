@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network_task.h"
 #include "core/screen_capture.h"
 #include "platform/dispatch/operation_queue.h"
 
@@ -35,37 +36,17 @@ class ShareURLHelperService {
   virtual void fetchShareURL(const ScreenCapturePtr& item, DispatchQueue& queue, Completion completion) = 0;
 };
 
-// The delegate of upload and delete tasks (the share service).
-class UploadTaskDelegate {
- public:
-  virtual ~UploadTaskDelegate() = default;
-};
-
-// An upload or delete task of the share service's upload queue.
-class UploadTask : public Operation {
- public:
-  // Held weakly.
-  virtual void setDelegate(std::weak_ptr<UploadTaskDelegate> delegate) = 0;
-};
-
-// The share service's queue of upload and delete tasks.
-class UploadQueue {
- public:
-  virtual ~UploadQueue() = default;
-  virtual OperationQueue& operationQueue() = 0;
-};
-
 // Uploads capture items and manages their uploaded copies. Container key
 // `shareService`.
-class ShareService : public UploadTaskDelegate {
+class ShareService : public UploadTaskDelegate, public DeleteTaskDelegate {
  public:
   // Shares the item by its kind (screenshot, screencast, GIF, other item);
   // the public link goes on the pasteboard once the upload is queued.
   virtual void share(const ScreenCapturePtr& item) = 0;
   // A new task that deletes the item's uploaded copy, or none. The caller
   // makes the share service its delegate and adds it to uploadQueue().
-  virtual std::shared_ptr<UploadTask> deleteUploaded(const ScreenCapturePtr& item) = 0;
-  virtual UploadQueue& uploadQueue() = 0;
+  virtual std::shared_ptr<DeleteTask> deleteUploaded(const ScreenCapturePtr& item) = 0;
+  virtual UploadQueueService& uploadQueue() = 0;
   // The public-link helper the share service holds.
   virtual std::shared_ptr<ShareURLHelperService> shareURLHelper() const = 0;
   // Asks the link whether the uploaded copy is still there and sets the

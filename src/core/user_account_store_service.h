@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kelvo {
+
+class UserDefaults;
 
 // The signed-in account.
 struct User {
@@ -15,13 +18,29 @@ struct User {
 // it holds none, the empty text when it ends in one.
 inline QString emailDomain(const QString& email) { return email.section(QLatin1Char('@'), -1); }
 
-// The account the program is signed in with.
+// The account the program is signed in with: the API key and the stored
+// e-mail. Container key `userAccountStoreService`.
 class UserAccountStoreService {
  public:
   virtual ~UserAccountStoreService() = default;
 
   // The signed-in user, or none when no e-mail is stored.
   virtual std::optional<User> user() const = 0;
+
+  // The API key held in memory, or none; any thread.
+  virtual std::optional<QString> authToken() const = 0;
+  // Holds the key (none clears it) and writes it through to the keychain
+  // without waiting for it. A key that is not printable ASCII without
+  // blanks, or is longer than 512 characters, is refused: nothing changes
+  // and false is returned. Main thread.
+  virtual bool setAuthToken(const std::optional<QString>& token) = 0;
+
+  // The user defaults that hold "email" and the account's flags.
+  virtual UserDefaults& storage() const = 0;
+
+  // Runs `handler` on the main thread once the stored key has been read
+  // from the keychain (at once when it has been already).
+  virtual void whenLoaded(std::function<void()> handler) = 0;
 };
 
 }  // namespace kelvo

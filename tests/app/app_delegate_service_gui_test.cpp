@@ -23,7 +23,8 @@
 #include "core/service_keys.h"
 #include "core/settings.h"
 #include "core/tooltips_delay_helper.h"
-#include "core/user_account_store.h"
+#include "cloud/user_account_store.h"
+#include "core/api_service.h"
 #include "onboarding/login_view_controller.h"
 #include "onboarding/sign_in_button.h"
 #include "platform/defaults/user_defaults.h"
@@ -206,7 +207,7 @@ class FakeProfileUpdate final : public ProfileUpdateService {
   explicit FakeProfileUpdate(CallLog& log) : log_(log) {}
   void updateProfile(Completion completion) override {
     log_.add(completion ? QStringLiteral("updateProfile with completion") : QStringLiteral("updateProfile"));
-    if (completion) completion();
+    if (completion) completion(makeError<UserAccountStoreError>());
   }
 
  private:
@@ -293,6 +294,9 @@ class AppDelegateServiceTest : public ::testing::Test {
 
     using namespace service_keys;
     accountStore = std::make_shared<UserAccountStore>(*defaults, keychain);
+    // The stored key is read in the background; the hub starts after that,
+    // as it does when the keychain answers at once.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return accountStore->isLoaded(); }, 30000));
     container.registerFactory<UserAccountStoreService>(userAccountStoreService, [this] { return accountStore; });
     container.registerFactory<SettingsService>(settingsService, [this] {
       return std::make_shared<Settings>(QStringLiteral("links.test"), *defaults, container);
@@ -684,6 +688,37 @@ TEST_F(AppDelegateServiceTest, QuittingRecordsItAndPutsTheTooltipDelayBack) {
   }
 }
 
+// A keychain that answers the first read only when told to.
+class SlowSecretStore final : public AsyncSecretStore {
+ public:
+  void readPasswordAsync(const QString&, ReadCompletion completion) override { pendingRead = std::move(completion); }
+  void setPasswordAsync(const QString&, const QString&, WriteCompletion completion) override { completion(true, {}); }
+  void removePasswordAsync(const QString&, WriteCompletion completion) override { completion(true, {}); }
+  void answer(const QString& secret) {
+    if (pendingRead) pendingRead(secret, {});
+  }
+  ReadCompletion pendingRead;
+};
+
+TEST_F(AppDelegateServiceTest, AKeyTheKeychainGivesLateSignsThePopoverIn) {
+  auto slow = std::make_shared<SlowSecretStore>();
+  accountStore = std::make_shared<UserAccountStore>(*defaults, slow);
+  launchedAsLoginItem = true;
+  AppDelegateService& hub = makeService();
+  hub.start();
+  EXPECT_TRUE(log.contains(QStringLiteral("log The app has been launched"))) << "start-up does not wait";
+  hub.showPopover();
+  EXPECT_FALSE(hub.isSignedIn());
+  EXPECT_TRUE(qobject_cast<SignedOutView*>(hub.popover().contentView()));
+
+  log.calls.clear();
+  slow->answer(QStringLiteral("late-key-1234"));
+  EXPECT_TRUE(hub.isSignedIn());
+  EXPECT_EQ(hub.popover().contentView(), menuBar->viewController());
+  EXPECT_TRUE(log.contains(QStringLiteral("permission card")));
+  EXPECT_TRUE(log.contains(QStringLiteral("updateProfile with completion")));
+}
+
 // Sign-in and sign-out against the gnome-keyring of the test desktop.
 class AppDelegateServiceKeyringTest : public AppDelegateServiceTest {
  protected:
@@ -724,13 +759,18 @@ TEST_F(AppDelegateServiceKeyringTest, LoginWithKeyStoresItAndLogoutRemovesIt) {
   NotificationCenter::defaultCenter().post(notifications::oauthDidReceiveToken, 42);
   EXPECT_FALSE(hub.isSignedIn()) << "an object that is no text is ignored";
 
+  NotificationCenter::defaultCenter().post(notifications::oauthDidReceiveToken, QStringLiteral("a key\r\nwith breaks"));
+  EXPECT_FALSE(hub.isSignedIn()) << "a malformed key is refused";
+
   const QString key = QStringLiteral("kelvo-key-5f3a9c");
   log.calls.clear();
   NotificationCenter::defaultCenter().post(notifications::oauthDidReceiveToken, key);
   EXPECT_TRUE(hub.isSignedIn());
-  EXPECT_EQ(keyringLookup(), key) << "the key is in the keyring";
-  EXPECT_EQ(UserAccountStore(*defaults, std::make_shared<Keychain>(serviceName)).authToken(), key)
-      << "the next start reads it back";
+  // Written through without waiting: it reaches the keyring shortly after.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return keyringLookup() == key; }, 10000)) << "the key is in the keyring";
+  UserAccountStore nextStart(*defaults, std::make_shared<Keychain>(serviceName));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nextStart.isLoaded(); }, 30000));
+  EXPECT_EQ(nextStart.authToken(), key) << "the next start reads it back";
   EXPECT_EQ(hub.popover().contentView(), menuBar->viewController()) << "switched in place";
   EXPECT_TRUE(hub.popover().isShown());
   EXPECT_TRUE(log.contains(QStringLiteral("updateProfile")));
@@ -742,7 +782,7 @@ TEST_F(AppDelegateServiceKeyringTest, LoginWithKeyStoresItAndLogoutRemovesIt) {
   log.calls.clear();
   hub.logout();
   EXPECT_FALSE(hub.isSignedIn());
-  EXPECT_TRUE(keyringLookup().isEmpty()) << "the keyring item is gone";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return keyringLookup().isEmpty(); }, 10000)) << "the keyring item is gone";
   EXPECT_FALSE(defaults->contains(UserAccountStore::emailKey));
   EXPECT_TRUE(log.contains(QStringLiteral("sendSuperProperties")));
   EXPECT_TRUE(qobject_cast<LoginViewController*>(hub.popover().contentView()));

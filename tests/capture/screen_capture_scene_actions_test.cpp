@@ -21,15 +21,15 @@ using ::testing::Invoke;
 class FakeShareService final : public ShareService {
  public:
   void share(const ScreenCapturePtr& item) override { shared.push_back(item); }
-  std::shared_ptr<UploadTask> deleteUploaded(const ScreenCapturePtr&) override { return nullptr; }
-  UploadQueue& uploadQueue() override { return queue_; }
+  std::shared_ptr<DeleteTask> deleteUploaded(const ScreenCapturePtr&) override { return nullptr; }
+  UploadQueueService& uploadQueue() override { return queue_; }
   std::shared_ptr<ShareURLHelperService> shareURLHelper() const override { return nullptr; }
   void checkRemoteState(const QUrl&, const ScreenCapturePtr&) override {}
 
   std::vector<ScreenCapturePtr> shared;
 
  private:
-  struct Queue final : UploadQueue {
+  struct Queue final : UploadQueueService {
     OperationQueue& operationQueue() override { return queue; }
     OperationQueue queue;
   } queue_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +64,27 @@ TEST(AlertsPresenterTest, OnTheMainThreadItWaitsForTheUser) {
   });
   presenter.present(TextError(QStringLiteral("Nothing has been recorded")));
   EXPECT_TRUE(closedByUser);
+}
+
+TEST(AlertsPresenterTest, MarkupInAMessageIsShownAsPlainText) {
+  AlertsPresenter presenter;
+  const QString message = QStringLiteral("<b>Expired</b> <a href=\"https://evil.example\">sign in</a>");
+  bool plain = false;
+  bool found = false;
+  QTimer::singleShot(200, [&] {
+    if (QMessageBox* alert = shownAlert()) {
+      for (QLabel* label : alert->findChildren<QLabel*>()) {
+        if (label->text() == message) {
+          found = true;
+          plain = label->textFormat() == Qt::PlainText;
+        }
+      }
+      alert->buttons().value(0)->click();
+    }
+  });
+  presenter.presentError(message);
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(plain);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "platform/defaults/user_defaults.h"
 #include "core/analytics.h"
 
 #include "app/service_catalogue.h"
@@ -136,6 +137,10 @@ class FakeAccountStore : public UserAccountStoreService {
     if (!email) return std::nullopt;
     return User{*email};
   }
+  std::optional<QString> authToken() const override { return std::nullopt; }
+  bool setAuthToken(const std::optional<QString>&) override { return false; }
+  UserDefaults& storage() const override { return UserDefaults::standard(); }
+  void whenLoaded(std::function<void()> handler) override { handler(); }
   std::optional<QString> email;
 };
 

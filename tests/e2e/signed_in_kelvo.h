@@ -96,6 +96,9 @@ class SignedInKelvo {
 
   QString path(const QString& relative) const { return home_.filePath(relative); }
 
+  // The web API root the program is started with.
+  QString apiBaseUrl = QStringLiteral("http://127.0.0.1:9");
+
   // Starts the program signed in with `key`; `presets` writes further
   // settings before it starts.
   ::testing::AssertionResult start(const QString& key, const std::function<void(UserDefaults&)>& presets = {}) {
@@ -112,6 +115,9 @@ class SignedInKelvo {
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("XDG_PICTURES_DIR"), path(QStringLiteral("Pictures")));
+    // The web API only ever on this computer: the stand-in when a test sets
+    // one, else a port where nothing listens.
+    environment.insert(QStringLiteral("KELVO_API_URL"), apiBaseUrl);
     {
       UserDefaults defaults(defaultsFile());
       // Signed in from the start: the area hot key works only then.

@@ -34,8 +34,8 @@ class FakeAlerts final : public AlertsPresenterService {
 class FakeShare final : public ShareService {
  public:
   void share(const ScreenCapturePtr& item) override { shared.push_back(item); }
-  std::shared_ptr<UploadTask> deleteUploaded(const ScreenCapturePtr&) override { return nullptr; }
-  UploadQueue& uploadQueue() override { std::abort(); }
+  std::shared_ptr<DeleteTask> deleteUploaded(const ScreenCapturePtr&) override { return nullptr; }
+  UploadQueueService& uploadQueue() override { std::abort(); }
   std::shared_ptr<ShareURLHelperService> shareURLHelper() const override { return nullptr; }
   void checkRemoteState(const QUrl&, const ScreenCapturePtr&) override {}
   std::vector<ScreenCapturePtr> shared;

@@ -77,17 +77,21 @@ class FakeShareStatesService final : public ShareStatesService {
   std::weak_ptr<ShareStatesServiceDelegate> delegate_;
 };
 
-class FakeUploadTask final : public UploadTask {
+class FakeUploadTask final : public DeleteTask {
  public:
-  void setDelegate(std::weak_ptr<UploadTaskDelegate> delegate) override { delegate_ = std::move(delegate); }
-  std::weak_ptr<UploadTaskDelegate> delegate_;
+  FakeUploadTask() : DeleteTask(nullptr) {}
   std::atomic<bool> ran{false};
 
  protected:
-  void main() override { ran = true; }
+  void begin() override {
+    DeleteTask::begin();
+    ran = true;
+    setExecuting(false);
+    setFinished(true);
+  }
 };
 
-class FakeUploadQueue final : public UploadQueue {
+class FakeUploadQueue final : public UploadQueueService {
  public:
   OperationQueue& operationQueue() override { return queue_; }
 
@@ -112,12 +116,12 @@ class FakeShareService final : public ShareService {
     std::lock_guard lock(mutex_);
     shared_.push_back(item);
   }
-  std::shared_ptr<UploadTask> deleteUploaded(const ScreenCapturePtr& /*item*/) override {
+  std::shared_ptr<DeleteTask> deleteUploaded(const ScreenCapturePtr& /*item*/) override {
     if (!giveDeleteTask) return nullptr;
     lastDeleteTask = std::make_shared<FakeUploadTask>();
     return lastDeleteTask;
   }
-  UploadQueue& uploadQueue() override { return uploadQueue_; }
+  UploadQueueService& uploadQueue() override { return uploadQueue_; }
   std::shared_ptr<ShareURLHelperService> shareURLHelper() const override { return helper_; }
   void checkRemoteState(const QUrl& link, const ScreenCapturePtr& item) override {
     std::lock_guard lock(mutex_);
@@ -147,6 +151,10 @@ class FakeShareService final : public ShareService {
 class FakeUserAccountStore final : public UserAccountStoreService {
  public:
   std::optional<User> user() const override { return email ? std::optional<User>(User{*email}) : std::nullopt; }
+  std::optional<QString> authToken() const override { return std::nullopt; }
+  bool setAuthToken(const std::optional<QString>&) override { return false; }
+  UserDefaults& storage() const override { return UserDefaults::standard(); }
+  void whenLoaded(std::function<void()> handler) override { handler(); }
   std::optional<QString> email;
 };
 

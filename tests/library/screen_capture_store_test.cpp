@@ -273,8 +273,8 @@ TEST_F(ScreenCaptureStoreTest, DeleteOfTheUploadedCopyIsQueuedWithTheShareServic
   ASSERT_NE(shareService_->lastDeleteTask, nullptr);
   shareService_->uploadQueue().operationQueue().waitUntilAllOperationsAreFinished();
   EXPECT_TRUE(shareService_->lastDeleteTask->ran);
-  EXPECT_EQ(shareService_->lastDeleteTask->delegate_.lock(),
-            std::static_pointer_cast<UploadTaskDelegate>(shareService_));
+  EXPECT_EQ(shareService_->lastDeleteTask->delegate(),
+            std::static_pointer_cast<DeleteTaskDelegate>(shareService_));
 
   shareService_->giveDeleteTask = false;
   shareService_->lastDeleteTask.reset();

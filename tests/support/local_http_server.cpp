@@ -146,12 +146,14 @@ void LocalHttpServer::readFrom(QTcpSocket* socket) {
     requests_.append(*request);
     if (response.dropConnection) {
       socket->abort();
+    } else if (response.hang) {
+      // Nothing is written: the request waits until the client gives up.
     } else {
       write(socket, response, keepAlive, request->method == "HEAD");
       if (!keepAlive) socket->disconnectFromHost();
     }
     emit requestReceived(requests_.last());
-    if (response.dropConnection || !keepAlive || !buffers_.contains(socket)) return;
+    if (response.dropConnection || response.hang || !keepAlive || !buffers_.contains(socket)) return;
   }
 }
 

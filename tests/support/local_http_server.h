@@ -49,6 +49,8 @@ class LocalHttpServer : public QObject {
     QList<QPair<QByteArray, QByteArray>> headers;
     // Close the connection without answering (the client sees a network error).
     bool dropConnection = false;
+    // Never answer; the connection stays open (the client waits).
+    bool hang = false;
 
     static Response json(int status, const QByteArray& body) {
       Response response;

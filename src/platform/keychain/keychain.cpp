@@ -139,6 +139,97 @@ bool Keychain::isSecretServiceAvailable() {
   return activatable.isValid() && activatable.value().contains(secretServiceName);
 }
 
+void Keychain::resetMemoryFallbackNoticeForTesting() {
+  std::lock_guard lock(noticeMutex);
+  noticeGiven = false;
+}
+
+void Keychain::reportMemoryFallback() {
+  if (MainQueue::isMainThread()) {
+    giveMemoryFallbackNotice();
+  } else {
+    MainQueue::async(&giveMemoryFallbackNotice);
+  }
+}
+
+void Keychain::readPasswordAsync(const QString& account, ReadCompletion completion) {
+  if (!MainQueue::isMainThread()) {
+    MainQueue::async([this, account, completion = std::move(completion)]() mutable {
+      readPasswordAsync(account, std::move(completion));
+    });
+    return;
+  }
+  if (resolvedBackend() == Backend::memory) {
+    QString error;
+    std::optional<QString> secret = password(account, &error);
+    MainQueue::async([secret, error, completion = std::move(completion)] { completion(secret, error); });
+    return;
+  }
+  auto* job = new QKeychain::ReadPasswordJob(serviceName_);
+  job->setKey(account);
+  job->setAutoDelete(true);
+  QObject::connect(job, &QKeychain::Job::finished, job, [completion = std::move(completion)](QKeychain::Job* done) {
+    const JobOutcome outcome{done->error(), done->errorString(),
+                             done->error() == QKeychain::NoError
+                                 ? static_cast<QKeychain::ReadPasswordJob*>(done)->textData()
+                                 : QString()};
+    if (outcome.error == QKeychain::NoError) {
+      completion(outcome.text, {});
+    } else {
+      completion(std::nullopt, outcome.error == QKeychain::EntryNotFound ? QString() : describe(outcome));
+    }
+  });
+  job->start();
+}
+
+void Keychain::setPasswordAsync(const QString& account, const QString& secret, WriteCompletion completion) {
+  if (!MainQueue::isMainThread()) {
+    MainQueue::async([this, account, secret, completion = std::move(completion)]() mutable {
+      setPasswordAsync(account, secret, std::move(completion));
+    });
+    return;
+  }
+  if (resolvedBackend() == Backend::memory) {
+    QString error;
+    const bool written = setPassword(account, secret, &error);
+    MainQueue::async([written, error, completion = std::move(completion)] { completion(written, error); });
+    return;
+  }
+  auto* job = new QKeychain::WritePasswordJob(serviceName_);
+  job->setKey(account);
+  job->setTextData(secret);
+  job->setAutoDelete(true);
+  QObject::connect(job, &QKeychain::Job::finished, job, [completion = std::move(completion)](QKeychain::Job* done) {
+    const JobOutcome outcome{done->error(), done->errorString(), {}};
+    completion(outcome.error == QKeychain::NoError, outcome.error == QKeychain::NoError ? QString() : describe(outcome));
+  });
+  job->start();
+}
+
+void Keychain::removePasswordAsync(const QString& account, WriteCompletion completion) {
+  if (!MainQueue::isMainThread()) {
+    MainQueue::async([this, account, completion = std::move(completion)]() mutable {
+      removePasswordAsync(account, std::move(completion));
+    });
+    return;
+  }
+  if (resolvedBackend() == Backend::memory) {
+    QString error;
+    const bool removed = removePassword(account, &error);
+    MainQueue::async([removed, error, completion = std::move(completion)] { completion(removed, error); });
+    return;
+  }
+  auto* job = new QKeychain::DeletePasswordJob(serviceName_);
+  job->setKey(account);
+  job->setAutoDelete(true);
+  QObject::connect(job, &QKeychain::Job::finished, job, [completion = std::move(completion)](QKeychain::Job* done) {
+    const JobOutcome outcome{done->error(), done->errorString(), {}};
+    const bool removed = outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound;
+    completion(removed, removed ? QString() : describe(outcome));
+  });
+  job->start();
+}
+
 void Keychain::setMemoryFallbackNotice(std::function<void()> notice) {
   std::lock_guard lock(noticeMutex);
   noticeHandler() = std::move(notice);

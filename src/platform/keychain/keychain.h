@@ -18,10 +18,30 @@ namespace kelvo {
 // way calls the memory-fallback notice, once per process, so the user can be
 // told.
 //
-// Calls wait for the Secret Service while running a local event loop that
+// The asynchronous calls never wait: they hand their outcome to a completion
+// on the main thread, whatever thread they were called on. A Secret Service
+// that is slow or does not answer delays only that completion.
+//
+// The other calls wait for the Secret Service while running a local event loop that
 // takes no user input, on the main thread: a call from another thread is
 // carried out there and waits for it.
-class Keychain {
+// Secrets kept by account name, read and written without waiting.
+class AsyncSecretStore {
+ public:
+  // `secret` is none when there is no item (then `error` is empty) or it
+  // could not be read (then `error` says why).
+  using ReadCompletion = std::function<void(std::optional<QString> secret, QString error)>;
+  using WriteCompletion = std::function<void(bool written, QString error)>;
+
+  virtual ~AsyncSecretStore() = default;
+  virtual void readPasswordAsync(const QString& account, ReadCompletion completion) = 0;
+  // Creates or replaces the item.
+  virtual void setPasswordAsync(const QString& account, const QString& secret, WriteCompletion completion) = 0;
+  // Removes the item; an item that is not there counts as removed.
+  virtual void removePasswordAsync(const QString& account, WriteCompletion completion) = 0;
+};
+
+class Keychain final : public AsyncSecretStore {
  public:
   enum class Backend { secretService, memory };
 
@@ -33,7 +53,7 @@ class Keychain {
   explicit Keychain(QString serviceName = defaultServiceName(), std::function<bool()> secretServiceProbe = {});
   // A keychain that keeps its secrets in memory only, for tests.
   static std::shared_ptr<Keychain> inMemory(QString serviceName = defaultServiceName());
-  ~Keychain();
+  ~Keychain() override;
 
   Keychain(const Keychain&) = delete;
   Keychain& operator=(const Keychain&) = delete;
@@ -48,6 +68,16 @@ class Keychain {
   bool setPassword(const QString& account, const QString& secret, QString* error = nullptr);
   // Removes the item; an item that is not there counts as removed.
   bool removePassword(const QString& account, QString* error = nullptr);
+
+  void readPasswordAsync(const QString& account, ReadCompletion completion) override;
+  void setPasswordAsync(const QString& account, const QString& secret, WriteCompletion completion) override;
+  void removePasswordAsync(const QString& account, WriteCompletion completion) override;
+
+  // Tells the user, once per process, that secrets stay in memory only:
+  // for callers whose Secret Service failed to store one.
+  static void reportMemoryFallback();
+  // Lets the next fallback tell the user again. For tests only.
+  static void resetMemoryFallbackNoticeForTesting();
 
   // Called (on the main thread) the first time a secret is kept in memory
   // because no Secret Service runs. Replaces the handler set before.

@@ -1,0 +1,49 @@
+#include "cloud/services.h"
+
+#include "cloud/api_manager.h"
+#include "cloud/profile_updater.h"
+#include "cloud/user_account_store.h"
+#include "core/service_configuration.h"
+#include "core/service_keys.h"
+#include "platform/container/container.h"
+#include "platform/defaults/user_defaults.h"
+
+#include <QLoggingCategory>
+
+namespace kelvo {
+namespace {
+
+// Qt's network debug output may show request headers, and with them the
+// API key: it stays off whatever logging rules are set.
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void networkDebugOff(QLoggingCategory* category) {
+  if (previousFilter) previousFilter(category);
+  if (qstrncmp(category->categoryName(), "qt.network", 10) == 0) category->setEnabled(QtDebugMsg, false);
+}
+
+}  // namespace
+
+void registerCloudServices(Container& container, const ServiceConfiguration& configuration) {
+  using namespace service_keys;
+  static const bool filterInstalled = [] {
+    previousFilter = QLoggingCategory::installFilter(&networkDebugOff);
+    return true;
+  }();
+  (void)filterInstalled;
+
+  // The account (its API key in the keychain, its e-mail in the defaults).
+  container.registerFactory<UserAccountStoreService>(userAccountStoreService,
+                                                     [] { return std::make_shared<UserAccountStore>(); });
+  container.registerFactory<APIService>(apiService, [&container, baseURL = configuration.apiBaseUrl] {
+    return std::make_shared<APIManager>(container.resolve<UserAccountStoreService>(userAccountStoreService), baseURL);
+  });
+  container.registerFactory<APISettingsService>(
+      apiSettingsService, [domain = configuration.linkDomain] { return std::make_shared<APISettings>(domain); });
+  container.registerFactory<ProfileUpdateService>(profileUpdateService, [&container] {
+    return std::make_shared<ProfileUpdater>(container.resolve<UserAccountStoreService>(userAccountStoreService),
+                                            container);
+  });
+}
+
+}  // namespace kelvo

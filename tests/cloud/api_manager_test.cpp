@@ -1,0 +1,261 @@
+#include "cloud/http_requester.h"
+#include "cloud/network_exchange.h"
+#include "cloud_fixture.h"
+#include "platform/keychain/keychain.h"
+
+#include <QJsonDocument>
+
+namespace kelvo::test {
+namespace {
+
+enum class Outcome { success, serviceErrors, schemaMismatch, cancelled, missingToken, other };
+
+template <class T>
+Outcome classify(const std::optional<Result<T>>& result) {
+  if (!result) return Outcome::other;
+  if (result->isSuccess()) return Outcome::success;
+  if (const auto* api = errorAs<APIError>(result->error())) {
+    return api->kind == APIError::Kind::errors ? Outcome::serviceErrors : Outcome::schemaMismatch;
+  }
+  if (const auto* http = errorAs<HTTPError>(result->error())) {
+    if (http->kind == HTTPError::Kind::cancelledTask) return Outcome::cancelled;
+  }
+  if (errorAs<UserAccountStoreError>(result->error())) return Outcome::missingToken;
+  return Outcome::other;
+}
+
+using APIManagerTest = CloudTest;
+
+// How each kind of reply reads, endpoint by endpoint.
+TEST_F(APIManagerTest, RepliesAreClassifiedByStatusAndStrictDecoding) {
+  using Answer = StandInAccountService::Answer;
+  struct Case {
+    const char* name;
+    Endpoint endpoint;
+    std::optional<Answer> answer;  // none: the stand-in's own answer
+    Outcome expected;
+  };
+  const QByteArray profileWithoutConfirmed = R"({"email":"a@b.c","is_active":true,"is_pellan":false})";
+  const QByteArray profileWithTextFlag =
+      R"({"email":"a@b.c","is_active":"true","is_email_confirmed":true,"is_pellan":false})";
+  const Case cases[] = {
+      {"204 to complete", Endpoint::complete(), StandInAccountService::empty(204), Outcome::success},
+      {"200 empty to complete", Endpoint::complete(), StandInAccountService::empty(200), Outcome::success},
+      {"[] to delete", Endpoint::delete_(), Answer{200, "[]"}, Outcome::success},
+      {"not JSON to delete", Endpoint::delete_(), Answer{200, "done"}, Outcome::schemaMismatch},
+      {"profile", Endpoint::me(), std::nullopt, Outcome::success},
+      {"empty profile", Endpoint::me(), StandInAccountService::empty(200), Outcome::schemaMismatch},
+      {"profile lacks a key", Endpoint::me(), Answer{200, profileWithoutConfirmed}, Outcome::schemaMismatch},
+      {"profile flag as text", Endpoint::me(), Answer{200, profileWithTextFlag}, Outcome::schemaMismatch},
+      {"views", Endpoint::viewsMine(), Answer{200, R"({"views":[{"id":"a","count":3}]})"}, Outcome::success},
+      {"fractional count", Endpoint::viewsMine(), Answer{200, R"({"views":[{"id":"a","count":1.5}]})"},
+       Outcome::schemaMismatch},
+      {"401 with errors", Endpoint::me(), StandInAccountService::errors(401, {"Invalid key"}), Outcome::serviceErrors},
+      {"500 with HTML", Endpoint::start(), StandInAccountService::html(500), Outcome::schemaMismatch},
+      {"502 empty", Endpoint::start(), StandInAccountService::empty(502), Outcome::schemaMismatch},
+      {"403 errors of numbers", Endpoint::delete_(), Answer{403, R"({"errors":[1]})"}, Outcome::schemaMismatch},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    service.clearAnswers();
+    if (testCase.answer) service.answer(QStringLiteral("/api/v1/") + testCase.endpoint.path(), *testCase.answer);
+    const bool isGet = testCase.endpoint.kind == Endpoint::Case::me || testCase.endpoint.kind == Endpoint::Case::viewsMine;
+    const HTTPMethod method = isGet ? HTTPMethod::get : HTTPMethod::post;
+    const std::optional<QJsonObject> body = isGet ? std::nullopt : std::optional<QJsonObject>(DeleteUploadRequest{"k"}.encode());
+    Outcome outcome = Outcome::other;
+    switch (testCase.endpoint.kind) {
+      case Endpoint::Case::complete: outcome = classify(call<CompleteUploadResponse>(testCase.endpoint, method, body)); break;
+      case Endpoint::Case::delete_: outcome = classify(call<DeleteUploadResponse>(testCase.endpoint, method, body)); break;
+      case Endpoint::Case::me: outcome = classify(call<ProfileResponse>(testCase.endpoint, method)); break;
+      case Endpoint::Case::viewsMine: outcome = classify(call<ViewsResponse>(testCase.endpoint, method)); break;
+      case Endpoint::Case::start: outcome = classify(call<StartUploadResponse>(testCase.endpoint, method, body)); break;
+      case Endpoint::Case::custom: break;
+    }
+    EXPECT_EQ(outcome, testCase.expected);
+  }
+}
+
+TEST_F(APIManagerTest, RequestsCarryTheKeyAndJSONHeadersAndTheBody) {
+  const auto profile = call<ProfileResponse>(Endpoint::me(), HTTPMethod::get);
+  ASSERT_TRUE(profile && profile->isSuccess());
+  EXPECT_EQ(profile->value().email, service.email);
+  const StartUploadRequest start{QStringLiteral("image/png"), 1234, QStringLiteral("abc.png")};
+  ASSERT_TRUE(call<StartUploadResponse>(Endpoint::start(), HTTPMethod::post, start.encode()));
+
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/api/v1/profile/me");
+  EXPECT_TRUE(requests[0].body.isEmpty());
+  for (const auto& request : requests) {
+    EXPECT_EQ(request.header("authorization"), QByteArray("ApiKey ") + apiKey);
+    EXPECT_EQ(request.header("content-type"), "application/json");
+  }
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(QJsonDocument::fromJson(requests[1].body).object(),
+            (QJsonObject{{"content_type", "image/png"}, {"file_size", 1234}, {"key", "abc.png"}}));
+}
+
+TEST_F(APIManagerTest, ServiceErrorsReachTheCallerAndTheKeyStaysStored) {
+  service.answer(QStringLiteral("/api/v1/profile/me"), StandInAccountService::errors(401, {"Invalid key", "Sign in"}));
+  const auto result = call<ProfileResponse>(Endpoint::me(), HTTPMethod::get);
+  ASSERT_TRUE(result && !result->isSuccess());
+  const auto* error = errorAs<APIError>(result->error());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->response.errors, (QStringList{"Invalid key", "Sign in"}));
+  EXPECT_EQ(store->authToken(), QString::fromLatin1(apiKey));
+}
+
+TEST_F(APIManagerTest, WithoutAKeyOrASafeAddressNothingIsSent) {
+  struct Case {
+    const char* name;
+    bool withKey;
+    QString base;
+  } cases[] = {
+      {"no key", false, service.apiBaseUrl()},
+      {"plain http elsewhere", true, QStringLiteral("http://kelvo.example")},
+      {"not an address", true, QStringLiteral("ht tp://%zz")},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    store->setAuthToken(testCase.withKey ? std::optional<QString>(QString::fromLatin1(apiKey)) : std::nullopt);
+    APIManager client(store, testCase.base);
+    std::optional<Result<ProfileResponse>> outcome;
+    const auto task = client.request<ProfileResponse>(std::nullopt, Endpoint::me(), HTTPMethod::get,
+                                                      [&](Result<ProfileResponse> result) { outcome = result; });
+    EXPECT_EQ(task, nullptr);
+    EXPECT_EQ(classify(outcome), Outcome::missingToken);  // already, before request() returned
+  }
+  QTest::qWait(100);
+  EXPECT_EQ(service.requests().size(), 0);
+}
+
+TEST_F(APIManagerTest, CancelledRequestsAndDroppedConnectionsAreNotAPIErrors) {
+  service.answer(QStringLiteral("/api/v1/profile/me"), {200, {}, {}, true});
+  std::optional<Result<ProfileResponse>> outcome;
+  const auto task = api->request<ProfileResponse>(std::nullopt, Endpoint::me(), HTTPMethod::get,
+                                                  [&](Result<ProfileResponse> result) { outcome = result; });
+  ASSERT_NE(task, nullptr);
+  ASSERT_TRUE(service.waitForRequests(1));
+  task->cancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+  EXPECT_EQ(classify(outcome), Outcome::cancelled);
+
+  // Nothing listens on the discard port of this computer.
+  api = std::make_shared<APIManager>(store, QStringLiteral("http://127.0.0.1:9"));
+  const auto dropped = call<ProfileResponse>(Endpoint::me(), HTTPMethod::get);
+  ASSERT_TRUE(dropped && !dropped->isSuccess());
+  EXPECT_NE(errorAs<TransportError>(dropped->error()), nullptr);
+}
+
+TEST_F(APIManagerTest, TheBaseAddressIsJoinedAsConfigured) {
+  EXPECT_EQ(APIManager(store, QStringLiteral("https://x.test/")).address(Endpoint::me()),
+            QUrl(QStringLiteral("https://x.test//api/v1/profile/me")));
+  EXPECT_EQ(APIManager(store, QStringLiteral("https://x.test/root")).address(Endpoint::viewsMine()).path(),
+            QStringLiteral("/root/api/v1/views/mine"));
+  EXPECT_EQ(APIManager(store, QStringLiteral(" https://x.test")).baseURL(), QStringLiteral(" https://x.test"));
+}
+
+using APIManagerDeathTest = CloudTest;
+
+TEST_F(APIManagerDeathTest, BlankAddressesStopTheProgram) {
+  EXPECT_DEATH(APIManager(store, QStringLiteral(" \n\t")), "Use real baseURL in the app");
+  EXPECT_DEATH(APISettings(QStringLiteral("  ")), "Use real domain in the app");
+}
+
+TEST(HTTPErrorTest, DescriptionsFollowTheBody) {
+  struct Case {
+    std::optional<QByteArray> body;
+    const char* expected;
+  } cases[] = {
+      {std::nullopt, "Bad response"},
+      {QByteArray("<html>"), "Bad response"},
+      {QByteArray("[1,2]"), "Bad response"},
+      {QByteArray(R"({"error":"Signature expired"})"), "Signature expired"},
+  };
+  for (const Case& testCase : cases) {
+    EXPECT_EQ(HTTPError::badResponse(403, testCase.body).localizedDescription(), QString::fromUtf8(testCase.expected));
+  }
+  const QString numeric = HTTPError::badResponse(500, QByteArray(R"({"error":7})")).localizedDescription();
+  EXPECT_TRUE(numeric.contains(QLatin1String("\"error\": 7"))) << numeric.toStdString();
+  EXPECT_FALSE(numeric.contains(QLatin1String("500")));
+  EXPECT_EQ(HTTPError::cancelledTask().localizedDescription(), QStringLiteral("Request is cancelled"));
+  EXPECT_EQ(HTTPError::invalidResponse().localizedDescription(), QStringLiteral("Invalid response"));
+  EXPECT_EQ(ImageDownloaderError(ImageDownloaderError::Kind::badResponse, 404).localizedDescription(),
+            QStringLiteral("Bad response. Status code is 404"));
+}
+
+TEST(HTTPMethodTest, RawValuesAreExactVerbs) {
+  EXPECT_EQ(rawValue(HTTPMethod::delete_), QStringLiteral("DELETE"));
+  EXPECT_EQ(httpMethodFromRawValue(QStringLiteral("PATCH")), HTTPMethod::patch);
+  EXPECT_EQ(httpMethodFromRawValue(QStringLiteral("get")), std::nullopt);
+}
+
+using HTTPRequesterTest = CloudTest;
+
+TEST_F(HTTPRequesterTest, HeadOfAnAbsentLinkIsABadResponse) {
+  HTTPRequester requester;
+  std::optional<Result<HTTPResponse>> outcome;
+  requester.request(service.publicLink(QStringLiteral("missing.png")), HTTPMethod::head, std::nullopt,
+                    [&](Result<HTTPResponse> result) { outcome = result; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+  ASSERT_FALSE(outcome->isSuccess());
+  const auto* error = errorAs<HTTPError>(outcome->error());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->statusCode, 403);
+  EXPECT_TRUE(service.requests().value(0).header("authorization").isEmpty());
+}
+
+TEST_F(HTTPRequesterTest, IconDownloadsHandBackTheBytesOrTheStatus) {
+  ImageDownloader downloader;
+  struct Case {
+    const char* path;
+    StandInAccountService::Answer answer;
+    bool success;
+  } cases[] = {
+      {"/icon.png", {200, "not an image", "image/png"}, true},
+      {"/empty.png", StandInAccountService::empty(200), true},
+      {"/missing.png", {404, "gone", "text/plain"}, false},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.path);
+    service.answer(QString::fromLatin1(testCase.path), testCase.answer);
+    std::optional<Result<QByteArray>> outcome;
+    bool onMainThread = false;
+    downloader.download(service.server().url(QString::fromLatin1(testCase.path)), [&](Result<QByteArray> result) {
+      onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+      outcome = result;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+    EXPECT_TRUE(onMainThread);
+    ASSERT_EQ(outcome->isSuccess(), testCase.success);
+    if (testCase.success) {
+      EXPECT_EQ(outcome->value(), testCase.answer.body);
+    } else {
+      EXPECT_EQ(outcome->error()->localizedDescription(), QStringLiteral("Bad response. Status code is 404"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+TEST(SecureAddressTest, TheKeyGoesOnlyOverHttpsOrToThisComputer) {
+  struct Case {
+    const char* url;
+    bool secure;
+  } cases[] = {
+      {"https://kelvo.example/api", true},   {"http://127.0.0.1:8080/", true}, {"http://localhost/", true},
+      {"http://[::1]:80/", true},            {"http://kelvo.example/", false}, {"http://10.0.0.1/", false},
+      {"ftp://127.0.0.1/", false},           {"https:///nohost", false},
+  };
+  for (const Case& testCase : cases) {
+    EXPECT_EQ(isSecureAddress(QUrl(QString::fromLatin1(testCase.url))), testCase.secure) << testCase.url;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::test

@@ -1,0 +1,99 @@
+#include "support/stand_in_account_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kelvo::test {
+namespace {
+
+QString keyOf(const QByteArray& body) {
+  return QJsonDocument::fromJson(body).object().value(QStringLiteral("key")).toString();
+}
+
+LocalHttpServer::Response json(const QJsonObject& object) {
+  return LocalHttpServer::Response::json(200, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+StandInAccountService::StandInAccountService() {
+  server_.setHandler([this](const LocalHttpServer::Request& request) { return respond(request); });
+}
+
+QString StandInAccountService::apiBaseUrl() const {
+  return QStringLiteral("http://127.0.0.1:%1").arg(server_.port());
+}
+
+QUrl StandInAccountService::publicLink(const QString& key) const { return server_.url(QStringLiteral("/p/") + key); }
+
+StandInAccountService::Answer StandInAccountService::errors(int status, const QStringList& messages) {
+  QJsonObject body{{QStringLiteral("errors"), QJsonArray::fromStringList(messages)}};
+  return {status, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+}
+
+StandInAccountService::Answer StandInAccountService::html(int status) {
+  return {status, "<html><body>Server Error</body></html>", "text/html"};
+}
+
+StandInAccountService::Answer StandInAccountService::empty(int status) { return {status, {}, {}}; }
+
+QStringList StandInAccountService::requestLines() const {
+  QStringList lines;
+  for (const auto& request : server_.requests()) lines << QString::fromLatin1(request.method) + u' ' + request.path();
+  return lines;
+}
+
+LocalHttpServer::Response StandInAccountService::respond(const LocalHttpServer::Request& request) {
+  const QString path = request.path();
+  std::optional<Answer> switched;
+  if (answers_.contains(path)) {
+    switched = answers_.value(path);
+  } else if (path.startsWith(QLatin1String("/put/")) && answers_.contains(QStringLiteral("/put/"))) {
+    switched = answers_.value(QStringLiteral("/put/"));
+  }
+  if (switched) {
+    LocalHttpServer::Response response;
+    response.status = switched->status;
+    response.body = switched->body;
+    response.contentType = switched->contentType;
+    response.hang = switched->hang;
+    return response;
+  }
+  const QByteArray& method = request.method;
+  if (method == "POST" && path == QLatin1String("/api/v1/upload/start")) {
+    const QString key = keyOf(request.body);
+    return json({{QStringLiteral("key"), key},
+                 {QStringLiteral("signed_put"), server_.url(QStringLiteral("/put/") + key).toString()}});
+  }
+  if (method == "PUT" && path.startsWith(QLatin1String("/put/"))) {
+    objects_.insert(path.mid(5), request.body);
+    return LocalHttpServer::Response::json(200, {});
+  }
+  if (method == "POST" && path == QLatin1String("/api/v1/upload/complete")) {
+    completed_ << keyOf(request.body);
+    return json({});
+  }
+  if (method == "POST" && path == QLatin1String("/api/v1/upload/delete")) {
+    if (failingDeletes.contains(keyOf(request.body))) {
+      return LocalHttpServer::Response::json(500, "{\"errors\":[\"Can't delete\"]}");
+    }
+    objects_.remove(keyOf(request.body));
+    return json({});
+  }
+  if (method == "GET" && path == QLatin1String("/api/v1/profile/me")) {
+    return json({{QStringLiteral("email"), email},
+                 {QStringLiteral("is_active"), true},
+                 {QStringLiteral("is_email_confirmed"), true},
+                 {QStringLiteral("is_pellan"), false}});
+  }
+  if (method == "GET" && path == QLatin1String("/api/v1/views/mine")) {
+    return LocalHttpServer::Response::json(200, "{\"views\":" + views + "}");
+  }
+  if (method == "HEAD" && path.startsWith(QLatin1String("/p/"))) {
+    return LocalHttpServer::Response::json(objects_.contains(path.mid(3)) ? 200 : 403, {});
+  }
+  return LocalHttpServer::Response::json(404, "{\"errors\":[\"Not found\"]}");
+}
+
+}  // namespace kelvo::test
