@@ -709,7 +709,7 @@ TEST_F(AppDelegateServiceTest, AKeyTheKeychainGivesLateSignsThePopoverIn) {
   EXPECT_TRUE(log.contains(QStringLiteral("log The app has been launched"))) << "start-up does not wait";
   hub.showPopover();
   EXPECT_FALSE(hub.isSignedIn());
-  EXPECT_TRUE(qobject_cast<SignedOutView*>(hub.popover().contentView()));
+  EXPECT_TRUE(qobject_cast<LoginViewController*>(hub.popover().contentView()));
 
   log.calls.clear();
   slow->answer(QStringLiteral("late-key-1234"));
