@@ -9,6 +9,7 @@
 #include "hotkeys/services.h"
 #include "library/services.h"
 #include "onboarding/services.h"
+#include "recording/services.h"
 #include "platform/container/container.h"
 
 namespace kelvo {
@@ -20,6 +21,7 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   registerHotKeysServices(container, [&container] { return makeFullScreenshotTaker(container); });
   registerCaptureServices(container);
   registerOnboardingServices(container);
+  registerRecordingServices(container);
 
   // Start-up: the login item, the Dock policy and the status item.
   container.registerFactory<AutoLoginService>(autoLoginService, [] { return std::make_shared<AutoLogin>(); });
