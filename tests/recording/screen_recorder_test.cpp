@@ -276,15 +276,17 @@ TEST(StreamOutputTest, PausedSpansLeaveNoGapAndLateFramesAreDropped) {
   output.appendAudioSampleBuffer(AudioChunk{std::vector<float>(160, 0.1f), 16000, base - 20'000});
   for (int i = 0; i < 30; ++i) frameAt(i * 33'333);
   output.pause(base + 1'000'000);
-  output.pause(base + 2'000'000);  // Keeps the first pause's time.
-  frameAt(1'500'000);              // Dropped while paused.
-  output.resume(base + 4'000'000);
-  output.resume(base + 4'500'000);  // Without a pause: nothing.
-  EXPECT_EQ(output.totalPausedMicros(), 3'000'000);
-  frameAt(966'666);  // Caught before the pause, delivered after it: dropped.
-  for (int i = 0; i < 30; ++i) frameAt(4'000'000 + i * 33'333);
+  output.pause(base + 1'200'000);  // Keeps the first pause's time.
+  frameAt(1'100'000);              // Dropped while paused.
+  output.resume(base + 1'500'000);
+  output.resume(base + 1'700'000);  // Without a pause: nothing.
+  EXPECT_EQ(output.totalPausedMicros(), 500'000);
+  // Caught before the pause, delivered after it: its shifted time is not
+  // after the last frame's, so it is dropped.
+  frameAt(966'666);
+  for (int i = 0; i < 30; ++i) frameAt(1'500'000 + i * 33'333);
   EXPECT_EQ(output.firstVideoSampleTime(), base);
-  EXPECT_EQ(output.latestVideoSampleTime(), base + 4'000'000 + 29 * 33'333 - 3'000'000);
+  EXPECT_EQ(output.latestVideoSampleTime(), base + 1'500'000 + 29 * 33'333 - 500'000);
   EXPECT_EQ(writer->finish(), QString());
   EXPECT_EQ(writer->framesWritten(), 60);
 
