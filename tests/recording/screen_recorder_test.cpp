@@ -284,6 +284,7 @@ TEST(StreamOutputTest, PausedSpansLeaveNoGapAndLateFramesAreDropped) {
   // Caught before the pause, delivered after it: its shifted time is not
   // after the last frame's, so it is dropped.
   frameAt(966'666);
+  EXPECT_EQ(output.latestVideoSampleTime(), base + 29 * 33'333);
   for (int i = 0; i < 30; ++i) frameAt(1'500'000 + i * 33'333);
   EXPECT_EQ(output.firstVideoSampleTime(), base);
   EXPECT_EQ(output.latestVideoSampleTime(), base + 1'500'000 + 29 * 33'333 - 500'000);
