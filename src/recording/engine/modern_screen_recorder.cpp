@@ -159,7 +159,6 @@ void ModernScreenRecorder::stop(std::function<void()> done) {
     return;
   }
   removeObservers();
-  const std::weak_ptr<ScreenRecorderDelegate> delegate = delegate_;
   finishWriting([this, done](const QString& error) {
     if (!error.isEmpty()) {
       state_ = ScreenRecorderState::error;
