@@ -312,6 +312,13 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& requ
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", "fast", 0);
   av_dict_set(&options, "crf", "23", 0);
+  // A short look-ahead and a few frame threads: a live recording needs no
+  // more, and each of them holds whole frames.
+  av_dict_set(&options, "rc-lookahead", "10", 0);
+  // Trellis quantisation costs half the encoder's time for little gain on
+  // screen content.
+  av_dict_set(&options, "trellis", "0", 0);
+  d.video->thread_count = 6;
   status = avcodec_open2(d.video, h264, &options);
   av_dict_free(&options);
   if (status < 0) return failWith(QStringLiteral("Can't open the H.264 encoder: %1").arg(avError(status)));
