@@ -10,6 +10,7 @@
 #include "hotkeys/services.h"
 #include "library/services.h"
 #include "onboarding/services.h"
+#include "recording/services.h"
 #include "platform/container/container.h"
 
 namespace kelvo {
@@ -22,6 +23,7 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   registerCaptureServices(container);
   registerCloudServices(container, configuration);
   registerOnboardingServices(container);
+  registerRecordingServices(container);
 
   // Start-up: the login item, the Dock policy and the status item.
   container.registerFactory<AutoLoginService>(autoLoginService, [] { return std::make_shared<AutoLogin>(); });

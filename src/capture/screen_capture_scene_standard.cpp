@@ -18,6 +18,7 @@
 #include "core/annotation_window_controller.h"
 #include "core/hot_key.h"
 #include "core/screenshot_capture_service.h"
+#include "core/screencast_scene.h"
 #include "core/service_keys.h"
 #include "core/undo_redo_window_controller.h"
 
@@ -481,6 +482,9 @@ ScreenCaptureScene::Environment ScreenCaptureScene::Environment::standard(Contai
   environment.recordNonFatalError = [](const QString& domain, qint64 code, const QString& message) {
     CrashReporter::recordError(domain, code, message);
   };
+  if (container.hasFactory(service_keys::screencastScene)) {
+    environment.screencastScene = container.resolve<ScreencastScene>(service_keys::screencastScene);
+  }
   return environment;
 }
 

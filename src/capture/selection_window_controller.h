@@ -2,7 +2,7 @@
 
 #include "capture/mouse_event.h"
 #include "capture/mouse_events_monitor.h"
-#include "capture/mouse_highlighter_view.h"
+#include "core/mouse_highlighter_view.h"
 #include "capture/selection_view.h"
 #include "capture/webcam_source_view.h"
 #include "core/screencast_events_handler.h"

@@ -2,6 +2,7 @@
 #include "app/dock_manager.h"
 #include "app/service_catalogue.h"
 #include "core/alerts_presenter.h"
+#include "core/screencast_scene.h"
 #include "core/service_keys.h"
 #include "platform/container/container.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 TEST(ServiceCatalogueTest, EveryKeyIsKnownOnce) {
   const QStringList keys = service_keys::all();
-  EXPECT_EQ(keys.size(), 45);
+  EXPECT_EQ(keys.size(), 46);
   EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
   EXPECT_TRUE(keys.contains(QStringLiteral("menuItemWithShortcutHelper")));
   EXPECT_TRUE(keys.contains(QStringLiteral("hotkeySettingsService")));
@@ -27,6 +28,9 @@ TEST(ServiceCatalogueTest, BuiltServicesResolveAsSingletons) {
   EXPECT_EQ(dock, container.resolve<DockService>(service_keys::dockService));
   EXPECT_NE(container.resolve<AutoLoginService>(service_keys::autoLoginService), nullptr);
   EXPECT_NE(container.resolve<AlertsPresenterService>(service_keys::alertsPresenterService), nullptr);
+  auto screencastScene = container.resolve<ScreencastScene>(service_keys::screencastScene);
+  EXPECT_NE(screencastScene, nullptr);
+  EXPECT_EQ(screencastScene->recorderState(), std::nullopt);
 }
 
 using ServiceCatalogueDeathTest = ::testing::Test;

@@ -1,0 +1,179 @@
+#include "platform/media/audio_source.h"
+
+#include "platform/dispatch/dispatch_labels.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QMetaObject>
+#include <QThread>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace kelvo {
+
+namespace {
+
+qint64 nowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+AVSampleFormat sampleFormat(QAudioFormat::SampleFormat format) {
+  switch (format) {
+    case QAudioFormat::UInt8:
+      return AV_SAMPLE_FMT_U8;
+    case QAudioFormat::Int16:
+      return AV_SAMPLE_FMT_S16;
+    case QAudioFormat::Int32:
+      return AV_SAMPLE_FMT_S32;
+    case QAudioFormat::Float:
+      return AV_SAMPLE_FMT_FLT;
+    default:
+      return AV_SAMPLE_FMT_NONE;
+  }
+}
+
+// One Qt audio input on a thread of its own, its sound converted to mono
+// float samples at the wanted rate.
+class QtAudioSource final : public AudioSource {
+ public:
+  QtAudioSource(QAudioDevice device, int sampleRate) : device_(std::move(device)), sampleRate_(sampleRate) {}
+  ~QtAudioSource() override { stop(); }
+
+  QString start(ChunkHandler handler) override {
+    if (running_.load()) return {};
+    QAudioFormat format = device_.preferredFormat();
+    const AVSampleFormat inputFormat = sampleFormat(format.sampleFormat());
+    if (inputFormat == AV_SAMPLE_FMT_NONE || format.channelCount() < 1 || format.sampleRate() < 1) {
+      return QStringLiteral("The microphone's sample format is not supported");
+    }
+    AVChannelLayout inputLayout;
+    av_channel_layout_default(&inputLayout, format.channelCount());
+    AVChannelLayout mono;
+    av_channel_layout_default(&mono, 1);
+    SwrContext* resampler = nullptr;
+    const int made = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, sampleRate_, &inputLayout, inputFormat,
+                                         format.sampleRate(), 0, nullptr);
+    av_channel_layout_uninit(&inputLayout);
+    if (made < 0 || swr_init(resampler) < 0) {
+      swr_free(&resampler);
+      return QStringLiteral("Can't convert the microphone's sound");
+    }
+    resampler_ = resampler;
+    bytesPerFrame_ = format.bytesPerFrame();
+    inputRate_ = format.sampleRate();
+    handler_ = std::move(handler);
+
+    thread_ = new QThread;
+    thread_->setObjectName(QString::fromLatin1(kAudioSampleBufferQueueLabel).right(15));
+    thread_->start();
+    QString error;
+    auto* context = new QObject;
+    context->moveToThread(thread_);
+    context_ = context;
+    QMetaObject::invokeMethod(
+        context,
+        [this, format, &error] {
+          input_ = new QAudioSource(device_, format);
+          io_ = input_->start();
+          if (!io_ || input_->error() != QAudio::NoError) {
+            error = QStringLiteral("Can't open the microphone");
+            return;
+          }
+          QObject::connect(io_, &QIODevice::readyRead, context_, [this] { read(); });
+        },
+        Qt::BlockingQueuedConnection);
+    if (!error.isEmpty()) {
+      stop();
+      return error;
+    }
+    running_.store(true);
+    return {};
+  }
+
+  void stop() override {
+    if (!thread_) return;
+    running_.store(false);
+    QMetaObject::invokeMethod(
+        context_,
+        [this] {
+          if (input_) input_->stop();
+          delete input_;
+          input_ = nullptr;
+          io_ = nullptr;
+          delete context_;
+          context_ = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
+    swr_free(&resampler_);
+  }
+
+  bool isRunning() const override { return running_.load(); }
+
+ private:
+  void read() {
+    const QByteArray data = io_->readAll();
+    if (data.isEmpty() || bytesPerFrame_ <= 0) return;
+    const int frames = static_cast<int>(data.size() / bytesPerFrame_);
+    const qint64 capturedAt = nowMicros() - static_cast<qint64>(frames) * 1000000 / inputRate_;
+    AudioChunk chunk;
+    chunk.sampleRate = sampleRate_;
+    chunk.timeMicros = capturedAt;
+    chunk.samples.resize(static_cast<size_t>(swr_get_out_samples(resampler_, frames)));
+    auto* out = reinterpret_cast<uint8_t*>(chunk.samples.data());
+    const auto* in = reinterpret_cast<const uint8_t*>(data.constData());
+    const int converted = swr_convert(resampler_, &out, static_cast<int>(chunk.samples.size()), &in, frames);
+    if (converted <= 0) return;
+    chunk.samples.resize(static_cast<size_t>(converted));
+    if (handler_) handler_(chunk);
+  }
+
+  QAudioDevice device_;
+  int sampleRate_;
+  int bytesPerFrame_ = 0;
+  int inputRate_ = 1;
+  ChunkHandler handler_;
+  SwrContext* resampler_ = nullptr;
+  QThread* thread_ = nullptr;
+  QObject* context_ = nullptr;
+  QAudioSource* input_ = nullptr;
+  QIODevice* io_ = nullptr;
+  std::atomic<bool> running_{false};
+};
+
+class QtAudioSourceFactory final : public AudioSourceFactory {
+ public:
+  std::unique_ptr<AudioSource> makeSource(const MediaInputDevice& device, int sampleRate, QString* error) override {
+    for (const QAudioDevice& candidate : QMediaDevices::audioInputs()) {
+      if (QString::fromUtf8(candidate.id()) == device.id) {
+        return std::make_unique<QtAudioSource>(candidate, sampleRate);
+      }
+    }
+    if (error) *error = QStringLiteral("The microphone \"%1\" is not connected").arg(device.name);
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<AudioSourceFactory> AudioSourceFactory::system() {
+  static const auto factory = std::make_shared<QtAudioSourceFactory>();
+  return factory;
+}
+
+}  // namespace kelvo

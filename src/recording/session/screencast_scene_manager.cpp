@@ -1,0 +1,187 @@
+#include "recording/session/screencast_scene_manager.h"
+
+#include "core/copy_restored_files_service.h"
+#include "core/directories_manager.h"
+#include "core/screen_capture_helper.h"
+#include "core/service_keys.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/logging/log.h"
+#include "recording/engine/screen_recording_manager.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kelvo {
+
+ScreencastSceneManager::ScreencastSceneManager(std::shared_ptr<ScreenRecordingManagerAssembler> assembler,
+                                               Container& container)
+    : assembler_(std::move(assembler)), container_(container) {}
+
+ScreencastSceneManager::~ScreencastSceneManager() = default;
+
+std::optional<ScreenRecorderState> ScreencastSceneManager::recorderState() const {
+  if (!recordingManager_) return std::nullopt;
+  return recordingManager_->screenRecorder().state();
+}
+
+std::optional<QUrl> ScreencastSceneManager::outputURLForScreencast(QString* error) const {
+  const QString name = container_.resolve<ScreenCaptureHelperService>(service_keys::screenCaptureHelperService)
+                           ->fileName(QStringLiteral("Screen Cast"), QStringLiteral("mp4"));
+  const DirectoryResult internal =
+      container_.resolve<DirectoriesService>(service_keys::directoriesService)->appDirectory();
+  if (!internal) {
+    if (error) *error = internal.error()->localizedDescription();
+    return std::nullopt;
+  }
+  const QString videos = QDir(internal.path()).filePath(QStringLiteral("videos"));
+  constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  if (!QDir().mkpath(videos)) {
+    if (error) *error = QStringLiteral("Can't create the folder %1").arg(videos);
+    return std::nullopt;
+  }
+  QFile::setPermissions(internal.path(), ownerOnly);
+  QFile::setPermissions(videos, ownerOnly);
+  return QUrl::fromLocalFile(QDir(videos).filePath(name));
+}
+
+void ScreencastSceneManager::start(const Screen& screen, const QRectF& rect) {
+  QString error;
+  const std::optional<QUrl> destination = outputURLForScreencast(&error);
+  if (!destination) {
+    recordingFailed(error);
+    return;
+  }
+  RecordingOptions options;
+  options.destinationURL = *destination;
+  options.screen = screen;
+  options.selectionRectangle = RecordingRect::fromBottomLeft(rect, screen.frame.height());
+  start(options, {});
+}
+
+void ScreencastSceneManager::start(const RecordingOptions& options,
+                                   const std::vector<std::weak_ptr<ScreencastEventsHandler>>& handlers,
+                                   MouseHighligtherView* mouseHighlighterView) {
+  screencastEventHandlers_ = MulticastDelegate<ScreencastEventsHandler>();
+  for (const auto& handler : handlers) screencastEventHandlers_.add(handler.lock());
+  if (recordingManager_) {
+    Log::error(QStringLiteral("A recording is under way already; the new one is not started"));
+    return;
+  }
+  QString error;
+  std::shared_ptr<ScreenRecordingManager> manager =
+      assembler_ ? assembler_->assemble(options, mouseHighlighterView, &error) : nullptr;
+  if (!manager) {
+    recordingFailed(error.isEmpty() ? QStringLiteral("This system can't record the screen") : error);
+    return;
+  }
+  manager->setEventsHandler(weak_from_this());
+  recordingManager_ = manager;
+  manager->start();
+}
+
+void ScreencastSceneManager::later(std::function<void(ScreencastSceneManager&)> work) {
+  const std::weak_ptr<ScreencastSceneManager> weakSelf = weak_from_this();
+  MainQueue::async([weakSelf, work = std::move(work)] {
+    if (const auto scene = weakSelf.lock()) work(*scene);
+  });
+}
+
+void ScreencastSceneManager::stop() {
+  later([](ScreencastSceneManager& scene) {
+    if (scene.recordingManager_) scene.recordingManager_->stop();
+  });
+}
+
+void ScreencastSceneManager::pause() {
+  later([](ScreencastSceneManager& scene) {
+    if (scene.recordingManager_) scene.recordingManager_->pause();
+  });
+}
+
+void ScreencastSceneManager::resume() {
+  later([](ScreencastSceneManager& scene) {
+    if (scene.recordingManager_) scene.recordingManager_->resume();
+  });
+}
+
+void ScreencastSceneManager::screencastWillStart(const QRectF& rect) {
+  screencastEventHandlers_.invoke([&rect](ScreencastEventsHandler& handler) { handler.screencastWillStart(rect); });
+}
+
+void ScreencastSceneManager::screencastDidFail(const QString& error) { recordingFailed(error); }
+
+void ScreencastSceneManager::screencastDidStart() {
+  screencastEventHandlers_.invoke([](ScreencastEventsHandler& handler) { handler.screencastDidStart(); });
+}
+
+void ScreencastSceneManager::screencastWillStop() {
+  screencastEventHandlers_.invoke([](ScreencastEventsHandler& handler) { handler.screencastWillStop(); });
+}
+
+void ScreencastSceneManager::screencastDidFinish(const Screen& screen, const ScreencastResult& result) {
+  finishRecording(screen, result);
+}
+
+void ScreencastSceneManager::screencastDidPause() {
+  screencastEventHandlers_.invoke([](ScreencastEventsHandler& handler) { handler.screencastDidPause(); });
+}
+
+void ScreencastSceneManager::screencastDidResume() {
+  screencastEventHandlers_.invoke([](ScreencastEventsHandler& handler) { handler.screencastDidResume(); });
+}
+
+void ScreencastSceneManager::screencastWasInterrupted(const std::optional<QString>& error) {
+  later([error](ScreencastSceneManager& scene) { scene.finishInterruptedRecording(error); });
+}
+
+void ScreencastSceneManager::recordingFailed(const QString& error) {
+  Log::error(QStringLiteral("The recording failed: %1").arg(error));
+  recordingManager_.reset();
+  screencastEventHandlers_.invoke([&error](ScreencastEventsHandler& handler) { handler.screencastDidFail(error); });
+  if (const auto output = output_.lock()) output->recordingDidFail(error);
+}
+
+void ScreencastSceneManager::finishRecording(const Screen& screen, const ScreencastResult& result) {
+  // Released once this event has been passed on: the manager is calling.
+  const std::shared_ptr<ScreenRecordingManager> finished = std::move(recordingManager_);
+  screencastEventHandlers_.invoke(
+      [&](ScreencastEventsHandler& handler) { handler.screencastDidFinish(screen, result); });
+  const auto output = output_.lock();
+  if (!output) return;
+  if (const QUrl* movie = std::get_if<QUrl>(&result)) {
+    output->recordingDidFinish(*movie, screen);
+  } else {
+    output->recordingDidFail(std::get<QString>(result));
+  }
+}
+
+void ScreencastSceneManager::finishInterruptedRecording(const std::optional<QString>& error) {
+  // A second interruption while the first is being finished does nothing.
+  if (finishingInterruption_) return;
+  auto rest = [error](ScreencastSceneManager& scene) {
+    if (const auto restorer = scene.container_.hasFactory(service_keys::copyRestoredFilesService)
+                                  ? scene.container_.resolve<CopyRestoredFilesService>(
+                                        service_keys::copyRestoredFilesService)
+                                  : nullptr) {
+      restorer->restoreFiles();
+    }
+    scene.screencastEventHandlers_.invoke(
+        [&error](ScreencastEventsHandler& handler) { handler.screencastWasInterrupted(error); });
+    if (error) {
+      if (const auto output = scene.output_.lock()) output->recordingDidFail(*error);
+    }
+    scene.recordingManager_.reset();
+    scene.finishingInterruption_ = false;
+  };
+  if (!recordingManager_) {
+    rest(*this);
+    return;
+  }
+  finishingInterruption_ = true;
+  const std::weak_ptr<ScreencastSceneManager> weakSelf = weak_from_this();
+  recordingManager_->stopAfterInterruption([weakSelf, rest] {
+    if (const auto scene = weakSelf.lock()) rest(*scene);
+  });
+}
+
+}  // namespace kelvo

@@ -1,0 +1,329 @@
+#include "platform/media/movie_writer.h"
+#include "recording/engine/av_asset_writer_factory.h"
+#include "recording/engine/modern_screen_recorder.h"
+#include "recording/engine/stream_output.h"
+#include "recording/movie_probe.h"
+#include "recording/recording_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace kelvo {
+namespace {
+
+using namespace kelvo::testing;
+
+TEST(AVAssetWriterFactoryTest, OutputSizeFollowsScaleQualityAndTheLimit) {
+  struct Case {
+    int scale;
+    VideoQuality quality;
+    double width, height;
+    QSize expected;
+  } cases[] = {
+      {2, VideoQuality::high, 1440, 900, {2880, 1800}},  {2, VideoQuality::low, 1440, 900, {720, 450}},
+      {2, VideoQuality::medium, 1440, 900, {1440, 900}}, {2, VideoQuality::high, 2560, 1440, {4096, 2304}},
+      {2, VideoQuality::high, 3000, 1000, {4096, 1365}}, {1, VideoQuality::low, 3, 100, {0, 25}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AVAssetWriterFactory::outputVideoSize(c.scale, c.quality, c.width, c.height), c.expected)
+        << c.width << "x" << c.height;
+  }
+  QString error;
+  EXPECT_FALSE(AVAssetWriterFactory::makeVideoInput(QSizeF(3, 100), 1, VideoQuality::low, &error));
+  EXPECT_EQ(error, QStringLiteral("Invalid videoSize: width and height must be > 0. Got: (width: 0, height: 25)"));
+}
+
+// The delegate's notifications, in order.
+class RecordingDelegate final : public ScreenRecorderDelegate {
+ public:
+  void screenRecorderDidStart() override { events.push_back(QStringLiteral("didStart")); }
+  void screenRecorderDidFail(const QString& error) override { events.push_back(QStringLiteral("didFail:") + error); }
+  void screenRecorderDidFinish(const ScreencastResult& result) override {
+    result_ = result;
+    events.push_back(QStringLiteral("didFinish"));
+  }
+  void screenRecorderDidPause() override { events.push_back(QStringLiteral("didPause")); }
+  void screenRecorderDidResume() override { events.push_back(QStringLiteral("didResume")); }
+  void screenRecorderWasInterrupted(const std::optional<QString>& error) override {
+    events.push_back(QStringLiteral("wasInterrupted:") + error.value_or(QStringLiteral("none")));
+  }
+  QStringList events;
+  std::optional<ScreencastResult> result_;
+};
+
+class ScreenRecorderTest : public ::testing::Test {
+ protected:
+  QString path() const { return dir.filePath(QStringLiteral("Screen Cast.mp4")); }
+
+  std::shared_ptr<ModernScreenRecorder> make(QString* error = nullptr, std::optional<MediaInputDevice> mic = {},
+                                             QRectF rect = QRectF(10, 20, 201, 151)) {
+    ModernScreenRecorder::Input input;
+    input.destination = QUrl::fromLocalFile(path());
+    input.screen = display.screen();
+    input.selectionRectangle = rect;
+    input.audioDevice = std::move(mic);
+    input.quality = VideoQuality::high;
+    QString why;
+    auto recorder = ModernScreenRecorder::make(input, false, nullptr, display.environment(), &why);
+    if (error) *error = why;
+    if (recorder) recorder->setDelegate(delegate);
+    return recorder;
+  }
+
+  void stopAndWait(ModernScreenRecorder& recorder) {
+    bool done = false;
+    recorder.stop([&done] { done = true; });
+    ASSERT_TRUE(waitUntil([&done] { return done; }));
+  }
+
+  QTemporaryDir dir;
+  FakeDisplay display;
+  std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+TEST_F(ScreenRecorderTest, RecordsOneEvenH264StreamAndNoSoundWithoutAMicrophone) {
+  auto recorder = make();
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_EQ(recorder->state(), ScreenRecorderState::notRecording);
+  ASSERT_EQ(recorder->start(), std::nullopt);
+  EXPECT_EQ(recorder->state(), ScreenRecorderState::recording);
+  QThread::msleep(1000);
+  stopAndWait(*recorder);
+
+  EXPECT_EQ(delegate->events, (QStringList{QStringLiteral("didStart"), QStringLiteral("didFinish")}));
+  ASSERT_TRUE(delegate->result_);
+  EXPECT_EQ(std::get<QUrl>(*delegate->result_), QUrl::fromLocalFile(path()));
+  EXPECT_EQ(recorder->state(), ScreenRecorderState::notRecording);
+  EXPECT_TRUE(display.frames->stopped);
+  const MovieProbe probe = probeMovie(path());
+  ASSERT_TRUE(probe.readable);
+  EXPECT_EQ(probe.count(QStringLiteral("video")), 1);
+  EXPECT_EQ(probe.count(QStringLiteral("audio")), 0);
+  const MovieStream* video = probe.first(QStringLiteral("video"));
+  EXPECT_EQ(video->codec, QStringLiteral("h264"));
+  EXPECT_EQ(QSize(video->width, video->height), QSize(200, 150));
+  EXPECT_NEAR(probe.duration, 1.0, 0.25);
+
+  // A second stop tells nothing.
+  stopAndWait(*recorder);
+  EXPECT_EQ(delegate->events.size(), 2);
+}
+
+TEST_F(ScreenRecorderTest, ARecordingWithoutFramesFailsAndLeavesNoFile) {
+  display.silent = true;
+  auto recorder = make();
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_EQ(recorder->start(), std::nullopt);
+  QThread::msleep(200);
+  stopAndWait(*recorder);
+  ASSERT_TRUE(delegate->result_);
+  ASSERT_TRUE(std::holds_alternative<QString>(*delegate->result_));
+  EXPECT_EQ(std::get<QString>(*delegate->result_), QStringLiteral("No frame was recorded"));
+  EXPECT_EQ(recorder->state(), ScreenRecorderState::error);
+  EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(ScreenRecorderTest, AToneThroughTheMicrophoneBecomesAnAacTrackOfTheRecordingsLength) {
+  auto recorder = make(nullptr, MediaInputDevice{QStringLiteral("tone"), QStringLiteral("Tone")});
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_EQ(recorder->start(), std::nullopt);
+  QThread::msleep(1500);
+  stopAndWait(*recorder);
+  const MovieProbe probe = probeMovie(path());
+  ASSERT_TRUE(probe.readable);
+  ASSERT_EQ(probe.count(QStringLiteral("audio")), 1);
+  const MovieStream* audio = probe.first(QStringLiteral("audio"));
+  const MovieStream* video = probe.first(QStringLiteral("video"));
+  EXPECT_EQ(audio->codec, QStringLiteral("aac"));
+  EXPECT_EQ(audio->channels, 1);
+  EXPECT_EQ(audio->sampleRate, 16000);
+  EXPECT_NEAR(audio->duration, video->duration, 0.2);
+  EXPECT_NEAR(video->duration, 1.5, 0.25);
+}
+
+TEST_F(ScreenRecorderTest, FailedConstructionsReportWhyAndLeaveNoFile) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeDisplay&)> arrange;
+    std::optional<MediaInputDevice> mic;
+    QRectF rect;
+    QString error;
+  } cases[] = {
+      {"missing display", [](FakeDisplay& d) { d.displayMissing = true; }, std::nullopt, QRectF(0, 0, 100, 100),
+       QStringLiteral("Can't find display with ID 7 in sharable content")},
+      {"microphone that cannot be added", [](FakeDisplay& d) { d.missingMicrophone = QStringLiteral("gone"); },
+       MediaInputDevice{QStringLiteral("gone"), QStringLiteral("Gone")}, QRectF(0, 0, 100, 100),
+       QStringLiteral("Can't add audio input to session")},
+      {"empty selection", [](FakeDisplay&) {}, std::nullopt, QRectF(0, 0, 0, 100),
+       QStringLiteral("Invalid videoSize: width and height must be > 0. Got: (width: 0, height: 100)")},
+  };
+  for (const Case& c : cases) {
+    display = FakeDisplay();
+    c.arrange(display);
+    QString error;
+    EXPECT_EQ(make(&error, c.mic, c.rect), nullptr) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_FALSE(QFile::exists(path())) << c.name;
+  }
+}
+
+TEST_F(ScreenRecorderTest, AFailedStartIsReportedOnceAndRemovesTheFile) {
+  display.startError = QStringLiteral("Can't connect to the X server to record the screen");
+  auto recorder = make();
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_TRUE(QFile::exists(path()));
+  EXPECT_EQ(recorder->start(), display.startError);
+  EXPECT_EQ(recorder->state(), ScreenRecorderState::error);
+  EXPECT_EQ(delegate->events, QStringList{QStringLiteral("didFail:") + display.startError});
+  EXPECT_FALSE(QFile::exists(path()));
+  EXPECT_EQ(display.interruptions->observers, 0);
+  stopAndWait(*recorder);
+  EXPECT_EQ(delegate->events.size(), 1);
+}
+
+TEST_F(ScreenRecorderTest, SleepOrLockInterruptsOnceAndTheStopAfterItEndsTheCaptureToo) {
+  auto recorder = make();
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_EQ(recorder->start(), std::nullopt);
+  EXPECT_EQ(display.interruptions->observers, 1);
+  QThread::msleep(500);
+  auto interrupt = display.interruptions->interrupted;
+  ASSERT_TRUE(interrupt);
+  interrupt();
+  EXPECT_EQ(delegate->events.last(), QStringLiteral("wasInterrupted:none"));
+  EXPECT_EQ(display.interruptions->observers, 0);
+  // A second interruption, or a writing error, while it is being finished
+  // changes nothing.
+  interrupt();
+  recorder->handleStreamError(QStringLiteral("late"));
+  EXPECT_EQ(delegate->events.size(), 2);
+
+  bool done = false;
+  recorder->stopAfterInterruption([&done] { done = true; });
+  recorder->stopAfterInterruption([] {});
+  ASSERT_TRUE(waitUntil([&done] { return done; }));
+  EXPECT_EQ(recorder->state(), ScreenRecorderState::notRecording);
+  EXPECT_TRUE(display.frames->stopped);
+  EXPECT_EQ(delegate->events.size(), 2);
+  const MovieProbe probe = probeMovie(path());
+  ASSERT_TRUE(probe.readable);
+  EXPECT_NEAR(probe.duration, 0.5, 0.25);
+}
+
+TEST_F(ScreenRecorderTest, TerminationCompletesTheMovieBeforeReturning) {
+  auto recorder = make();
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_EQ(recorder->start(), std::nullopt);
+  QThread::msleep(600);
+  recorder->handleTermination();
+  // Nothing runs on the main loop in between: the file is complete now.
+  const MovieProbe probe = probeMovie(path());
+  ASSERT_TRUE(probe.readable);
+  EXPECT_EQ(probe.count(QStringLiteral("video")), 1);
+  EXPECT_NEAR(probe.duration, 0.6, 0.25);
+  EXPECT_EQ(delegate->events, QStringList{QStringLiteral("didStart")});
+}
+
+TEST_F(ScreenRecorderTest, AFailedWriteEndsTheRecordingAsInterruptedWithItsError) {
+  // Files of this process may grow to 64 KiB only: the movie's writes fail.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit limited = previous;
+  limited.rlim_cur = 64 * 1024;
+  display.noisy = true;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto recorder = make(nullptr, std::nullopt, QRectF(0, 0, 640, 480));
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_EQ(recorder->start(), std::nullopt);
+  const bool interrupted = waitUntil([this] { return delegate->events.size() >= 2; }, 8000);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  ASSERT_TRUE(interrupted);
+  EXPECT_TRUE(delegate->events.last().startsWith(QStringLiteral("wasInterrupted:Can't write to the movie file")))
+      << delegate->events.last().toStdString();
+  bool done = false;
+  recorder->stopAfterInterruption([&done] { done = true; });
+  ASSERT_TRUE(waitUntil([&done] { return done; }));
+  // The broken movie is not left to be filed.
+  EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST(StreamOutputTest, PausedSpansLeaveNoGapAndLateFramesAreDropped) {
+  QTemporaryDir dir;
+  MovieWriterSettings settings;
+  settings.path = dir.filePath(QStringLiteral("paused.mp4"));
+  settings.width = 64;
+  settings.height = 48;
+  settings.audio = true;
+  QString error;
+  std::shared_ptr<MovieWriter> writer = MovieWriter::create(settings, &error);
+  ASSERT_NE(writer, nullptr) << error.toStdString();
+  StreamOutput output(writer);
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const qint64 base = 1'000'000'000;
+  auto frameAt = [&](qint64 micros) {
+    // The encoder keeps up when it is given a moment per frame.
+    waitUntil([&] { return writer->isReadyForMoreMediaData(); });
+    output.streamDidOutputFrame(ScreenFrame{image, base + micros});
+  };
+  // Sound before the first frame never reaches the movie.
+  output.appendAudioSampleBuffer(AudioChunk{std::vector<float>(160, 0.1f), 16000, base - 20'000});
+  for (int i = 0; i < 30; ++i) frameAt(i * 33'333);
+  output.pause(base + 1'000'000);
+  output.pause(base + 1'200'000);  // Keeps the first pause's time.
+  frameAt(1'100'000);              // Dropped while paused.
+  output.resume(base + 1'500'000);
+  output.resume(base + 1'700'000);  // Without a pause: nothing.
+  EXPECT_EQ(output.totalPausedMicros(), 500'000);
+  // Caught before the pause, delivered after it: its shifted time is not
+  // after the last frame's, so it is dropped.
+  frameAt(966'666);
+  EXPECT_EQ(output.latestVideoSampleTime(), base + 29 * 33'333);
+  for (int i = 0; i < 30; ++i) frameAt(1'500'000 + i * 33'333);
+  EXPECT_EQ(output.firstVideoSampleTime(), base);
+  EXPECT_EQ(output.latestVideoSampleTime(), base + 1'500'000 + 29 * 33'333 - 500'000);
+  EXPECT_EQ(writer->finish(), QString());
+  EXPECT_EQ(writer->framesWritten(), 60);
+
+  const std::vector<double> times = videoPacketTimes(settings.path);
+  ASSERT_EQ(times.size(), 60u);
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << i;
+  EXPECT_NEAR(times.back(), 2.0, 0.1);
+}
+
+TEST(MovieWriterTest, FinishingTwiceFinishesOnceAndAnUnwritableFolderFailsAtOnce) {
+  QTemporaryDir dir;
+  MovieWriterSettings settings;
+  settings.path = dir.filePath(QStringLiteral("no/such/folder/movie.mp4"));
+  settings.width = 33;
+  settings.height = 17;
+  QString error;
+  EXPECT_EQ(MovieWriter::create(settings, &error), nullptr);
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Can't create the movie file"))) << error.toStdString();
+
+  settings.path = dir.filePath(QStringLiteral("movie.mp4"));
+  std::unique_ptr<MovieWriter> writer = MovieWriter::create(settings, &error);
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(writer->settings().width, 32);
+  EXPECT_EQ(writer->settings().height, 16);
+  EXPECT_FALSE(writer->appendVideo(QImage(33, 17, QImage::Format_RGB32), 0));  // Before the session.
+  writer->startSession(0);
+  QImage frame(33, 17, QImage::Format_RGB32);
+  frame.fill(Qt::blue);
+  EXPECT_TRUE(writer->appendVideo(frame, 0));
+  EXPECT_FALSE(writer->appendVideo(frame, 0));  // Not after the last one.
+  EXPECT_TRUE(writer->appendVideo(frame, 33'333));
+  EXPECT_EQ(writer->finish(), QString());
+  EXPECT_EQ(writer->finish(), QString());
+  EXPECT_FALSE(writer->appendVideo(frame, 66'666));
+  EXPECT_EQ(probeMovie(settings.path).count(QStringLiteral("video")), 1);
+}
+
+}  // namespace
+}  // namespace kelvo
