@@ -62,6 +62,9 @@ class AnnotationWindowController {
   virtual AnnotationViewController* viewController() const { return nullptr; }
   // Where the overlay's shortcuts and tool changes go; none drops them.
   virtual void setRequestsDelegate(AnnotationViewControllerDelegate* delegate) { (void)delegate; }
+  // The colours of the overlay and of its colour keys (1 to 5); the requests
+  // delegate hears annotationSettingsDidChange with them.
+  virtual void setAnnotationColors(std::vector<AnnotationColor> colors) { (void)colors; }
   // Whether undo or redo was used since the last read; reading resets it.
   virtual bool undoAnalyticsTapped() { return false; }
   virtual bool redoAnalyticsTapped() { return false; }

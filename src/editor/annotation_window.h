@@ -106,6 +106,9 @@ class StandardAnnotationWindowController final : public AnnotationWindowControll
   void unregisterHotKeys() override { content_->unregisterHotKeys(); }
   AnnotationViewController* viewController() const override { return content_; }
   void setRequestsDelegate(AnnotationViewControllerDelegate* delegate) override { content_->setDelegate(delegate); }
+  void setAnnotationColors(std::vector<AnnotationColor> colors) override {
+    content_->setAnnotationColors(std::move(colors));
+  }
   bool undoAnalyticsTapped() override { return content_->undoAnalyticsTapped(); }
   bool redoAnalyticsTapped() override { return content_->redoAnalyticsTapped(); }
 
