@@ -8,6 +8,7 @@
 #include "controls/annotations_floating_view.h"
 #include "core/annotation_colors_helper.h"
 #include "core/hot_keys_controller.h"
+#include "editor/annotation_window.h"
 #include "platform/container/container.h"
 #include "platform/screen/screen_provider.h"
 #include "platform/screen/x11_connection.h"
@@ -138,7 +139,14 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarsOfferTheFiveColoursAndTheDigitK
   ASSERT_FALSE(screens.isEmpty());
   const Screen screen = screens[0];
   const QRectF rect(screen.frame.x() + 300, screen.frame.y() + 300, 600, 360);
-  auto scene = std::make_unique<ScreenCaptureScene>(container_);
+  // With the annotation overlay of the editor, as the program builds it.
+  ScreenCaptureScene::Environment environment = ScreenCaptureScene::Environment::standard(container_);
+  SceneEditorWindowMakers editorWindows;
+  editorWindows.makeAnnotationWindowController = [this]() -> std::unique_ptr<AnnotationWindowController> {
+    return makeAnnotationWindowController(container_);
+  };
+  environment.windows = makeStandardSceneWindowFactory(container_, std::move(editorWindows));
+  auto scene = std::make_unique<ScreenCaptureScene>(container_, std::move(environment));
   scene->showSelection(rect, screen, QImage(), InitialImageMode::part);
   ASSERT_TRUE(scene->hasSelectionController());
   scene->changeState(ScreenCaptureState::selection);

@@ -119,16 +119,21 @@ TEST_F(KelvoProcessTest, LinkThatStartsTheProgramIsNotLostNorLeftInItsCommandLin
 }
 
 TEST_F(KelvoProcessTest, FileSizeLimitDoesNotKillTheProgram) {
-  // Writes past the limit fail with an error instead of the SIGXFSZ that
-  // would end the program at its first file.
+  // Settings larger than the limit: their next rewrite fails with an error
+  // instead of the SIGXFSZ that would end the program.
+  {
+    UserDefaults defaults(defaultsPath());
+    defaults.setString(QStringLiteral("padding"), QString(64 * 1024, u'x'));
+  }
   primary.setProcessEnvironment(environment);
-  primary.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=1"), QStringLiteral("--"),
+  primary.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=16384"), QStringLiteral("--"),
                                            QStringLiteral(KELVO_EXECUTABLE)});
   ASSERT_TRUE(primary.waitForStarted(10000));
   ASSERT_TRUE(waitForLog("The app has been launched")) << log.toStdString();
-  QTest::qWait(1000);
-  EXPECT_EQ(primary.state(), QProcess::Running) << log.toStdString();
+  EXPECT_TRUE(waitForLog("Can't save user defaults to ", 5000)) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("File too large"))) << log.toStdString();
+  QTest::qWait(500);
+  EXPECT_EQ(primary.state(), QProcess::Running) << log.toStdString();
 }
 
 TEST_F(KelvoProcessTest, WithoutAnX11DisplayItSaysSoInOneLineAndFails) {

@@ -56,7 +56,9 @@
 #include <QVariantHash>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <limits>
 #include <utility>
@@ -543,8 +545,16 @@ bool UserDefaults::save() {
 
   QDir().mkpath(QFileInfo(filePath_).absolutePath());
   QSaveFile file(filePath_);
+  errno = 0;
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    Log::error(QStringLiteral("Can't save user defaults to %1. %2").arg(filePath_, errorSuffix(file.errorString())));
+    // Qt has no words for some failures of the write itself ("File too
+    // large" past a file-size limit): the system's are taken then.
+    const int code = errno;
+    QString reason = file.errorString();
+    if (code != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error"))) {
+      reason = QString::fromLocal8Bit(std::strerror(code));
+    }
+    Log::error(QStringLiteral("Can't save user defaults to %1. %2").arg(filePath_, errorSuffix(reason)));
     return false;
   }
   return true;
