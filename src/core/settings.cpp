@@ -34,7 +34,14 @@ std::optional<QString> chosenUserFilesDirectory(const SettingsService* settings)
   const std::optional<QString> stored = settings->kelvoUserFilesDirectory();
   if (!stored || stored->isEmpty()) return std::nullopt;
   if (QDir::isRelativePath(*stored)) {
-    Log::info(QStringLiteral("Ignoring the relative capture folder \"%1\"; using the default folder").arg(*stored));
+    // Read often: said once for each value.
+    static std::mutex mutex;
+    static QString lastLogged;
+    std::lock_guard lock(mutex);
+    if (lastLogged != *stored) {
+      lastLogged = *stored;
+      Log::info(QStringLiteral("Ignoring the relative capture folder \"%1\"; using the default folder").arg(*stored));
+    }
     return std::nullopt;
   }
   return QDir::cleanPath(*stored);
