@@ -4,12 +4,18 @@
 #include "app/service_catalogue.h"
 #include "build_config.h"
 #include "platform/container/container.h"
+#include "platform/defaults/user_defaults.h"
 #include "platform/logging/log.h"
 #include "platform/loginitem/login_item.h"
+#include "platform/screen/display_probe.h"
 #include "platform/urlscheme/single_instance.h"
 
 #include <QTranslator>
 
+#include <optional>
+
+#include <csignal>
+#include <cstring>
 #include <memory>
 
 using namespace kelvo;
@@ -23,24 +29,53 @@ struct Arguments {
 
 // Qt's own options (-platform, -display, ...) are taken by the application
 // object; kelvo: links and --login-item are ours; the rest is ignored.
-Arguments parseArguments(int argc, char** argv) {
+// A link can carry the account's key, so each is taken out of the argument
+// list and its bytes are overwritten where the process's command line lives:
+// no other local user reads it in `ps` for as long as this process runs.
+Arguments parseArguments(int& argc, char** argv) {
   Arguments arguments;
+  int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const QString argument = QString::fromLocal8Bit(argv[i]);
+    if (argument.startsWith(QLatin1String("kelvo:"), Qt::CaseInsensitive)) {
+      arguments.urls << argument;
+      std::memset(argv[i], 0, std::strlen(argv[i]));
+      continue;
+    }
     if (argument == LoginItem::loginItemArgument()) {
       arguments.loginItem = true;
-    } else if (argument.startsWith(QLatin1String("kelvo:"), Qt::CaseInsensitive)) {
-      arguments.urls << argument;
     } else {
       Log::info(QStringLiteral("Ignoring the argument %1").arg(argument.left(200)));
     }
+    argv[kept++] = argv[i];
   }
+  for (int i = kept; i < argc; ++i) argv[i] = nullptr;
+  argc = kept;
   return arguments;
+}
+
+// The display Qt will open: the -display option, else $DISPLAY (empty when
+// unset).
+// None when another platform than X11 is asked for.
+std::optional<QByteArray> x11DisplayToOpen(int argc, char** argv) {
+  QByteArray display = qgetenv("DISPLAY");
+  QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  for (int i = 1; i + 1 < argc; ++i) {
+    const QByteArray option(argv[i]);
+    if (option == "-display" || option == "--display") display = argv[i + 1];
+    if (option == "-platform" || option == "--platform") platform = argv[i + 1];
+  }
+  if (!platform.isEmpty() && !platform.startsWith("xcb")) return std::nullopt;
+  return display;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit then fails with EFBIG, which the code
+  // writing it reports, instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   QCoreApplication::setOrganizationDomain(QStringLiteral("com.tessmarkworks"));
   QCoreApplication::setApplicationName(QStringLiteral("Kelvo"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION));
@@ -60,6 +95,15 @@ int main(int argc, char** argv) {
       case SingleInstance::Outcome::becamePrimary:
         break;
     }
+  }
+
+  if (const std::optional<QByteArray> display = x11DisplayToOpen(argc, argv);
+      display && !x11DisplayReachable(*display)) {
+    Log::error(display->isEmpty()
+                   ? QStringLiteral("Kelvo needs an X11 display, and DISPLAY is not set")
+                   : QStringLiteral("Kelvo needs an X11 display, and none answers at DISPLAY=%1")
+                         .arg(QString::fromLocal8Bit(*display)));
+    return 1;
   }
 
   KelvoApplication application(argc, argv);
@@ -92,5 +136,7 @@ int main(int argc, char** argv) {
   application.setDelegate(delegate.get());
   application.run();
   application.setDelegate(nullptr);
+  // The last changes of the settings reach the file before the process ends.
+  UserDefaults::flushAll(UserDefaults::standardFilePath());
   return 0;
 }

@@ -1,15 +1,20 @@
 // kelvo-share FILE...: hands files over to Kelvo. They are copied into the
 // app group's shared folder, where the running program (or its next start)
-// takes them into the capture list. Exit status 0 when the files were handed
-// over, 1 when the request was cancelled.
+// takes them into the capture list. Exit status 0 when every file was handed
+// over, 1 when any was not (each is named with the reason), 2 without files.
 
 #include "library/share_view_model.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -17,17 +22,17 @@ using namespace kelvo;
 
 class CommandLineContext final : public ShareExtensionContext {
  public:
-  explicit CommandLineContext(QStringList files) : files_(std::move(files)) {}
+  explicit CommandLineContext(QList<ShareAttachment> attachments) : attachments_(std::move(attachments)) {}
 
   QList<ShareExtensionItem> inputItems() const override {
-    if (files_.isEmpty()) return {};
-    ShareExtensionItem item;
-    for (const QString& file : files_) item.attachments.push_back(ShareViewModel::fileAttachment(file));
-    return {item};
+    if (attachments_.isEmpty()) return {};
+    return {ShareExtensionItem{attachments_}};
   }
   void completeRequest() override { finish(0); }
   void cancelRequest(const ShareError& error) override {
-    std::fprintf(stderr, "kelvo-share: %s\n", error.localizedDescription().toLocal8Bit().constData());
+    for (const QString& line : error.localizedDescription().split(u'\n')) {
+      std::fprintf(stderr, "kelvo-share: %s\n", line.toLocal8Bit().constData());
+    }
     finish(1);
   }
 
@@ -38,8 +43,30 @@ class CommandLineContext final : public ShareExtensionContext {
                               Qt::QueuedConnection);
   }
 
-  QStringList files_;
+  QList<ShareAttachment> attachments_;
 };
+
+// The attachment of one argument. A name whose bytes are not UTF-8 can't be
+// carried as text: the file is opened by its bytes here and read through
+// its descriptor, and handed over under the name with those bytes replaced.
+ShareAttachment attachmentFor(const char* argument) {
+  const QByteArray raw(argument);
+  const QString text = QString::fromUtf8(raw);
+  if (text.toUtf8() == raw) return ShareViewModel::fileAttachment(text);
+  QString shown = QFileInfo(text).fileName();
+  shown.replace(QChar::ReplacementCharacter, u'_');
+  const int fd = ::open(argument, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const QString message =
+        QStringLiteral("\"%1\" is not shared: %2").arg(text, QString::fromLocal8Bit(std::strerror(errno)));
+    return {ShareAttachment::Kind::fileURL, [message](std::optional<ShareError>* error) -> ShareAttachment::Loaded {
+              *error = ShareError::system(message);
+              return std::monostate{};
+            }};
+  }
+  // Open until the program exits.
+  return ShareViewModel::fileAttachment(QStringLiteral("/proc/self/fd/%1").arg(fd), shown);
+}
 
 // Sends the files on as soon as they are loaded: choosing "Send to Kelvo" is
 // the confirmation.
@@ -54,10 +81,14 @@ class CommandLineView final : public ShareView {
 
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
-  QStringList files = QCoreApplication::arguments();
-  files.removeFirst();
+  if (argc < 2) {
+    std::fprintf(stderr, "Usage: kelvo-share FILE...\nHands the files over to Kelvo.\n");
+    return 2;
+  }
+  QList<ShareAttachment> attachments;
+  for (int i = 1; i < argc; ++i) attachments.push_back(attachmentFor(argv[i]));
 
-  auto context = std::make_shared<CommandLineContext>(files);
+  auto context = std::make_shared<CommandLineContext>(attachments);
   auto view = std::make_shared<CommandLineView>();
   ShareViewModel model(view);
   view->model = &model;

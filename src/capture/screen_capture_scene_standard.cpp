@@ -15,6 +15,7 @@
 #include "controls/annotations_floating_view.h"
 #include "controls/button_with_image_insets.h"
 #include "core/alerts_presenter.h"
+#include "core/annotation_colors_helper.h"
 #include "core/annotation_window_controller.h"
 #include "core/hot_key.h"
 #include "core/screenshot_capture_service.h"
@@ -370,6 +371,7 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     if (!controller) return nullptr;
     // After-capture actions: the overlay's shortcuts reach the scene.
     controller->setRequestsDelegate(scene.annotationRequests());
+    controller->setAnnotationColors(AnnotationColorsHelper::colors());
     auto window = std::make_unique<SceneAnnotationWindow>(std::move(controller));
     overlayToolRow_ = window->toolRow();
     return window;

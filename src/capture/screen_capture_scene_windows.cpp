@@ -2,6 +2,7 @@
 
 #include "capture/screen_capture_scene_geometry.h"
 #include "core/alerts_presenter.h"
+#include "core/annotation_colors_helper.h"
 #include "core/device_permission_service.h"
 #include "core/input_settings.h"
 #include "core/screen_capture_helper.h"
@@ -68,7 +69,15 @@ void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QIma
   if ((annotationWindowController_ = factory.makeAnnotationWindow(*this))) {
     place(*annotationWindowController_, SceneWindowKind::annotation);
   }
+  // Each toolbar's colour picker offers the program's colours, the first one
+  // selected.
+  const std::vector<AnnotationColor>& colors = AnnotationColorsHelper::colors();
+  auto offerColors = [&colors](ScreenCaptureSceneToolbarWindow& toolbar) {
+    toolbar.updateColors(QList<AnnotationColor>(colors.begin(), colors.end()));
+    if (!colors.empty()) toolbar.setSelectedColor(colors.front().color);
+  };
   if ((toolbarWindowController_ = factory.makeToolbarWindow(*this))) {
+    offerColors(*toolbarWindowController_);
     if (environment_.activateApplication) environment_.activateApplication();
     place(*toolbarWindowController_, SceneWindowKind::bottomToolbar);
   }
@@ -76,6 +85,7 @@ void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QIma
     place(*selectionHeaderWindowController_, SceneWindowKind::header);
   }
   if ((embeddedToolbarWindowController_ = factory.makeEmbeddedToolbarWindow(*this))) {
+    offerColors(*embeddedToolbarWindowController_);
     place(*embeddedToolbarWindowController_, SceneWindowKind::embeddedToolbar);
     embeddedToolbarWindowController_->setHidden(true);
   }

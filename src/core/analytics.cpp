@@ -100,8 +100,7 @@ std::optional<bool> Analytics::isInternal() const {
   if (!userAccountStore_) return std::nullopt;
   const std::optional<User> user = userAccountStore_->user();
   if (!user) return std::nullopt;
-  const QString domain = emailDomain(user->email);
-  return configuration_.internalMailDomains.contains(domain, Qt::CaseInsensitive);
+  return isInternalEmail(user->email, configuration_.internalMailDomains);
 }
 
 AnalyticsProperties Analytics::addAccountProperties(AnalyticsProperties properties) const {

@@ -71,6 +71,9 @@ class AnnotationWindowController {
   // and for each colour of the overlay's list how many annotations use it.
   virtual QStringList annotationTypes() const { return {}; }
   virtual QList<qint64> annotationColorTypes() const { return {}; }
+  // The colours of the overlay and of its colour keys (1 to 5); the requests
+  // delegate hears annotationSettingsDidChange with them.
+  virtual void setAnnotationColors(std::vector<AnnotationColor> colors) { (void)colors; }
   // Whether undo or redo was used since the last read; reading resets it.
   virtual bool undoAnalyticsTapped() { return false; }
   virtual bool redoAnalyticsTapped() { return false; }

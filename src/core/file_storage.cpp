@@ -85,6 +85,15 @@ std::optional<QString> FileStorage::handOverRefusal(const QString& path) {
   return std::nullopt;
 }
 
+std::optional<QString> FileStorage::chosenFileRefusal(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(native.constData(), &info) != 0) return systemError(errno);
+  if (!S_ISREG(info.st_mode)) return QStringLiteral("not a regular file");
+  if (::access(native.constData(), R_OK) != 0) return systemError(errno);
+  return std::nullopt;
+}
+
 QList<QUrl> FileStorage::sharedStorageFiles() const {
   const std::optional<QUrl> folderURL = sharedStorageURL();
   if (!folderURL) return {};

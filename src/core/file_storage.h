@@ -46,9 +46,13 @@ class FileStorage final : public FileStorageService {
   std::optional<QUrl> sharedStorageURL() const override;
   QList<QUrl> sharedStorageFiles() const override;
 
-  // Why a file at `path` may not be handed over, or none when it is a
-  // regular file owned by this user. Links are not followed.
+  // Why an entry found in the shared folder may not be taken, or none when
+  // it is a regular file owned by this user. Links are not followed.
   static std::optional<QString> handOverRefusal(const QString& path);
+  // Why a file the user chose (to share, paste or drop) can't be copied, or
+  // none when it is a regular file this process can read. Links are
+  // followed and the owner does not matter: the user picked it.
+  static std::optional<QString> chosenFileRefusal(const QString& path);
 
  private:
   QString sharedAppGroup_;

@@ -67,7 +67,7 @@ QString ScreenCaptureHelper::fileName(const QString& prefix, const QString& exte
 
 FileURLResult ScreenCaptureHelper::fileURL(const QString& fileName) const {
   const std::shared_ptr<SettingsService> settings = directoriesService_->settingsService();
-  const std::optional<QString> chosenFolder = settings ? settings->kelvoUserFilesDirectory() : std::nullopt;
+  const std::optional<QString> chosenFolder = chosenUserFilesDirectory(settings.get());
   QString folder;
   if (chosenFolder) {
     folder = *chosenFolder;

@@ -5,6 +5,7 @@
 #include "core/service_keys.h"
 #include "platform/logging/log.h"
 
+#include <QDir>
 #include <QUuid>
 #include <QVariantMap>
 
@@ -27,6 +28,24 @@ std::optional<double> numberValue(const QVariant& value) {
   }
 }
 }  // namespace
+
+std::optional<QString> chosenUserFilesDirectory(const SettingsService* settings) {
+  if (!settings) return std::nullopt;
+  const std::optional<QString> stored = settings->kelvoUserFilesDirectory();
+  if (!stored || stored->isEmpty()) return std::nullopt;
+  if (QDir::isRelativePath(*stored)) {
+    // Read often: said once for each value.
+    static std::mutex mutex;
+    static QString lastLogged;
+    std::lock_guard lock(mutex);
+    if (lastLogged != *stored) {
+      lastLogged = *stored;
+      Log::info(QStringLiteral("Ignoring the relative capture folder \"%1\"; using the default folder").arg(*stored));
+    }
+    return std::nullopt;
+  }
+  return QDir::cleanPath(*stored);
+}
 
 Settings::Settings(QString domain, UserDefaults& userDefaults, Container& container)
     : inputSettings_(service_keys::inputSettingsService, container),

@@ -296,4 +296,9 @@ class Settings final : public SettingsService {
   UserDefaultsValue<bool> saveToFilesOnCopy_;
 };
 
+// The folder the user chose in `kelvoUserFilesDirectory`, cleaned; none when
+// the setting is unset, empty or a relative path (logged once per value), so
+// every reader falls back to the same default folder.
+std::optional<QString> chosenUserFilesDirectory(const SettingsService* settings);
+
 }  // namespace kelvo

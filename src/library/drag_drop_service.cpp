@@ -49,14 +49,12 @@ bool DragDropService::handleDrop(const QMimeData* data) {
 }
 
 bool DragDropService::isInternal(const User& user) {
-  return EnvironmentHelper::internalMailDomains().contains(emailDomain(user.email), Qt::CaseSensitive);
+  return isInternalEmail(user.email, EnvironmentHelper::internalMailDomains());
 }
 
 QString DragDropService::userFilesFolder() const {
   const auto settings = directoriesService_->settingsService();
-  if (const auto stored = settings->kelvoUserFilesDirectory(); stored && !stored->isEmpty()) {
-    return QDir::cleanPath(QFileInfo(*stored).absoluteFilePath());
-  }
+  if (const auto chosen = chosenUserFilesDirectory(settings.get())) return *chosen;
   const DirectoryResult pictures = directoriesService_->picturesDirectory();
   if (!pictures) return {};
   return QDir(pictures.path()).filePath(QStringLiteral("Kelvo"));

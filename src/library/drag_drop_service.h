@@ -53,8 +53,8 @@ class DragDropService {
   // without one.
   static QString droppedFileName(const QString& fileName, const QDateTime& date);
 
-  // Whether the user's mail domain (emailDomain()) is, exactly, one of the
-  // firm's own (EnvironmentHelper::internalMailDomains()).
+  // Whether the user's mail domain is one of the firm's own
+  // (isInternalEmail() with EnvironmentHelper::internalMailDomains()).
   static bool isInternal(const User& user);
 
  private:

@@ -97,7 +97,9 @@ void OCRStorage::load() {
 bool OCRStorage::save() const {
   if (storagePath_.isEmpty()) return false;
   QSaveFile file(storagePath_);
-  if (!file.open(QIODevice::WriteOnly) || file.write(encode(items)) < 0 || !file.commit()) {
+  // The recognised text of every capture: for the user's eyes only.
+  if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(encode(items)) < 0 || !file.commit()) {
     Log::error(QStringLiteral("OCRStorage: Failed to save items to disk: %1").arg(file.errorString()));
     return false;
   }
@@ -278,12 +280,12 @@ int OCRItemsManager::enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue) {
           printLine(QStringLiteral("OCR task cancelled for ") + QFileInfo(url.path()).fileName());
           return;
         }
-        // A movie may still be being written: no entry, so it is tried again
-        // at the next launch.
+        // Kept as an entry without text, so it is not decoded again at every
+        // launch. The id is of the content: a movie that was still being
+        // written gets a new one when it is complete, and is tried again.
         if (movie) {
           Log::error(QStringLiteral("OCR index: can't recognise \"%1\" ").arg(url.toLocalFile()) +
                      errorSuffix(error.localizedDescription()));
-          return;
         }
       }
       self->storeItem({id, url, text}, generation);

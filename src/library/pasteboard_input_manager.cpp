@@ -93,7 +93,9 @@ void PasteboardInputManager::paste() {
 
 bool PasteboardInputManager::copyFileToStore(const QUrl& source) {
   const QString path = source.toLocalFile();
-  if (auto refusal = FileStorage::handOverRefusal(path)) {
+  // The user pasted it: a readable file is taken through a link and
+  // whoever owns it.
+  if (auto refusal = FileStorage::chosenFileRefusal(path)) {
     Log::error(QStringLiteral("Error copying pasteboard file to store: %1")
                    .arg(QStringLiteral("\"%1\" is not taken: %2").arg(path, *refusal)));
     return false;

@@ -117,8 +117,8 @@ ScreenCaptureStore::~ScreenCaptureStore() {
 
 StoreURLResult ScreenCaptureStore::userFilesDirectory() const {
   QString folder;
-  if (const auto stored = settings_->kelvoUserFilesDirectory(); stored && !stored->isEmpty()) {
-    folder = *stored;
+  if (const auto chosen = chosenUserFilesDirectory(settings_.get().get())) {
+    folder = *chosen;
   } else {
     const DirectoryResult pictures = directoriesService_->picturesDirectory();
     if (!pictures) {
@@ -138,9 +138,18 @@ std::optional<ScreenCaptureStoreError> ScreenCaptureStore::createDirectories() {
 
   const DirectoryResult internal = directoriesService_->appDirectory();
   if (!internal) return ScreenCaptureStoreError(Code::folderUnavailable, internal.error()->message);
+  // The internal folder holds every capture's recognised text and the
+  // recordings in progress: only the user may enter it, whatever mode an
+  // earlier version gave it.
   for (const QString& path : {internal.path(), internal.path() + QStringLiteral("/videos"),
                               internal.path() + QStringLiteral("/pasteboard")}) {
     if (auto error = CaptureFiles::makePath(path)) return error;
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &info) == 0 && (info.st_mode & 077) != 0 &&
+        ::chmod(native.constData(), (info.st_mode & 07700) | S_IRWXU) != 0) {
+      Log::error(QStringLiteral("Can't make \"%1\" private: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
   }
 
   directoryWatcherQueue_.sync([this] { stopDirectoryWatcher(); });
@@ -168,8 +177,13 @@ void ScreenCaptureStore::ensureDirectories(bool directoryWasSwitched) {
 }
 
 bool ScreenCaptureStore::repairPermissions(const QString& folder) {
-  if (!folder.isEmpty() && ::chmod(QFile::encodeName(folder).constData(), 0700) == 0) {
-    Log::info(QStringLiteral("Made \"%1\" writable for its owner only, to create the capture folders").arg(folder));
+  // Only the owner's missing rights are added: a folder shared with a group
+  // keeps its group and other bits.
+  const QByteArray native = QFile::encodeName(folder);
+  struct stat info {};
+  if (!folder.isEmpty() && ::stat(native.constData(), &info) == 0 &&
+      ::chmod(native.constData(), (info.st_mode & 07777) | S_IRWXU) == 0) {
+    Log::info(QStringLiteral("Made \"%1\" writable for its owner, to create the capture folders").arg(folder));
     return true;
   }
   const int code = folder.isEmpty() ? EINVAL : errno;

@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
+
+#include <stdlib.h>
 
 #include <fcntl.h>
 
@@ -62,9 +65,39 @@ QString numberedName(const QString& name, int number) {
 
 ShareViewModel::ShareViewModel(std::weak_ptr<ShareView> view, FileStorage fileStorage, QString localCaches)
     : view_(std::move(view)), fileStorage_(std::move(fileStorage)), localCaches_(std::move(localCaches)) {
-  if (localCaches_.isEmpty()) {
-    localCaches_ = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/kelvo-share");
+  if (localCaches_.isEmpty()) localCaches_ = QDir::tempPath();
+}
+
+ShareViewModel::~ShareViewModel() { removePrivateFolder(); }
+
+QString ShareViewModel::privateFolder() {
+  std::lock_guard lock(mutex_);
+  if (privateFolder_.isEmpty() && QDir().mkpath(localCaches_)) {
+    QByteArray pattern = QFile::encodeName(QDir(localCaches_).filePath(QStringLiteral("kelvo-share-XXXXXX")));
+    if (::mkdtemp(pattern.data())) privateFolder_ = QFile::decodeName(pattern);  // mode 0700
   }
+  return privateFolder_;
+}
+
+void ShareViewModel::removePrivateFolder() {
+  QString folder;
+  {
+    std::lock_guard lock(mutex_);
+    folder = std::exchange(privateFolder_, QString());
+  }
+  if (!folder.isEmpty()) QDir(folder).removeRecursively();
+}
+
+QString ShareViewModel::fittedName(const QString& name, qsizetype maxBytes) {
+  if (name.toUtf8().size() <= maxBytes) return name;
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QString extension = dot > 0 ? name.mid(dot) : QString();
+  QString stem = dot > 0 ? name.left(dot) : name;
+  const qsizetype room = maxBytes - extension.toUtf8().size();
+  while (!stem.isEmpty() && stem.toUtf8().size() > room) {
+    stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+  }
+  return stem + extension;
 }
 
 void ShareViewModel::print(const QString& message) {
@@ -74,22 +107,25 @@ void ShareViewModel::print(const QString& message) {
 
 ShareAttachment::Kind ShareViewModel::kindOfFile(const QString& path) {
   const QFileInfo info(path);
-  if (info.isSymLink() || !info.isFile()) return ShareAttachment::Kind::other;
+  if (!info.isFile()) return ShareAttachment::Kind::other;
   const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
   if (mime.startsWith(QLatin1String("image/"))) return ShareAttachment::Kind::image;
   if (mime.startsWith(QLatin1String("video/"))) return ShareAttachment::Kind::movie;
   return ShareAttachment::Kind::fileURL;
 }
 
-ShareAttachment ShareViewModel::fileAttachment(const QString& path) {
+ShareAttachment ShareViewModel::fileAttachment(const QString& path, const QString& name) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   ShareAttachment attachment;
   attachment.kind = kindOfFile(absolute);
-  // Links and other kinds are refused when loaded, with a message.
+  attachment.name = name;
+  // What is not a readable file is refused when loaded, with its name and
+  // the reason.
   if (attachment.kind == ShareAttachment::Kind::other) attachment.kind = ShareAttachment::Kind::fileURL;
-  attachment.load = [absolute](std::optional<ShareError>* error) -> ShareAttachment::Loaded {
-    if (auto refusal = FileStorage::handOverRefusal(absolute)) {
-      *error = ShareError::system(QStringLiteral("\"%1\" is not shared: %2").arg(absolute, *refusal));
+  const QString shown = name.isEmpty() ? absolute : name;
+  attachment.load = [absolute, shown](std::optional<ShareError>* error) -> ShareAttachment::Loaded {
+    if (auto refusal = FileStorage::chosenFileRefusal(absolute)) {
+      *error = ShareError::system(QStringLiteral("\"%1\" is not shared: %2").arg(shown, *refusal));
       return std::monostate{};
     }
     return QUrl::fromLocalFile(absolute);
@@ -130,7 +166,10 @@ void ShareViewModel::loadAttachments(const QList<ShareAttachment>& attachments) 
       std::lock_guard lock(mutex_);
       shareItems_.push_back(*item);
     } else {
-      print(std::get<ShareError>(result).localizedDescription());
+      const ShareError& error = std::get<ShareError>(result);
+      print(error.localizedDescription());
+      std::lock_guard lock(mutex_);
+      loadErrors_.push_back(error);
     }
   }
 }
@@ -141,7 +180,7 @@ std::variant<ShareItemURL, ShareError> ShareViewModel::handle(const ShareAttachm
   if (error) return *error;
   switch (attachment.kind) {
     case ShareAttachment::Kind::image: {
-      if (const auto* url = std::get_if<QUrl>(&loaded)) return copyToLocalCaches(*url, true);
+      if (const auto* url = std::get_if<QUrl>(&loaded)) return itemForFile(*url, true, attachment.name);
       if (const auto* image = std::get_if<QImage>(&loaded)) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -168,14 +207,14 @@ std::variant<ShareItemURL, ShareError> ShareViewModel::handle(const ShareAttachm
       return ShareError::of(ShareExtensionError::unsupportedItemType);
     }
     case ShareAttachment::Kind::movie:
-      if (const auto* url = std::get_if<QUrl>(&loaded)) return copyToLocalCaches(*url, false);
+      if (const auto* url = std::get_if<QUrl>(&loaded)) return itemForFile(*url, false, attachment.name);
       return ShareError::of(ShareExtensionError::unsupportedItemType);
     case ShareAttachment::Kind::fileURL:
-      if (const auto* url = std::get_if<QUrl>(&loaded)) return copyToLocalCaches(*url, false);
+      if (const auto* url = std::get_if<QUrl>(&loaded)) return itemForFile(*url, false, attachment.name);
       if (const auto* data = std::get_if<QByteArray>(&loaded)) {
         const QUrl url(QString::fromUtf8(*data));
         if (!url.isValid() || url.isEmpty()) return ShareError::of(ShareExtensionError::cantCastDataToURL);
-        return copyToLocalCaches(url, false);
+        return itemForFile(url, false);
       }
       return ShareError::of(ShareExtensionError::cantCastItemToData);
     case ShareAttachment::Kind::other:
@@ -185,24 +224,24 @@ std::variant<ShareItemURL, ShareError> ShareViewModel::handle(const ShareAttachm
 }
 
 std::variant<ShareItemURL, ShareError> ShareViewModel::writeImageData(const QByteArray& data, const char* format) {
+  const QString folder = privateFolder();
+  if (folder.isEmpty()) return ShareError::of(ShareExtensionError::cantGetLocalCachesDirectoryURLs);
   const QString suffix = keptImageSuffix(format).value_or(QStringLiteral("png"));
-  const QString path = QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                                                        QLatin1Char('.') + suffix);
+  const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                                             QLatin1Char('.') + suffix);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()) {
     return ShareError::system(QStringLiteral("Can't write %1: %2").arg(path, file.errorString()));
   }
   file.close();
-  auto result = copyToLocalCaches(QUrl::fromLocalFile(path), true);
-  QFile::remove(path);
-  return result;
+  return itemForFile(QUrl::fromLocalFile(path), true);
 }
 
-std::variant<ShareItemURL, ShareError> ShareViewModel::copyToLocalCaches(const std::optional<QUrl>& source, bool image) {
+std::variant<ShareItemURL, ShareError> ShareViewModel::itemForFile(const std::optional<QUrl>& source, bool image,
+                                                                   const QString& givenName) {
   if (!source || source->isEmpty() || !source->isLocalFile()) return ShareError::of(ShareExtensionError::urlToShareIsAbsent);
-  if (!QDir().mkpath(localCaches_)) return ShareError::of(ShareExtensionError::cantGetLocalCachesDirectoryURLs);
   const QString sourcePath = source->toLocalFile();
-  QString name = QFileInfo(sourcePath).fileName();
+  QString name = givenName.isEmpty() ? QFileInfo(sourcePath).fileName() : givenName;
   if (image) {
     // The name tells the image's real format: a TIFF named ".png" becomes
     // ".tiff", so nothing downstream takes it for PNG.
@@ -212,20 +251,7 @@ std::variant<ShareItemURL, ShareError> ShareViewModel::copyToLocalCaches(const s
       if (!suffixMatches(QFileInfo(name).suffix(), wanted)) name = QFileInfo(name).completeBaseName() + QLatin1Char('.') + wanted;
     }
   }
-  {
-    // Two attachments of the same name get two local files.
-    std::lock_guard lock(mutex_);
-    const QString base = name;
-    for (int number = 1; localNames_.contains(name); ++number) name = numberedName(base, number);
-    localNames_.push_back(name);
-  }
-  const QString destination = QDir(localCaches_).filePath(name);
-  QFile::remove(destination);
-  QFile file(sourcePath);
-  if (!file.copy(destination)) {
-    return ShareError::system(QStringLiteral("Can't copy %1 to %2: %3").arg(sourcePath, destination, file.errorString()));
-  }
-  return ShareItemURL{QUrl::fromLocalFile(destination)};
+  return ShareItemURL{*source, name};
 }
 
 int ShareViewModel::shareItemsCount() const {
@@ -238,23 +264,47 @@ QList<ShareItem> ShareViewModel::shareItems() const {
   return shareItems_;
 }
 
+QList<ShareError> ShareViewModel::loadErrors() const {
+  std::lock_guard lock(mutex_);
+  return loadErrors_;
+}
+
 void ShareViewModel::saveToSharedStorage(ShareExtensionContext* context) {
   if (!context) return;
   const QList<ShareItem> items = shareItems();
+  QList<ShareError> failures = loadErrors();
+  // Every failure, one line each, so that each file the user named is
+  // accounted for.
+  auto cancel = [this, context](const QList<ShareError>& errors) {
+    removePrivateFolder();
+    QStringList lines;
+    for (const ShareError& error : errors) lines << error.localizedDescription();
+    context->cancelRequest(errors.size() == 1 ? errors.front() : ShareError::system(lines.join(u'\n')));
+  };
   if (items.isEmpty()) {
-    context->cancelRequest(ShareError::of(ShareExtensionError::urlToShareIsAbsent));
+    cancel(failures.isEmpty() ? QList<ShareError>{ShareError::of(ShareExtensionError::urlToShareIsAbsent)} : failures);
     return;
   }
   const std::optional<QUrl> folderURL = fileStorage_.sharedStorageURL();
   if (!folderURL) {
-    context->cancelRequest(ShareError::of(ShareExtensionError::cantGetSharedStorage));
+    cancel({ShareError::of(ShareExtensionError::cantGetSharedStorage)});
     return;
   }
   const QDir folder(folderURL->toLocalFile());
+  // The longest name written is the dot-name: "." + name + ".part".
+  constexpr qsizetype kMaxNameBytes = 255 - 6;
   for (const ShareItem& item : items) {
     const auto* urlItem = std::get_if<ShareItemURL>(&item);
     if (!urlItem) continue;
-    const QString name = uniqueNamesGenerator_.uniqueName(urlItem->url);
+    QString original = urlItem->name.isEmpty() ? urlItem->url.fileName() : urlItem->name;
+    QString name = uniqueNamesGenerator_.uniqueName(QUrl::fromLocalFile(QLatin1Char('/') + original));
+    // The time stamp makes a long name too long: the stem gives way (again
+    // when the next stamp comes out a digit longer).
+    for (qsizetype over = name.toUtf8().size() - kMaxNameBytes, attempt = 0; over > 0 && attempt < 4;
+         over = name.toUtf8().size() - kMaxNameBytes, ++attempt) {
+      original = fittedName(original, original.toUtf8().size() - over);
+      name = uniqueNamesGenerator_.uniqueName(QUrl::fromLocalFile(QLatin1Char('/') + original));
+    }
     print(QStringLiteral("Try to copy to ") + QUrl::fromLocalFile(folder.filePath(name)).toString());
     // Written under a dot-name, which the program passes over, and renamed
     // into place once complete; a name already there is never replaced.
@@ -263,7 +313,8 @@ void ShareViewModel::saveToSharedStorage(ShareExtensionContext* context) {
     QFile source(urlItem->url.toLocalFile());
     std::optional<ShareError> failure;
     if (!source.copy(partial)) {
-      failure = ShareError::system(source.errorString());
+      failure = ShareError::system(QStringLiteral("\"%1\" is not shared: %2").arg(original, source.errorString()));
+      QFile::remove(partial);
     } else {
       int result = -1;
       for (int number = 0; number < 100; ++number) {
@@ -273,16 +324,21 @@ void ShareViewModel::saveToSharedStorage(ShareExtensionContext* context) {
         if (result == 0 || errno != EEXIST) break;
       }
       if (result != 0) {
-        failure = ShareError::system(QString::fromLocal8Bit(std::strerror(errno)));
+        failure = ShareError::system(QStringLiteral("\"%1\" is not shared: %2")
+                                         .arg(original, QString::fromLocal8Bit(std::strerror(errno))));
         QFile::remove(partial);
       }
     }
     if (failure) {
       print(QStringLiteral("Error copying share item: ") + failure->localizedDescription());
-      context->cancelRequest(*failure);
-      return;
+      failures.push_back(*failure);
     }
   }
+  if (!failures.isEmpty()) {
+    cancel(failures);
+    return;
+  }
+  removePrivateFolder();
   context->completeRequest();
 }
 

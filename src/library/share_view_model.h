@@ -39,9 +39,12 @@ struct ShareError {
   QString localizedDescription() const { return message; }
 };
 
-// A loaded file in the share executable's own cache folder.
+// A loaded file: the user's own file, read where it is, or image data kept
+// in the model's private folder until the hand-over is done.
 struct ShareItemURL {
   QUrl url;
+  // The name it is handed over under; empty means the URL's file name.
+  QString name;
 };
 // An image held in memory; saving passes it over.
 struct ShareItemImage {
@@ -58,6 +61,8 @@ struct ShareAttachment {
   Kind kind = Kind::other;
   // Called on the loading thread; gives the item or the error.
   std::function<Loaded(std::optional<ShareError>* error)> load;
+  // The name a loaded file is handed over under; empty: its own.
+  QString name;
 };
 
 // One shared item with its attachments.
@@ -81,16 +86,19 @@ class ShareView {
   virtual void didLoadShareItems() = 0;
 };
 
-// The share executable's model: loads the shared attachments into files of
-// its own cache folder, then copies them into the shared folder of the app
-// group under unique names, where the running program picks them up. Every
-// message goes to standard output as "Share extension: <message>".
+// The share executable's model: loads the shared attachments, then copies
+// them into the shared folder of the app group under unique names, where the
+// running program picks them up. Files are read where they are; only image
+// data is written first, into a private folder that is removed once the
+// hand-over is done. Every message goes to standard output as
+// "Share extension: <message>".
 class ShareViewModel {
  public:
-  // `localCaches` is the executable's own cache folder; empty means
-  // $XDG_CACHE_HOME/kelvo-share.
+  // `localCaches` is where the private folder for image data is made; empty
+  // means the temporary folder.
   explicit ShareViewModel(std::weak_ptr<ShareView> view = {}, FileStorage fileStorage = FileStorage(),
                           QString localCaches = {});
+  ~ShareViewModel();
 
   // Loads in the background; tells the view and calls `completion` on the
   // main thread when done. Returns at once. Without input items or
@@ -98,31 +106,43 @@ class ShareViewModel {
   void loadShareItems(const std::shared_ptr<ShareExtensionContext>& context, std::function<void()> completion = {});
   int shareItemsCount() const;
   QList<ShareItem> shareItems() const;
+  // The attachments that could not be loaded, each with its file and reason.
+  QList<ShareError> loadErrors() const;
 
   // Copies the loaded files into the shared folder, each written under a
   // dot-name and renamed into place without replacing anything, then ends
-  // the request: completed, or cancelled with the first error.
+  // the request: completed when every attachment was handed over, else
+  // cancelled with the failures (one line each). The private folder is
+  // emptied either way.
   void saveToSharedStorage(ShareExtensionContext* context);
 
   // The attachment kind of a file by its content: image/*, video/*, any
-  // other regular file; links and non-files are `other`.
+  // other regular file (through a link); non-files are `other`.
   static ShareAttachment::Kind kindOfFile(const QString& path);
-  // An attachment that loads the file at `path`.
-  static ShareAttachment fileAttachment(const QString& path);
+  // An attachment that loads the file at `path`; `name` is the name it is
+  // handed over under (empty: the file's own).
+  static ShareAttachment fileAttachment(const QString& path, const QString& name = {});
+  // `name` cut at the end of its stem (never inside a character) so that
+  // its UTF-8 form takes at most `maxBytes`; the extension is kept.
+  static QString fittedName(const QString& name, qsizetype maxBytes);
 
  private:
   static void print(const QString& message);
   void loadAttachments(const QList<ShareAttachment>& attachments);
   std::variant<ShareItemURL, ShareError> handle(const ShareAttachment& attachment);
   std::variant<ShareItemURL, ShareError> writeImageData(const QByteArray& data, const char* format);
-  std::variant<ShareItemURL, ShareError> copyToLocalCaches(const std::optional<QUrl>& source, bool image);
+  std::variant<ShareItemURL, ShareError> itemForFile(const std::optional<QUrl>& source, bool image,
+                                                     const QString& name = {});
+  QString privateFolder();
+  void removePrivateFolder();
 
   std::weak_ptr<ShareView> view_;
   FileStorage fileStorage_;
   QString localCaches_;
   mutable std::mutex mutex_;
   QList<ShareItem> shareItems_;
-  QStringList localNames_;
+  QList<ShareError> loadErrors_;
+  QString privateFolder_;
   UniqueNamesGenerator uniqueNamesGenerator_;
   bool isDebug_ = true;
 };

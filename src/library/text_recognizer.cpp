@@ -86,12 +86,36 @@ TextResult TextRecognizer::recognizeTextAsync(const QImage& image) {
   return joinedLines(result);
 }
 
+QImage TextRecognizer::readImage(const QString& path, QString* error) {
+  QImageReader reader(path);
+  const QSize size = reader.size();
+  if (size.isValid()) {
+    if (qint64(size.width()) * size.height() * 4 > decodeBudgetBytes) {
+      if (error) {
+        *error = QStringLiteral("The image is too large to read (%1 x %2 pixels)").arg(size.width()).arg(size.height());
+      }
+      return {};
+    }
+    // Formats that can decode at a smaller size do so.
+    if (const QSize target = downscaledSize(size); target != size) reader.setScaledSize(target);
+  }
+  // Also for formats that tell no size up front.
+  reader.setAllocationLimit(int(decodeBudgetBytes / (1024 * 1024)));
+  QImage image = reader.read();
+  if (image.isNull()) {
+    if (error) *error = reader.errorString();
+    return {};
+  }
+  return downscaledImage(image);
+}
+
 TextResult TextRecognizer::recognizeTextInFile(const QUrl& fileURL) {
-  QImageReader reader(fileURL.toLocalFile());
-  // Large captures are allowed: the recogniser scales them itself.
-  reader.setAllocationLimit(0);
-  const QImage image = reader.read();
-  if (image.isNull()) return TextRecognizerError::fileIsntImage(fileURL);
+  QString error;
+  const QImage image = readImage(fileURL.toLocalFile(), &error);
+  if (image.isNull()) {
+    Log::error(QStringLiteral("Can't read \"%1\" for recognition: %2").arg(fileURL.toLocalFile(), error));
+    return TextRecognizerError::fileIsntImage(fileURL);
+  }
   return recognizeTextAsync(image);
 }
 

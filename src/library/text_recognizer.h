@@ -44,6 +44,12 @@ class TextRecognizer final : public TextRecognizerService {
   static QSize downscaledSize(const QSize& size);
   // The image itself, or its copy scaled to downscaledSize().
   static QImage downscaledImage(const QImage& image);
+  // The image file decoded at downscaledSize(), within the memory of a
+  // largest image (maximumSide x maximumSide, 4 bytes a pixel): a file
+  // claiming more pixels than that is refused before anything is allocated.
+  // A null image, with the reason in `error`, when it can't be read.
+  static QImage readImage(const QString& path, QString* error);
+  static constexpr qint64 decodeBudgetBytes = qint64(maximumSide) * maximumSide * 4;
 
  private:
   QString languages() const;

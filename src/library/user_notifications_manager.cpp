@@ -36,6 +36,23 @@ UserNotificationsManager::UserNotificationsManager(Container& container, QDBusCo
       container_(&container) {
   connect(desktop_, &DesktopNotifications::clicked, this, &UserNotificationsManager::didClick);
   connect(desktop_, &DesktopNotifications::closed, this, [this](uint id) { userInfo_.remove(id); });
+  removeLeftoverAttachments();
+}
+
+QString UserNotificationsManager::attachmentsFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) return {};
+  return QDir(runtime).filePath(QStringLiteral("kelvo"));
+}
+
+void UserNotificationsManager::removeLeftoverAttachments() {
+  // One Kelvo runs per user: pictures there now belong to notifications of
+  // an earlier run that ended without closing them.
+  const QString folder = attachmentsFolder();
+  if (folder.isEmpty() || QFileInfo(folder).isSymLink() || !QFileInfo(folder).isDir()) return;
+  const QFileInfoList pictures = QDir(folder).entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::NoSymLinks);
+  for (const QFileInfo& picture : pictures) QFile::remove(picture.absoluteFilePath());
+  if (!pictures.isEmpty()) Log::info(QStringLiteral("Removed %1 notification pictures left from before").arg(pictures.size()));
 }
 
 UserNotificationsManager::~UserNotificationsManager() = default;
@@ -102,9 +119,8 @@ std::optional<QString> UserNotificationsManager::makeAttachment(const QImage& im
     return std::nullopt;
   };
   // Only the user's own runtime folder, never the shared temporary folder.
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) return fail(QStringLiteral("XDG_RUNTIME_DIR is not set"));
-  const QString folder = QDir(runtime).filePath(QStringLiteral("kelvo"));
+  const QString folder = attachmentsFolder();
+  if (folder.isEmpty()) return fail(QStringLiteral("XDG_RUNTIME_DIR is not set"));
   const QFileInfo folderInfo(folder);
   if (folderInfo.isSymLink() || (folderInfo.exists() && !folderInfo.isDir())) {
     return fail(QStringLiteral("%1 is not a folder").arg(folder));

@@ -48,6 +48,10 @@ class UserNotificationsManager final : public QObject, public UserNotificationsS
   void addRequest(const NotificationType& type, const QVariantMap& userInfo, const QString& attachment);
   // The image as a new PNG file under the runtime folder; none on failure.
   std::optional<QString> makeAttachment(const QImage& image) const;
+  // $XDG_RUNTIME_DIR/kelvo, where the pictures of notifications wait;
+  // empty without a runtime folder.
+  static QString attachmentsFolder();
+  static void removeLeftoverAttachments();
   void didClick(uint id);
 
   Injected<ScreenCaptureStoreService> screenCaptureStore_;

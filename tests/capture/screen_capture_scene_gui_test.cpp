@@ -4,7 +4,11 @@
 #include "capture/desktop_input.h"
 #include "capture/screen_capture_scene.h"
 #include "capture/screen_capture_scene_geometry.h"
+#include "controls/annotations_floating_color_picker_view.h"
+#include "controls/annotations_floating_view.h"
+#include "core/annotation_colors_helper.h"
 #include "core/hot_keys_controller.h"
+#include "editor/annotation_window.h"
 #include "platform/container/container.h"
 #include "platform/screen/screen_provider.h"
 #include "platform/screen/x11_connection.h"
@@ -121,6 +125,95 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheSelectionAndItsToolWindowsStandAroundIt
     EXPECT_FALSE(window->isVisible() && window->geometry().intersects(x11(rect)))
         << "a window of the session is still shown: " << window->metaObject()->className();
   }
+}
+
+// The colour picker of the bottom toolbar's window.
+AnnotationsFloatingColorPickerView* bottomPicker(ScreenCaptureScene& scene) {
+  ScreenCaptureSceneToolbarWindow* toolbar = scene.toolbarWindowController();
+  return toolbar ? toolbar->window()->findChild<AnnotationsFloatingColorPickerView*>() : nullptr;
+}
+
+TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarsOfferTheFiveColoursAndTheDigitKeysPickThem) {
+  test::PointerLock lock;
+  const QList<Screen> screens = screens_->screens();
+  ASSERT_FALSE(screens.isEmpty());
+  const Screen screen = screens[0];
+  const QRectF rect(screen.frame.x() + 300, screen.frame.y() + 300, 600, 360);
+  // With the annotation overlay of the editor, as the program builds it.
+  ScreenCaptureScene::Environment environment = ScreenCaptureScene::Environment::standard(container_);
+  SceneEditorWindowMakers editorWindows;
+  editorWindows.makeAnnotationWindowController = [this]() -> std::unique_ptr<AnnotationWindowController> {
+    return makeAnnotationWindowController(container_);
+  };
+  environment.windows = makeStandardSceneWindowFactory(container_, std::move(editorWindows));
+  auto scene = std::make_unique<ScreenCaptureScene>(container_, std::move(environment));
+  scene->showSelection(rect, screen, QImage(), InitialImageMode::part);
+  ASSERT_TRUE(scene->hasSelectionController());
+  scene->changeState(ScreenCaptureState::selection);
+  ASSERT_NE(scene->toolbarWindowController(), nullptr);
+  ASSERT_NE(scene->annotationWindowController(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(scene->toolbarWindowController()->window()));
+
+  const std::vector<AnnotationColor>& colors = AnnotationColorsHelper::colors();
+  ASSERT_EQ(colors.size(), 5u);
+  const std::vector<QColor> expected = {QColor(0xff, 0x95, 0x00), QColor(0xff, 0xcc, 0x00), QColor(0x34, 0xc7, 0x59),
+                                        QColor(0xff, 0x2d, 0x92), QColor(0xaf, 0x52, 0xde)};
+  const std::vector<HotKeyChar> keys = {HotKeyChar::one, HotKeyChar::two, HotKeyChar::three, HotKeyChar::four,
+                                        HotKeyChar::five};
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    EXPECT_EQ(colors[i].id, static_cast<int>(i));
+    EXPECT_EQ(colors[i].hotkey, keys[i]);
+    EXPECT_EQ(colors[i].color.toColor().rgb(), expected[i].rgb()) << i;
+  }
+
+  // Both toolbars' pickers hold the list, the first colour selected.
+  std::vector<ScreenCaptureSceneToolbarWindow*> toolbars = {scene->toolbarWindowController()};
+  if (scene->embeddedToolbarWindowController()) toolbars.push_back(scene->embeddedToolbarWindowController());
+  for (ScreenCaptureSceneToolbarWindow* toolbar : toolbars) {
+    auto* picker = toolbar->window()->findChild<AnnotationsFloatingColorPickerView*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->colors(), QList<AnnotationColor>(colors.begin(), colors.end()));
+    EXPECT_EQ(picker->selectedColor(), colors.front().color);
+  }
+
+  // A press on the toolbar's colour swatch opens the picker: its five
+  // swatches in the five colours on the screen.
+  auto* swatch = scene->toolbarWindowController()->window()->findChild<AnnotationsColorSwatch*>();
+  ASSERT_NE(swatch, nullptr);
+  ASSERT_TRUE(test::click(swatch->mapToGlobal(swatch->rect().center())));
+  AnnotationsFloatingColorPickerView* picker = bottomPicker(*scene);
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); })) << "the picker opens";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(picker->window()));
+  QTest::qWait(300);
+  for (int i = 0; i < 5; ++i) {
+    const QPoint centre = picker->mapToGlobal(picker->swatchRect(i).center());
+    const QColor shown = test::rootPixel(centre);
+    EXPECT_LE(std::abs(shown.red() - expected[i].red()) + std::abs(shown.green() - expected[i].green()) +
+                  std::abs(shown.blue() - expected[i].blue()),
+              12)
+        << "swatch " << i << " shows " << shown.name().toStdString();
+  }
+  QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                               QStringLiteral("/tmp/i21-colour-picker.png")});
+
+  // The overlay's keys, as when its window becomes key: each digit picks its
+  // colour on the canvas and in both toolbars.
+  scene->annotationWindowController()->registerHotKeys();
+  const struct {
+    const char* key;
+    int index;
+  } presses[] = {{"3", 2}, {"5", 4}, {"2", 1}, {"4", 3}, {"1", 0}};
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.key);
+    ASSERT_TRUE(test::pressKey(QString::fromLatin1(press.key)));
+    const ModelColor wanted = colors[static_cast<std::size_t>(press.index)].color;
+    EXPECT_TRUE(test::waitUntil([&] { return picker->selectedColor() == wanted; }, 3000));
+    EXPECT_EQ(swatch->backgroundColor().rgb(), wanted.toColor().rgb());
+  }
+
+  ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
+  ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
 }
 
 }  // namespace

@@ -165,6 +165,12 @@ TEST_F(ScreenCaptureHelperTest, FileURLInTheUserFilesFolder) {
       {"a setting of another type", [this] { defaults_->setInteger(QStringLiteral("kelvoUserFilesDirectory"), 7); },
        underPictures},
       {"the setting removed again", [this] { settings_->setKelvoUserFilesDirectory(std::nullopt); }, underPictures},
+      // Neither may mean the working directory of the process.
+      {"an empty setting", [this] { settings_->setKelvoUserFilesDirectory(QString()); }, underPictures},
+      {"a relative setting", [this] { settings_->setKelvoUserFilesDirectory(QStringLiteral("Relative/Folder")); },
+       underPictures},
+      {"a chosen folder not yet clean", [this] { settings_->setKelvoUserFilesDirectory(path(QStringLiteral("a/../b"))); },
+       path(QStringLiteral("b/")) + name},
   };
   const auto helper = makeHelper();
   for (const Case& c : cases) {

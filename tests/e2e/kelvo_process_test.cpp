@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -102,10 +104,63 @@ TEST_F(KelvoProcessTest, SecondInstanceHandsTheLinkToTheRunningOne) {
   EXPECT_EQ(primary.state(), QProcess::Running);
 }
 
-TEST_F(KelvoProcessTest, LinkThatStartsTheProgramIsNotLost) {
+TEST_F(KelvoProcessTest, LinkThatStartsTheProgramIsNotLostNorLeftInItsCommandLine) {
   markSignInPending();
   startPrimary({QStringLiteral("kelvo://setup?key=startKey789")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return !signInPending(); }, 10000)) << log.toStdString();
+
+  // Every local user can read a process's command line.
+  QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(primary.processId()));
+  ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+  const QByteArray arguments = commandLine.readAll();
+  EXPECT_TRUE(arguments.startsWith(QFile::encodeName(QStringLiteral(KELVO_EXECUTABLE))));
+  EXPECT_FALSE(arguments.contains("startKey789"));
+  EXPECT_FALSE(arguments.contains("kelvo://"));
+}
+
+TEST_F(KelvoProcessTest, FileSizeLimitDoesNotKillTheProgram) {
+  // Settings larger than the limit: their next rewrite fails with an error
+  // instead of the SIGXFSZ that would end the program.
+  {
+    UserDefaults defaults(defaultsPath());
+    defaults.setString(QStringLiteral("padding"), QString(64 * 1024, u'x'));
+  }
+  primary.setProcessEnvironment(environment);
+  primary.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=16384"), QStringLiteral("--"),
+                                           QStringLiteral(KELVO_EXECUTABLE)});
+  ASSERT_TRUE(primary.waitForStarted(10000));
+  ASSERT_TRUE(waitForLog("The app has been launched")) << log.toStdString();
+  EXPECT_TRUE(waitForLog("Can't save user defaults to ", 5000)) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("File too large"))) << log.toStdString();
+  QTest::qWait(500);
+  EXPECT_EQ(primary.state(), QProcess::Running) << log.toStdString();
+}
+
+TEST_F(KelvoProcessTest, WithoutAnX11DisplayItSaysSoInOneLineAndFails) {
+  struct Case {
+    const char* name;
+    std::optional<QString> display;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {"no DISPLAY", std::nullopt, QStringLiteral("Kelvo needs an X11 display, and DISPLAY is not set")},
+      {"a dead server", QStringLiteral(":93"), QStringLiteral("Kelvo needs an X11 display, and none answers at DISPLAY=:93")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment withoutDisplay = environment;
+    withoutDisplay.remove(QStringLiteral("DISPLAY"));
+    if (c.display) withoutDisplay.insert(QStringLiteral("DISPLAY"), *c.display);
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay);
+    program.start(QStringLiteral(KELVO_EXECUTABLE), {});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "no abort, no core dump";
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString output = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(output.contains(c.expected)) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("platform plugin"))) << output.toStdString();
+  }
 }
 
 TEST_F(KelvoProcessTest, WritesItsDesktopEntriesAndStopsCleanlyOnSigterm) {
@@ -115,7 +170,9 @@ TEST_F(KelvoProcessTest, WritesItsDesktopEntriesAndStopsCleanlyOnSigterm) {
   const QString autostart = home.filePath(QStringLiteral("config/autostart/kelvo.desktop"));
   EXPECT_EQ(desktop_entry::readValue(autostart, QStringLiteral("Exec")),
             desktop_entry::quoteExecArgument(program) + QStringLiteral(" --login-item"));
-  EXPECT_EQ(UserDefaults(defaultsPath()).boolForKey(QStringLiteral("autoLogin")), true);
+  // Written by the settings' own thread, a moment after the change.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return UserDefaults(defaultsPath()).boolForKey(QStringLiteral("autoLogin")) == true; },
+                              5000));
 
   const QString handler = home.filePath(QStringLiteral("data/applications/kelvo.desktop"));
   EXPECT_EQ(desktop_entry::readValue(handler, QStringLiteral("MimeType")), QStringLiteral("x-scheme-handler/kelvo;"));

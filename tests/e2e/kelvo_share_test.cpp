@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kelvo {
 namespace {
 
@@ -66,6 +69,7 @@ class KelvoShareTest : public ::testing::Test {
       return -1;
     }
     output = QString::fromUtf8(process.readAllStandardOutput());
+    errors = QString::fromUtf8(process.readAllStandardError());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
@@ -84,6 +88,7 @@ class KelvoShareTest : public ::testing::Test {
   QProcess kelvo;
   QString log;
   QString output;
+  QString errors;
 };
 
 TEST_F(KelvoShareTest, TwoFilesOfTheSameNameAreBothHandedOver) {
@@ -96,8 +101,9 @@ TEST_F(KelvoShareTest, TwoFilesOfTheSameNameAreBothHandedOver) {
     EXPECT_TRUE(name.startsWith(QLatin1String("shot")) && name.endsWith(QLatin1String(".png"))) << name.toStdString();
   }
   EXPECT_EQ(contents(sharedFolder()), (QSet<QByteArray>{"first", "second"}));
-  // The originals stay where they were.
+  // The originals stay where they were, and no other copy is kept.
   EXPECT_EQ(contents(home.filePath(QStringLiteral("one"))), QSet<QByteArray>{"first"});
+  EXPECT_TRUE(all(home.filePath(QStringLiteral("cache"))).isEmpty()) << all(home.filePath(QStringLiteral("cache"))).join(u' ').toStdString();
 }
 
 TEST_F(KelvoShareTest, KelvoOffersItInTheDesktopsOpenWithChoices) {
@@ -113,9 +119,43 @@ TEST_F(KelvoShareTest, KelvoOffersItInTheDesktopsOpenWithChoices) {
 }
 
 TEST_F(KelvoShareTest, NothingToSendIsAnError) {
-  EXPECT_EQ(share({home.filePath(QStringLiteral("missing.png"))}), 1);
-  EXPECT_EQ(share({}), 0);  // no input: the request ends at once
+  const QString missing = home.filePath(QStringLiteral("missing.png"));
+  EXPECT_EQ(share({missing}), 1);
+  EXPECT_TRUE(errors.contains(QStringLiteral("\"%1\" is not shared: No such file or directory").arg(missing)))
+      << errors.toStdString();
+  EXPECT_FALSE(errors.contains(QStringLiteral("Item's URL is absent")));
+  EXPECT_EQ(share({}), 2);
+  EXPECT_TRUE(errors.startsWith(QStringLiteral("Usage: kelvo-share FILE..."))) << errors.toStdString();
   EXPECT_TRUE(all(sharedFolder()).isEmpty());
+}
+
+TEST_F(KelvoShareTest, ExitZeroOnlyWhenEveryFileWasHandedOver) {
+  const QString missing = home.filePath(QStringLiteral("missing.png"));
+  EXPECT_EQ(share({home.filePath(QStringLiteral("one/shot.png")), missing}), 1);
+  EXPECT_EQ(contents(sharedFolder()), QSet<QByteArray>{"first"}) << "the good file is still handed over";
+  EXPECT_TRUE(errors.contains(missing)) << errors.toStdString();
+}
+
+TEST_F(KelvoShareTest, ANameThatIsNotUtf8IsReadByItsBytes) {
+  const QByteArray raw = QFile::encodeName(home.filePath(QStringLiteral("one/"))) + "caf\xe9.png";
+  {
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "latin", 5), 5);
+    ::close(fd);
+  }
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  // The argument goes through a shell so its bytes arrive as they are.
+  process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%s/one/caf\\351.png' \"$1\")\""),
+                                           QFileInfo(QStringLiteral(KELVO_EXECUTABLE)).dir().filePath(QStringLiteral("kelvo-share")),
+                                           home.path()});
+  ASSERT_TRUE(process.waitForFinished(20000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const QStringList waiting = all(sharedFolder());
+  ASSERT_EQ(waiting.size(), 1);
+  EXPECT_TRUE(waiting[0].startsWith(QStringLiteral("caf_"))) << waiting[0].toStdString();
+  EXPECT_EQ(contents(sharedFolder()), QSet<QByteArray>{"latin"});
 }
 
 }  // namespace

@@ -111,7 +111,6 @@ TEST_F(DragDropServiceTest, OnlyInternalAccountsMayDrop) {
   const std::vector<std::optional<QString>> outsiders = {
       std::nullopt,
       QStringLiteral("a@example.com"),
-      QStringLiteral("a@") + domain.toUpper(),
       QStringLiteral("a@sub.") + domain,
       domain + QStringLiteral("@other.org"),
   };
@@ -120,8 +119,15 @@ TEST_F(DragDropServiceTest, OnlyInternalAccountsMayDrop) {
     EXPECT_FALSE(service_->handleDrop(drag({source(QStringLiteral("x.png"))}).get()))
         << email.value_or(QStringLiteral("none")).toStdString();
   }
-  userStore_->email = QStringLiteral("a@b@") + domain;
-  EXPECT_TRUE(service_->handleDrop(drag({source(QStringLiteral("x.png"))}).get()));
+  // The same test as analytics: the domain without regard to case.
+  const std::vector<std::pair<QString, QString>> insiders = {
+      {QStringLiteral("a@b@") + domain, QStringLiteral("x.png")},
+      {QStringLiteral("A@") + domain.toUpper(), QStringLiteral("y.png")},
+  };
+  for (const auto& [email, file] : insiders) {
+    userStore_->email = email;
+    EXPECT_TRUE(service_->handleDrop(drag({source(file)}).get())) << email.toStdString();
+  }
   EXPECT_FALSE(service_->handleDrop(std::make_unique<QMimeData>().get()));
 }
 

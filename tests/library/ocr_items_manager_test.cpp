@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kelvo {
 namespace {
 
@@ -93,6 +95,40 @@ TEST_F(OCRItemsManagerTest, IndexesImagesAndStoresThem) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(*stored, manager->cachedItems());
   for (const OCRItem& item : *stored) EXPECT_EQ(item.id.size(), 32);
+  // Every capture's text, for the user alone, in a folder only the user
+  // enters.
+  const auto mode = [](const QString& file) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 0777 : 01000u;
+  };
+  EXPECT_EQ(mode(indexFile()), 0600u);
+  EXPECT_EQ(mode(path(QStringLiteral("share/kelvo"))), 0700u);
+}
+
+TEST_F(OCRItemsManagerTest, AMovieThatCantBeRecognisedIsRecordedAndNotTriedAgain) {
+  settings_->setOcrRecognitionObjects(OCRRecognitionObjects::screenshotsAndMovies);
+  test::writeFile(capture(QStringLiteral("broken.gif")), "not a gif");
+  test::writeFile(capture(QStringLiteral("a.png")), "first");
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("a.png")), captureURL(QStringLiteral("broken.gif"))}));
+  {
+    auto manager = makeManager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->cachedItems().size() == 2; }, test::kWatcherTimeout));
+    manager->waitForPublications();
+    EXPECT_EQ(texts(manager->cachedItems()), (QStringList{QString(), QStringLiteral("text of a.png\n")}));
+  }
+  const auto stored = OCRStorage::decode(test::readFile(indexFile()));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), 2) << "the failure is kept in the index";
+
+  // The next launch has nothing left to decode.
+  test::LogCapture log;
+  auto again = makeManager();
+  again->waitForPublications();
+  QTest::qWait(1000);
+  EXPECT_EQ(again->cachedItems().size(), 2);
+  for (const QString& line : log.lines(LogLevel::error)) {
+    EXPECT_FALSE(line.startsWith(QStringLiteral("OCR index: can't recognise"))) << line.toStdString();
+  }
 }
 
 TEST_F(OCRItemsManagerTest, CorruptIndexIsKeptAsideAndRebuilt) {

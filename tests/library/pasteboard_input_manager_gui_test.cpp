@@ -9,6 +9,9 @@
 #include <QImageWriter>
 #include <QMimeData>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kelvo::test {
 namespace {
 
@@ -134,16 +137,27 @@ TEST_F(PasteboardInputTest, FilesWinOverImageDataAndTextStoresNothing) {
   EXPECT_EQ(captures(), QStringList{QStringLiteral("doc.pdf")});
 }
 
-TEST_F(PasteboardInputTest, MissingFilesAndLinksAreLoggedAndTheRestIsStored) {
+TEST_F(PasteboardInputTest, WhatTheUserPastedIsTakenThroughLinksAndWhoeverOwnsItButNotWhatCantBeRead) {
   manager->setLimitEnabled(false);
-  writeFile(path(QStringLiteral("private/secret.txt")), "secret");
-  ASSERT_TRUE(QFile::link(path(QStringLiteral("private/secret.txt")), path(QStringLiteral("in.png"))));
+  // A readable file of another user (a system wallpaper, say) and a link
+  // the user copied are the user's choice; a missing file and a folder are
+  // not files.
+  writeFile(path(QStringLiteral("private/picked.txt")), "picked");
+  ASSERT_TRUE(QFile::link(path(QStringLiteral("private/picked.txt")), path(QStringLiteral("link.png"))));
+  writeFile(path(QStringLiteral("theirs.png")), "theirs");
+  ASSERT_EQ(::chown(QFile::encodeName(path(QStringLiteral("theirs.png"))).constData(), 65534, 65534) == 0,
+            ::geteuid() == 0);
+  ::chmod(QFile::encodeName(path(QStringLiteral("theirs.png"))).constData(), 0644);
+  ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.png"))));
   writeFile(path(QStringLiteral("good.png")), "good");
-  putFiles({QUrl::fromLocalFile(path(QStringLiteral("gone.png"))), QUrl::fromLocalFile(path(QStringLiteral("in.png"))),
+  putFiles({QUrl::fromLocalFile(path(QStringLiteral("gone.png"))), QUrl::fromLocalFile(path(QStringLiteral("link.png"))),
+            QUrl::fromLocalFile(path(QStringLiteral("theirs.png"))), QUrl::fromLocalFile(path(QStringLiteral("folder.png"))),
             QUrl::fromLocalFile(path(QStringLiteral("good.png")))});
   LogCapture log;
   manager->paste();
-  EXPECT_EQ(captures(), QStringList{QStringLiteral("good.png")});
+  EXPECT_EQ(captures(), (QStringList{QStringLiteral("good.png"), QStringLiteral("link.png"), QStringLiteral("theirs.png")}));
+  EXPECT_EQ(readFile(QDir(captureFolder()).filePath(QStringLiteral("link.png"))), "picked");
+  EXPECT_FALSE(QFileInfo(QDir(captureFolder()).filePath(QStringLiteral("link.png"))).isSymLink());
   int copyErrors = 0;
   for (const QString& line : log.lines(LogLevel::error)) {
     if (line.startsWith(QLatin1String("Error copying pasteboard file to store: "))) ++copyErrors;

@@ -149,6 +149,34 @@ TEST_F(ScreenCaptureStoreTest, FailedListingKeepsTheLastSetAndLogs) {
   EXPECT_TRUE(log.hasError(QStringLiteral("Can't list the capture folder")));
 }
 
+TEST_F(ScreenCaptureStoreTest, FolderThatCantBeOpenedOnTheWatchersQueueKeepsTheLastSet) {
+  writeFile(capture(QStringLiteral("kept.png")));
+  auto store = this->store();
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("kept.png"))}));
+
+  // The folder is there, and can be found, but not read. Root reads it
+  // anyway, so as root every thread takes another user's effective id for
+  // the listing (seteuid is process-wide), with the way to the folder open.
+  const bool asRoot = ::geteuid() == 0;
+  for (const QString& folder : {dir_.path(), path(QStringLiteral("Pictures"))}) {
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0711), 0);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(captureFolder()).constData(), 0300), 0);
+  LogCapture log;
+  GroupRecorder recorder(*store);
+  if (asRoot) ASSERT_EQ(::seteuid(65534), 0);
+  store->reloadItems(false);
+  const bool logged = QTest::qWaitFor([&] { return log.hasError(QStringLiteral("Can't list ")); }, 3000);
+  QTest::qWait(200);
+  if (asRoot) ASSERT_EQ(::seteuid(0), 0);
+  ::chmod(QFile::encodeName(captureFolder()).constData(), 0700);
+
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(log.hasError(QStringLiteral("Can't list %1; the list stays as it was.").arg(captureFolder())));
+  EXPECT_EQ(recorder.values().size(), 1u) << "no empty library is published";
+  EXPECT_EQ(store->screenCaptureURLsGroup().urls, QSet<QUrl>{captureURL(QStringLiteral("kept.png"))});
+}
+
 TEST_F(ScreenCaptureStoreTest, FolderThatCannotBeCreatedIsLoggedAndShown) {
   writeFile(path(QStringLiteral("plain")));
   settings_->setKelvoUserFilesDirectory(path(QStringLiteral("plain/Kelvo")));
@@ -314,7 +342,7 @@ class PermissionRepairTest : public LibraryTest {
 
   // A folder the capture folder is to be created in, which refuses the write.
   // Owned by the user, it can be repaired; otherwise not ("/" for another user).
-  QString lockedParent(bool ownedByTheUser) {
+  QString lockedParent(bool ownedByTheUser, mode_t mode = 0555) {
     QString parent = path(QStringLiteral("locked"));
     if (!asRoot_ && !ownedByTheUser) {
       parent = QStringLiteral("/");
@@ -324,7 +352,7 @@ class PermissionRepairTest : public LibraryTest {
         const uid_t owner = ownedByTheUser ? kNobody : 0;
         EXPECT_EQ(::chown(QFile::encodeName(parent).constData(), owner, owner), 0);
       }
-      EXPECT_EQ(::chmod(QFile::encodeName(parent).constData(), 0555), 0);
+      EXPECT_EQ(::chmod(QFile::encodeName(parent).constData(), mode), 0);
     }
     settings_->setKelvoUserFilesDirectory(QDir(parent).filePath(QStringLiteral("KelvoRepairTest")));
     return parent;
@@ -340,14 +368,15 @@ class PermissionRepairTest : public LibraryTest {
 };
 
 TEST_F(PermissionRepairTest, RefusedFolderIsMadeWritableForItsOwnerOnceAndTheFoldersCreated) {
-  const QString parent = lockedParent(true);
+  // A folder shared with a group: the group keeps its rights, others theirs.
+  const QString parent = lockedParent(true, 0575);
   const QString folder = parent + QStringLiteral("/KelvoRepairTest");
   LogCapture log;
   becomeTheUser();
   auto store = this->store();
   becomeRootAgain();
 
-  EXPECT_EQ(modeOf(parent), 0700u);
+  EXPECT_EQ(modeOf(parent), 0775u);
   EXPECT_TRUE(QFileInfo(folder).isDir());
   EXPECT_TRUE(QFileInfo(videosFolder()).isDir());
   // Only the first attempt failed.

@@ -5,12 +5,15 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -85,11 +88,14 @@ class ShareViewModelTest : public ::testing::Test {
                        caches()};
 };
 
-TEST_F(ShareViewModelTest, APngFileIsCopiedLocallyThenIntoTheSharedFolderUnderAUniqueName) {
+TEST_F(ShareViewModelTest, APngFileIsCopiedOnceIntoTheSharedFolderUnderAUniqueName) {
   write(home.filePath(QStringLiteral("in/shot.png")), encoded("png"));
   load({ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/shot.png")))});
   ASSERT_EQ(model.shareItemsCount(), 1);
-  EXPECT_EQ(std::get<ShareItemURL>(model.shareItems()[0]).url, QUrl::fromLocalFile(QDir(caches()).filePath(QStringLiteral("shot.png"))));
+  // Read where it is: no second copy of the user's file anywhere else.
+  EXPECT_EQ(std::get<ShareItemURL>(model.shareItems()[0]).url,
+            QUrl::fromLocalFile(home.filePath(QStringLiteral("in/shot.png"))));
+  EXPECT_FALSE(QFileInfo::exists(caches()) && !QDir(caches()).isEmpty());
   EXPECT_EQ(context->completed, 0);
 
   model.saveToSharedStorage(context.get());
@@ -128,8 +134,7 @@ TEST_F(ShareViewModelTest, ImagesAreNamedByTheirRealFormat) {
         dataAttachment(ShareAttachment::Kind::image, QImage())});
   const QList<ShareItem> items = model.shareItems();
   ASSERT_EQ(items.size(), 3);
-  const QString first = std::get<ShareItemURL>(items[0]).url.toLocalFile();
-  EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("fake.") + QString::fromLatin1(foreign));
+  EXPECT_EQ(std::get<ShareItemURL>(items[0]).name, QStringLiteral("fake.") + QString::fromLatin1(foreign));
   // Image data of another format becomes real PNG under a UUID name.
   const QString second = std::get<ShareItemURL>(items[1]).url.toLocalFile();
   EXPECT_EQ(QFileInfo(second).suffix(), QStringLiteral("png"));
@@ -139,22 +144,97 @@ TEST_F(ShareViewModelTest, ImagesAreNamedByTheirRealFormat) {
   const QString third = std::get<ShareItemURL>(items[2]).url.toLocalFile();
   EXPECT_EQ(QFileInfo(third).suffix(), QStringLiteral("jpeg"));
   EXPECT_EQ(read(third), encoded("jpeg"));
+
+  // Image data waits in a private folder that goes with the hand-over.
+  const QString privateFolder = QFileInfo(second).absolutePath();
+  EXPECT_EQ(QFileInfo(privateFolder).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+  model.saveToSharedStorage(context.get());
+  EXPECT_EQ(sharedEntries().size(), 3);
+  EXPECT_FALSE(QFileInfo::exists(privateFolder));
+  EXPECT_TRUE(QDir(caches()).isEmpty());
 }
 
-TEST_F(ShareViewModelTest, LinksTextAndMissingFilesYieldNoItems) {
-  write(home.filePath(QStringLiteral("private/key")), "secret");
+TEST_F(ShareViewModelTest, ChosenLinksAndFilesOfOtherUsersAreSharedWhatCantBeReadIsNamed) {
+  // The user picked a link and a readable file owned by someone else.
+  write(home.filePath(QStringLiteral("private/picked.bin")), "picked");
   QDir().mkpath(home.filePath(QStringLiteral("in")));
-  ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("private/key")), home.filePath(QStringLiteral("in/link.png"))));
-  load({ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/link.png"))),
-        ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/missing.png"))),
-        dataAttachment(ShareAttachment::Kind::other, QByteArray("text")),
-        dataAttachment(ShareAttachment::Kind::fileURL, std::monostate{})});
-  EXPECT_EQ(model.shareItemsCount(), 0);
+  ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("private/picked.bin")), home.filePath(QStringLiteral("in/link.bin"))));
+  write(home.filePath(QStringLiteral("in/theirs.bin")), "theirs");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(QFile::encodeName(home.filePath(QStringLiteral("in/theirs.bin"))).constData(), 65534, 65534), 0);
+  }
+  const QString missing = home.filePath(QStringLiteral("in/missing.png"));
+  QDir().mkpath(home.filePath(QStringLiteral("in/folder.bin")));
+  load({ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/link.bin"))),
+        ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/theirs.bin"))),
+        ShareViewModel::fileAttachment(missing),
+        ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/folder.bin"))),
+        dataAttachment(ShareAttachment::Kind::other, QByteArray("text"))});
+  EXPECT_EQ(model.shareItemsCount(), 2);
   model.saveToSharedStorage(context.get());
+
+  // Both files arrived, as copies; the request still fails, naming each
+  // file that did not, with its reason.
+  QSet<QByteArray> contents;
+  for (const QString& name : sharedEntries()) {
+    EXPECT_FALSE(QFileInfo(QDir(sharedFolder()).filePath(name)).isSymLink());
+    contents.insert(read(QDir(sharedFolder()).filePath(name)));
+  }
+  EXPECT_EQ(contents, (QSet<QByteArray>{"picked", "theirs"}));
+  EXPECT_EQ(context->completed, 0);
   EXPECT_EQ(context->cancelled, 1);
   ASSERT_TRUE(context->lastError);
-  EXPECT_EQ(context->lastError->localizedDescription(), QStringLiteral("Item's URL is absent"));
-  EXPECT_TRUE(sharedEntries().isEmpty());
+  const QStringList lines = context->lastError->localizedDescription().split(u'\n');
+  ASSERT_EQ(lines.size(), 2) << context->lastError->localizedDescription().toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("\"%1\" is not shared: No such file or directory").arg(missing));
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral("folder.bin\" is not shared: not a regular file"))) << lines[1].toStdString();
+}
+
+TEST_F(ShareViewModelTest, OnlyFailuresCancelWithTheirNamesAndNothingToSendSaysSo) {
+  const QString missing = home.filePath(QStringLiteral("gone.mov"));
+  load({ShareViewModel::fileAttachment(missing)});
+  model.saveToSharedStorage(context.get());
+  ASSERT_TRUE(context->lastError);
+  EXPECT_EQ(context->lastError->localizedDescription(),
+            QStringLiteral("\"%1\" is not shared: No such file or directory").arg(missing));
+
+  ShareViewModel empty{view, FileStorage(FileStorage::defaultSharedAppGroup, home.filePath(QStringLiteral("data")))};
+  FakeContext other;
+  empty.saveToSharedStorage(&other);
+  ASSERT_TRUE(other.lastError);
+  EXPECT_EQ(other.lastError->localizedDescription(), QStringLiteral("Item's URL is absent"));
+}
+
+TEST_F(ShareViewModelTest, ALongestLegalNameIsShortenedToFitItsTimeStampAndDotName) {
+  // 254 bytes with the extension, two-byte characters in the stem.
+  QString stem;
+  while (stem.toUtf8().size() < 246) stem += QChar(0xe9);  // é
+  const QString name = stem + QStringLiteral(".txt");
+  ASSERT_LE(name.toUtf8().size(), 255);
+  ASSERT_GE(name.toUtf8().size(), 250);
+  write(home.filePath(QStringLiteral("in/") + name), "long");
+  load({ShareViewModel::fileAttachment(home.filePath(QStringLiteral("in/") + name))});
+  model.saveToSharedStorage(context.get());
+  EXPECT_EQ(context->completed, 1) << (context->lastError ? context->lastError->localizedDescription().toStdString() : "");
+  const QStringList files = sharedEntries();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(files[0].startsWith(stem.left(100))) << files[0].toStdString();
+  EXPECT_TRUE(files[0].endsWith(QStringLiteral(".txt")));
+  EXPECT_LE(files[0].toUtf8().size() + 6, 255);
+  EXPECT_EQ(read(QDir(sharedFolder()).filePath(files[0])), "long");
+
+  struct Case {
+    QString name;
+    qsizetype maxBytes;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {QStringLiteral("short.png"), 20, QStringLiteral("short.png")},
+      {QStringLiteral("abcdef.png"), 8, QStringLiteral("abcd.png")},
+      {QString(3, QChar(0xe9)) + QStringLiteral(".png"), 7, QString(1, QChar(0xe9)) + QStringLiteral(".png")},
+      {QStringLiteral("noextension"), 4, QStringLiteral("noex")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShareViewModel::fittedName(c.name, c.maxBytes), c.expected) << c.name.toStdString();
 }
 
 TEST_F(ShareViewModelTest, NoInputItemsCompletesAtOnceWithoutTheCompletion) {

@@ -6,7 +6,11 @@
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -131,6 +135,9 @@ TEST(TextRecognizerEmailsTest, FindsAddressesCaseInsensitivelyWithLongDomains) {
       {QStringLiteral("x@host.photography"), {QStringLiteral("x@host.photography")}},
       {QStringLiteral("one@a.io,two+tag@b.co.uk"), {QStringLiteral("one@a.io"), QStringLiteral("two+tag@b.co.uk")}},
       {QStringLiteral("no address @ here.x"), {}},
+      // The top-level domain takes two letters at least.
+      {QStringLiteral("a@b.c"), {}},
+      {QStringLiteral("a@b.cd"), {QStringLiteral("a@b.cd")}},
       {QStringLiteral("héllo wörld@ünï.de"), {}},
   };
   for (const Case& c : cases) {
@@ -160,6 +167,58 @@ TEST(TextRecognizerDownscaleTest, LongerSideIsCappedAt16384) {
   wide.fill(Qt::white);
   const QImage same = TextRecognizer::downscaledImage(wide);
   EXPECT_EQ(same.constBits(), wide.constBits()) << "an image within the limit is used unchanged";
+}
+
+quint32 crc32Of(const QByteArray& bytes) {
+  quint32 crc = 0xffffffffu;
+  for (const char byte : bytes) {
+    crc ^= static_cast<quint8>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A small PNG whose header claims `size`: a few hundred bytes on disk.
+QByteArray pngClaiming(const QSize& size) {
+  QImage image(8, 8, QImage::Format_Mono);
+  image.fill(0);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, "PNG"));
+  // Signature (8), IHDR length (4), "IHDR" (4), width, height, ... CRC.
+  auto put32 = [&png](int at, quint32 value) {
+    for (int i = 0; i < 4; ++i) png[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+  };
+  put32(16, quint32(size.width()));
+  put32(20, quint32(size.height()));
+  put32(29, crc32Of(png.mid(12, 17)));
+  return png;
+}
+
+TEST_F(TextRecognizerTest, AHugeClaimedSizeIsRefusedBeforeDecodingAndLargeImagesComeScaled) {
+  QTemporaryDir folder;
+  const QString huge = folder.filePath(QStringLiteral("huge.png"));
+  {
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngClaiming(QSize(60000, 60000)));
+  }
+  ASSERT_LT(QFileInfo(huge).size(), 4096);
+  ASSERT_EQ(QImageReader(huge).size(), QSize(60000, 60000)) << "the header is read as written";
+  QString error;
+  EXPECT_TRUE(TextRecognizer::readImage(huge, &error).isNull());
+  EXPECT_EQ(error, QStringLiteral("The image is too large to read (60000 x 60000 pixels)"));
+
+  QImage wide(20000, 50, QImage::Format_Grayscale8);
+  wide.fill(Qt::white);
+  const QString wideFile = folder.filePath(QStringLiteral("wide.png"));
+  ASSERT_TRUE(wide.save(wideFile));
+  EXPECT_EQ(TextRecognizer::readImage(wideFile, &error).size(), QSize(16384, 40));
+
+  const TextResult result = recognizer_->recognizeTextInFile(QUrl::fromLocalFile(huge));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind(), TextRecognizerError::Kind::fileIsntImage);
 }
 
 }  // namespace

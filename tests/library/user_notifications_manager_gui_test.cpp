@@ -202,6 +202,22 @@ TEST_F(UserNotificationsManagerTest, AttachmentLivesInThePrivateRuntimeFolderUnt
   EXPECT_TRUE(manager().userInfo(call.id).isEmpty());
 }
 
+TEST_F(UserNotificationsManagerTest, AnsweredNotificationsLoseTheirPictureAndLeftoversGoAtStart) {
+  // Pictures of a run that ended without closing its notifications.
+  const QString folder = QDir(runtime_.path()).filePath(QStringLiteral("kelvo"));
+  writeImage(QDir(folder).filePath(QStringLiteral("left-over.png")));
+  startServer();
+  (void)manager();
+  EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("left-over.png"))));
+
+  const auto call = post(NotificationType::of(NotificationType::Case::savedScreenshot), item_);
+  const QString image = imagePath(call);
+  ASSERT_TRUE(QFileInfo::exists(image));
+  server_->invokeAction(call.id);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(image); }, kWait)) << "answered, even if still shown";
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(UserNotificationsManagerTest, ClickPerformsTheTypesActionOnTheItem) {
   using C = NotificationType::Case;
   struct Row {

@@ -5,12 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -77,6 +90,17 @@ TEST(UrlSchemeRegistrationTest, EntryNamesTheSchemeAndTheProgram) {
   ASSERT_TRUE(registration.registerIfNeeded());
   EXPECT_EQ(desktop_entry::readValue(path, QStringLiteral("MimeType")), QStringLiteral("x-scheme-handler/kelvo;"));
   EXPECT_EQ(desktop_entry::readValue(path, QStringLiteral("Exec")), QStringLiteral("/usr/bin/kelvo %u"));
+  // Users start the program from the applications menu through this entry,
+  // with the icon it names installed in the same data folder.
+  EXPECT_EQ(desktop_entry::readValue(path, QStringLiteral("NoDisplay")), std::nullopt);
+  EXPECT_EQ(desktop_entry::readValue(path, QStringLiteral("Icon")), QStringLiteral("kelvo"));
+  for (const int size : UrlSchemeRegistration::iconSizes()) {
+    const QString icon = folder.filePath(QStringLiteral("icons/hicolor/%1x%1/apps/kelvo.png").arg(size));
+    EXPECT_EQ(registration.iconPath(size), icon);
+    const QImage image(icon);
+    EXPECT_EQ(image.size(), QSize(size, size)) << icon.toStdString();
+    EXPECT_GT(qAlpha(image.pixel(size / 2, size / 4)), 200) << "drawn, not transparent";
+  }
 }
 
 TEST(SingleInstanceTest, SecondProcessHandsItsLinksToTheFirst) {
@@ -116,6 +140,126 @@ TEST(SingleInstanceTest, StaleSocketOfADeadProcessIsTakenOver) {
   QString error;
   ASSERT_EQ(instance.claim({}, &error), SingleInstance::Outcome::becamePrimary);
   EXPECT_TRUE(instance.listen(&error)) << error.toStdString();
+}
+
+// A raw client of the socket, as any process of the user could be.
+int connectTo(const QString& socketPath) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(socketPath);
+  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int openDescriptors() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
+
+// Runs `work` on a thread of its own while this one serves the socket.
+void whileServing(const std::function<void()>& work) {
+  std::atomic<bool> done = false;
+  std::thread other([&] {
+    work();
+    done = true;
+  });
+  while (!done) QTest::qWait(5);
+  other.join();
+}
+
+SingleInstance::Outcome claimFromAnotherThread(const QString& socket, const QStringList& links, QString* error) {
+  SingleInstance::Outcome outcome = SingleInstance::Outcome::failed;
+  whileServing([&] { outcome = SingleInstance(socket).claim(links, error); });
+  return outcome;
+}
+
+TEST(SingleInstanceTest, IdleConnectionsAreCappedAndTimedOutSoLinksStillArrive) {
+  QTemporaryDir folder;
+  const QString socket = folder.filePath(QStringLiteral("kelvo.socket"));
+  SingleInstance primary(socket);
+  QString error;
+  ASSERT_EQ(primary.claim({}, &error), SingleInstance::Outcome::becamePrimary) << error.toStdString();
+  ASSERT_TRUE(primary.listen(&error)) << error.toStdString();
+  QSignalSpy received(&primary, &SingleInstance::messagesReceived);
+
+  // 1,100 connections that never finish a request, one of them half-way.
+  const int before = openDescriptors();
+  std::vector<int> idle;
+  whileServing([&] {
+    for (int i = 0; i < 1100; ++i) idle.push_back(connectTo(socket));
+  });
+  ASSERT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+  ASSERT_EQ(::send(idle.back(), "kelvo://half", 12, MSG_NOSIGNAL), 12);
+  QTest::qWait(200);
+  EXPECT_LE(primary.openConnections(), SingleInstance::kMaxConnections);
+  // Our own 1,100 client ends plus at most the capped server ends.
+  EXPECT_LE(openDescriptors() - before, 1100 + SingleInstance::kMaxConnections + 8);
+
+  // A link still gets through, with CRLF line ends as well.
+  ASSERT_EQ(claimFromAnotherThread(socket, {QStringLiteral("kelvo://one")}, &error),
+            SingleInstance::Outcome::handedOver) << error.toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 2000));
+  EXPECT_EQ(received.takeFirst().front().toStringList(), QStringList{QStringLiteral("kelvo://one")});
+  const int crlf = connectTo(socket);
+  ASSERT_EQ(::send(crlf, "kelvo://two\r\n\r\n", 15, MSG_NOSIGNAL), 15);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 2000));
+  EXPECT_EQ(received.takeFirst().front().toStringList(), QStringList{QStringLiteral("kelvo://two")});
+  ::close(crlf);
+
+  // What is left unfinished is closed once its time is up.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return primary.openConnections() == 0; },
+                              SingleInstance::kConnectionTimeoutMs + 3000));
+  char byte = 0;
+  EXPECT_EQ(::recv(idle.back(), &byte, 1, 0), 0) << "the half-sent request was closed by the server";
+  for (const int fd : idle) ::close(fd);
+  EXPECT_EQ(received.count(), 0);
+}
+
+TEST(SingleInstanceTest, LinkTooLongToHandOverIsRefusedAtOnce) {
+  QTemporaryDir folder;
+  const QString socket = folder.filePath(QStringLiteral("kelvo.socket"));
+  SingleInstance primary(socket);
+  QString error;
+  ASSERT_EQ(primary.claim({}, &error), SingleInstance::Outcome::becamePrimary);
+  ASSERT_TRUE(primary.listen(&error));
+
+  QElapsedTimer clock;
+  clock.start();
+  const QString longLink = QStringLiteral("kelvo://setup?key=") + QString(SingleInstance::kMaxRequestBytes, u'k');
+  SingleInstance second(socket);
+  QString secondError;
+  EXPECT_EQ(second.claim({longLink}, &secondError), SingleInstance::Outcome::failed);
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_TRUE(secondError.contains(QStringLiteral("too long"))) << secondError.toStdString();
+}
+
+TEST(SingleInstanceTest, RuntimeFolderTooLongForASocketFallsBackToAPrivateShortOne) {
+  QTemporaryDir folder;
+  const QString runtime = folder.filePath(QString(120, u'r'));
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+  const QString socket = SingleInstance::defaultSocketPath();
+  qputenv("XDG_RUNTIME_DIR", saved);
+
+  EXPECT_LT(QFile::encodeName(socket).size(), 108);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(socket).absolutePath()).constData(), &info), 0);
+  EXPECT_EQ(info.st_uid, ::getuid());
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  SingleInstance primary(socket);
+  QString error;
+  ASSERT_EQ(primary.claim({}, &error), SingleInstance::Outcome::becamePrimary) << error.toStdString();
+  ASSERT_TRUE(primary.listen(&error)) << error.toStdString();
+
+  // A path no socket can have is said so, not as Qt's "Name error".
+  SingleInstance unreachable(runtime + QStringLiteral("/kelvo.socket"));
+  ASSERT_EQ(unreachable.claim({}, &error), SingleInstance::Outcome::becamePrimary);
+  EXPECT_FALSE(unreachable.listen(&error));
+  EXPECT_TRUE(error.contains(QStringLiteral("longer than a local socket allows"))) << error.toStdString();
 }
 
 }  // namespace

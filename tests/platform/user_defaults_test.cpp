@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -116,6 +118,7 @@ class UserDefaultsTest : public ::testing::Test {
   std::unique_ptr<UserDefaults> open() const { return std::make_unique<UserDefaults>(path()); }
 
   QJsonObject fileValues() const {
+    UserDefaults::flushAll(path());
     QFile file(path());
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonParseError error;
@@ -306,6 +309,7 @@ TEST_F(UserDefaultsTest, EveryChangeLeavesOneCompleteFileThatAnotherInstanceRead
   for (int i = 0; i < 20; ++i) {
     const QString key = QStringLiteral("key%1").arg(i);
     writer->setInteger(key, i);
+    writer->flush();
     EXPECT_THAT(folderEntries(), ElementsAre("defaults.json")) << "after set " << i;
     EXPECT_EQ(fileValues().size(), i + 1);
     auto reader = open();
@@ -329,7 +333,75 @@ TEST_F(UserDefaultsTest, WriteFailureIsLoggedAndKeepsTheValueInMemory) {
   defaults.setString("k", "v");
   EXPECT_EQ(defaults.stringForKey("k"), QString("v"));
   EXPECT_EQ(changes.count(), 1);
+  defaults.flush();
   EXPECT_THAT(log.errors(), ElementsAre(HasSubstr("Can't save user defaults to " + blocker.fileName().toStdString())));
+}
+
+TEST_F(UserDefaultsTest, AChangeReplacesTheFileInsteadOfWritingIntoIt) {
+  auto defaults = open();
+  defaults->setString("k", "old");
+  defaults->flush();
+  // A second name for the file as it is now: a rewrite in place would
+  // change what it holds too.
+  const QString oldName = dir_.filePath(QStringLiteral("old-defaults.json"));
+  ASSERT_EQ(::link(QFile::encodeName(path()).constData(), QFile::encodeName(oldName).constData()), 0);
+  defaults->setString("k", "new");
+  defaults->flush();
+  EXPECT_EQ(open()->stringForKey("k"), QString("new"));
+  EXPECT_EQ(UserDefaults(oldName).stringForKey("k"), QString("old"));
+}
+
+TEST_F(UserDefaultsTest, ManyChangesInARowAllReachTheFileOnceTheWriterCatchesUp) {
+  auto defaults = open();
+  // Many changes in a row return without the disk; what is in the file once
+  // the writer has caught up is every one of them.
+  for (int i = 0; i < 300; ++i) defaults->setInteger(QStringLiteral("k%1").arg(i), i);
+  defaults.reset();  // the destructor waits for the writer
+  auto reader = open();
+  EXPECT_EQ(reader->keys().size(), 300);
+  EXPECT_EQ(reader->integerForKey("k299"), 299);
+  EXPECT_THAT(folderEntries(), ElementsAre("defaults.json"));
+}
+
+TEST_F(UserDefaultsTest, StaleTemporariesOfAKilledWriteAreRemovedAtStart) {
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  const auto touch = [this](const QString& name, int secondsAgo) {
+    QFile file(folder() + u'/' + name);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"version\": 1, \"values\": {");
+    file.flush();
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
+  };
+  touch(QStringLiteral("defaults.json.Ab3dE9"), 3600);
+  touch(QStringLiteral("defaults.json.Qx7pLm"), 0);  // a write under way elsewhere
+  touch(QStringLiteral("defaults.json.corrupt-20260101-000000"), 3600);
+  touch(QStringLiteral("notes.txt.Ab3dE9"), 3600);
+  auto defaults = open();
+  EXPECT_THAT(folderEntries(), ::testing::UnorderedElementsAre("defaults.json.Qx7pLm", "defaults.json.corrupt-20260101-000000",
+                                                               "notes.txt.Ab3dE9"));
+}
+
+TEST_F(UserDefaultsTest, AFileFarLargerThanSettingsIsKeptAsideUnread) {
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  {
+    // 30 MB of a valid defaults file: one long string.
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"version": 1, "values": {"big": {"type": "string", "value": ")");
+    const QByteArray chunk(1024 * 1024, 'x');
+    for (int i = 0; i < 30; ++i) file.write(chunk);
+    file.write(R"("}}})");
+  }
+  LogCapture log;
+  auto defaults = open();
+  EXPECT_FALSE(defaults->contains("big"));
+  EXPECT_FALSE(QFile::exists(path()));
+  const QStringList entries = folderEntries();
+  ASSERT_EQ(entries.size(), 1);
+  EXPECT_TRUE(entries[0].startsWith(QStringLiteral("defaults.json.corrupt-")));
+  EXPECT_THAT(log.errors(), ElementsAre(HasSubstr("far more than settings take")));
+  defaults->setBool("fresh", true);
+  EXPECT_EQ(open()->boolForKey("fresh"), true);
 }
 
 // ---- Broken files. ---------------------------------------------------------

@@ -1,7 +1,8 @@
 // The defaults file.
 //
-// One JSON object, UTF-8, rewritten whole through QSaveFile after every
-// change (so a reader sees either the old or the new file, never a mix):
+// One JSON object, UTF-8, rewritten whole through QSaveFile after changes
+// (so a reader sees either the old or the new file, never a mix; the old
+// file is replaced, not written over):
 //
 //   {
 //     "version": 1,
@@ -54,7 +55,11 @@
 #include <QStandardPaths>
 #include <QVariantHash>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -336,6 +341,25 @@ std::optional<QVariant> decode(const QJsonValue& json, QString* error) {
 
 }  // namespace
 
+namespace {
+// Every live store by file, so that a store opened later for the same file
+// reads what the others have not written yet.
+std::mutex& registryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::multimap<QString, UserDefaults*>& registry() {
+  static std::multimap<QString, UserDefaults*> stores;
+  return stores;
+}
+}  // namespace
+
+void UserDefaults::flushAll(const QString& filePath) {
+  std::lock_guard lock(registryMutex());
+  const auto [begin, end] = registry().equal_range(QFileInfo(filePath).absoluteFilePath());
+  for (auto it = begin; it != end; ++it) it->second->flush();
+}
+
 struct UserDefaults::Observers {
   using Callback = std::shared_ptr<const std::function<void()>>;
   std::mutex mutex;
@@ -362,16 +386,96 @@ UserDefaults& UserDefaults::standard() {
 
 UserDefaults::UserDefaults(QString filePath, QObject* parent)
     : QObject(parent), filePath_(std::move(filePath)), observers_(std::make_shared<Observers>()) {
+  std::lock_guard lock(registryMutex());
+  const QString key = QFileInfo(filePath_).absoluteFilePath();
+  const auto [begin, end] = registry().equal_range(key);
+  for (auto it = begin; it != end; ++it) it->second->flush();
+  registry().emplace(key, this);
+  removeStaleTemporaries();
   load();
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults() {
+  {
+    std::lock_guard lock(registryMutex());
+    auto [begin, end] = registry().equal_range(QFileInfo(filePath_).absoluteFilePath());
+    for (auto it = begin; it != end; ++it) {
+      if (it->second == this) {
+        registry().erase(it);
+        break;
+      }
+    }
+  }
+  flush();
+  {
+    std::lock_guard lock(writeMutex_);
+    stopping_ = true;
+  }
+  writeCondition_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+void UserDefaults::flush() {
+  std::unique_lock lock(writeMutex_);
+  writeCondition_.wait(lock, [this] { return !writeRequested_ && !writing_; });
+}
+
+void UserDefaults::scheduleSave() {
+  {
+    std::lock_guard lock(writeMutex_);
+    writeRequested_ = true;
+    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+  }
+  writeCondition_.notify_all();
+}
+
+void UserDefaults::writerLoop() {
+  std::unique_lock lock(writeMutex_);
+  for (;;) {
+    writeCondition_.wait(lock, [this] { return writeRequested_ || stopping_; });
+    if (!writeRequested_ && stopping_) return;
+    writeRequested_ = false;
+    writing_ = true;
+    lock.unlock();
+    save();
+    lock.lock();
+    writing_ = false;
+    writeCondition_.notify_all();
+  }
+}
+
+// QSaveFile writes "<name>.XXXXXX" beside the file and renames it into
+// place; a process killed in between leaves it behind. One not touched for
+// a minute belongs to no write under way.
+void UserDefaults::removeStaleTemporaries() {
+  const QFileInfo file(filePath_);
+  const QDir folder = file.absoluteDir();
+  const QString prefix = file.fileName() + u'.';
+  const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
+  const QFileInfoList entries =
+      folder.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+  for (const QFileInfo& entry : entries) {
+    const QString suffix = entry.fileName().mid(prefix.size());
+    const bool temporaryName = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+      return c.isLetterOrNumber() && c.unicode() < 128;
+    });
+    if (!temporaryName || entry.lastModified().toUTC() > staleBefore) continue;
+    if (QFile::remove(entry.absoluteFilePath())) {
+      Log::info(QStringLiteral("Removed %1, left by an unfinished write of the user defaults").arg(entry.absoluteFilePath()));
+    }
+  }
+}
 
 void UserDefaults::load() {
   QFile file(filePath_);
   if (!file.exists()) return;
   if (!file.open(QIODevice::ReadOnly)) {
     moveAside(QStringLiteral("it can't be read: %1").arg(file.errorString()));
+    return;
+  }
+  if (file.size() > maximumFileSize) {
+    file.close();
+    moveAside(QStringLiteral("it is %1 bytes long, far more than settings take").arg(file.size()));
     return;
   }
   const QByteArray bytes = file.readAll();
@@ -421,20 +525,36 @@ void UserDefaults::moveAside(const QString& reason) {
   }
 }
 
-bool UserDefaults::saveLocked() {
-  if (writesBlocked_) {
-    Log::error(QStringLiteral("User defaults not saved: the unusable file %1 is still in the way.").arg(filePath_));
-    return false;
+bool UserDefaults::save() {
+  QJsonObject entries;
+  std::map<QString, QVariant> snapshot;
+  {
+    // A snapshot (the values are implicitly shared, so this is quick); the
+    // encoding and the disk are left outside the lock.
+    std::lock_guard lock(mutex_);
+    if (writesBlocked_) {
+      Log::error(QStringLiteral("User defaults not saved: the unusable file %1 is still in the way.").arg(filePath_));
+      return false;
+    }
+    entries = undecodedEntries_;
+    snapshot = values_;
   }
-  QJsonObject entries = undecodedEntries_;
-  for (const auto& [key, value] : values_) entries.insert(key, encode(value));
+  for (const auto& [key, value] : snapshot) entries.insert(key, encode(value));
   const QJsonObject root{{QStringLiteral("version"), formatVersion}, {QStringLiteral("values"), entries}};
   const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
 
   QDir().mkpath(QFileInfo(filePath_).absolutePath());
   QSaveFile file(filePath_);
+  errno = 0;
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    Log::error(QStringLiteral("Can't save user defaults to %1. %2").arg(filePath_, errorSuffix(file.errorString())));
+    // Qt has no words for some failures of the write itself ("File too
+    // large" past a file-size limit): the system's are taken then.
+    const int code = errno;
+    QString reason = file.errorString();
+    if (code != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error"))) {
+      reason = QString::fromLocal8Bit(std::strerror(code));
+    }
+    Log::error(QStringLiteral("Can't save user defaults to %1. %2").arg(filePath_, errorSuffix(reason)));
     return false;
   }
   return true;
@@ -516,6 +636,8 @@ bool UserDefaults::setValue(const QString& key, const QVariant& value) {
 void UserDefaults::remove(const QString& key) { change(key, std::nullopt); }
 
 void UserDefaults::change(const QString& key, std::optional<QVariant> value) {
+  bool save = false;
+  bool notifyChange = false;
   {
     std::lock_guard lock(mutex_);
     const auto it = values_.find(key);
@@ -532,11 +654,13 @@ void UserDefaults::change(const QString& key, std::optional<QVariant> value) {
     }
     if (changed || (undecoded && !value)) {
       undecodedEntries_.remove(key);
-      saveLocked();
+      save = true;
     }
-    if (!changed) return;
+    if (!changed && !save) return;
+    notifyChange = changed;
   }
-  notify(key);
+  if (save) scheduleSave();
+  if (notifyChange) notify(key);
 }
 
 void UserDefaults::notify(const QString& key) {

@@ -15,13 +15,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <optional>
 
 namespace kelvo {
 
 // The user defaults: a typed key-value store kept in one JSON file and
-// rewritten atomically after every change.
+// rewritten atomically after changes. The rewrite runs on a thread of the
+// store's own, so the thread that made the change never waits for the disk;
+// changes made while a rewrite is under way are written together by the next
+// one. A store made later for the same file (in this process) first waits
+// for the pending rewrites, and so does the store's destructor.
 //
 // A stored value is a QVariant of exactly one of these types:
 //   bool        QMetaType::Bool
@@ -99,6 +105,16 @@ class UserDefaults : public QObject {
   // thread when the handle is cancelled still finishes.
   [[nodiscard]] Cancellable observe(const QString& key, std::function<void()> callback);
 
+  // Waits until every change made so far is in the file (or its write has
+  // failed and been logged).
+  void flush();
+  // flush() of every store of this process kept in `filePath`.
+  static void flushAll(const QString& filePath);
+
+  // A defaults file larger than this is no settings file: it is moved aside
+  // like a broken one instead of being read.
+  static constexpr qint64 maximumFileSize = 8 * 1024 * 1024;
+
  signals:
   // Emitted after a set or remove that changed the stored value.
   void valueChanged(const QString& key);
@@ -107,8 +123,11 @@ class UserDefaults : public QObject {
   struct Observers;
 
   void load();
+  void removeStaleTemporaries();
   void moveAside(const QString& reason);
-  bool saveLocked();
+  void scheduleSave();
+  void writerLoop();
+  bool save();
   void change(const QString& key, std::optional<QVariant> value);
   void notify(const QString& key);
 
@@ -122,6 +141,15 @@ class UserDefaults : public QObject {
   // memory so that the file is not overwritten.
   bool writesBlocked_ = false;
   std::shared_ptr<Observers> observers_;
+
+  // The writer: `writeRequested_` is raised by each change and taken by the
+  // writer thread, which then writes everything stored at that moment.
+  std::mutex writeMutex_;
+  std::condition_variable writeCondition_;
+  bool writeRequested_ = false;
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::thread writer_;
 };
 
 }  // namespace kelvo

@@ -110,6 +110,10 @@ void DesktopNotifications::onActionInvoked(const QDBusMessage& message) {
     Log::debug(QStringLiteral("Ignored a notification action from %1").arg(message.service()));
     return;
   }
+  // Answered: the server has shown the picture and needs it no more, even
+  // when it keeps the notification open.
+  removeFile(shown_.value(id));
+  shown_.insert(id, QString());
   emit clicked(id);
 }
 

@@ -3,7 +3,13 @@
 #include "platform/logging/log.h"
 #include "platform/urlscheme/desktop_entry.h"
 
+#include "platform/statusitem/titled_icon.h"
+
+#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -27,14 +33,39 @@ QByteArray UrlSchemeRegistration::entryContents() const {
   contents += "Exec=" + desktop_entry::execLine(program_, {QStringLiteral("%u")}).toUtf8() + "\n";
   contents += "Icon=kelvo\n";
   contents += "Terminal=false\n";
-  contents += "NoDisplay=true\n";
+  contents += "Categories=Graphics;Utility;\n";
   contents += "MimeType=x-scheme-handler/kelvo;\n";
   return contents;
+}
+
+const QList<int>& UrlSchemeRegistration::iconSizes() {
+  static const QList<int> sizes = {32, 48, 64, 128, 256};
+  return sizes;
+}
+
+QString UrlSchemeRegistration::iconPath(int size) const {
+  const QDir dataFolder(QFileInfo(entryPath_).absolutePath() + QStringLiteral("/.."));
+  return QDir::cleanPath(dataFolder.absoluteFilePath(QStringLiteral("icons/hicolor/%1x%1/apps/kelvo.png").arg(size)));
 }
 
 bool UrlSchemeRegistration::registerIfNeeded() {
   QString error;
   bool changed = false;
+  for (const int size : iconSizes()) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      statusBarButtonImage().paint(&painter, image.rect());
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    if (!desktop_entry::writeIfChanged(iconPath(size), png, &error)) {
+      Log::error(QStringLiteral("Can't write the program's icon %1. %2").arg(iconPath(size), errorSuffix(error)));
+    }
+  }
   if (!desktop_entry::writeIfChanged(entryPath_, entryContents(), &error, &changed)) {
     Log::error(QStringLiteral("Can't write the URL scheme entry %1. %2").arg(entryPath_, errorSuffix(error)));
     return false;
