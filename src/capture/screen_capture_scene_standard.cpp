@@ -330,6 +330,10 @@ class SceneAnnotationWindow final
   void deselectAllAnnotations() override { controller().deselectAllAnnotations(); }
   void registerHotKeys() override { controller().registerHotKeys(); }
   void unregisterHotKeys() override { controller().unregisterHotKeys(); }
+  void setAnnotationColors(const std::vector<AnnotationColor>& colors) override {
+    controller().setAnnotationColors(colors);
+  }
+  void selectAnnotationColor(int position) override { controller().selectAnnotationColor(position); }
   // After-capture actions: what was drawn, and the read-once undo and redo
   // flags.
   AnnotationAnalytics takeAnnotationAnalytics() override {
@@ -369,6 +373,7 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     if (!controller) return nullptr;
     // After-capture actions: the overlay's shortcuts reach the scene.
     controller->setRequestsDelegate(scene.annotationRequests());
+    controller->setMenuDelegate(scene.annotationMenuRequests());
     auto window = std::make_unique<SceneAnnotationWindow>(std::move(controller));
     overlayToolRow_ = window->toolRow();
     return window;

@@ -58,6 +58,19 @@ QRectF ScreenCaptureScene::selectedScreenFrame() const {
 
 // ---------------------------------------------------------------- configuration
 
+namespace {
+
+// The five annotation colours with the digit keys that pick them.
+std::vector<AnnotationColor> sceneAnnotationColors() {
+  return {{0, ModelColor::orange, HotKeyChar::one},
+          {1, ModelColor::yellow, HotKeyChar::two},
+          {2, ModelColor::green, HotKeyChar::three},
+          {3, ModelColor::fuschia, HotKeyChar::four},
+          {4, ModelColor::violet, HotKeyChar::five}};
+}
+
+}  // namespace
+
 void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QImage& image, InitialImageMode mode) {
   ScreenCaptureSceneWindowFactory& factory = *environment_.windows;
   auto place = [](ScreenCaptureSceneWindow& window, SceneWindowKind kind) {
@@ -91,6 +104,8 @@ void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QIma
   }
   factory.configureToolbars(selectionHeaderWindowController_.get(), embeddedToolbarWindowController_.get(),
                             toolbarWindowController_.get());
+  // The overlay's colours, once the toolbars that show them are there.
+  if (annotationWindowController_) annotationWindowController_->setAnnotationColors(sceneAnnotationColors());
   showUndoRedoWindow();
   selectionController_->addKnobs();
   if (undoRedoWindowController_) factory.linkUndoRedo(*undoRedoWindowController_, annotationWindowController_.get());
