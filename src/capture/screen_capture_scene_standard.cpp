@@ -323,6 +323,8 @@ class SceneAnnotationWindow final
   explicit SceneAnnotationWindow(std::unique_ptr<AnnotationWindowController> controller)
       : SceneEditorWindowOf(std::move(controller)), toolRow_(std::make_shared<OverlayToolRow>(this->controller())) {}
   std::weak_ptr<AnnotationsFloatingViewDelegate> toolRow() const { return toolRow_; }
+  // The window's own way: it keeps its keys while the pointer passes.
+  void setIgnoresMouseEvents(bool ignores) override { controller().setIgnoresMouseEvents(ignores); }
   void setAnnotationMode(std::optional<AnnotationMode> mode) override { controller().setAnnotationMode(mode); }
   bool showsImage() const override { return controller().showsImage(); }
   void showImage(const QImage& image) override { controller().showImage(image); }

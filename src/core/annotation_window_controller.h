@@ -59,6 +59,9 @@ class AnnotationWindowController {
   // The tool of the window and of its view controller; none while the
   // session is not annotating. The view controller sends it to the canvas.
   virtual void setAnnotationMode(std::optional<AnnotationMode> mode) = 0;
+  // Whether clicks go through the window to what lies beneath; the window
+  // keeps its keyboard either way. False keeps the pointer.
+  virtual void setIgnoresMouseEvents(bool ignores) { (void)ignores; }
   // Whether the view controller's image view shows an image already.
   virtual bool showsImage() const = 0;
   // Shows the selection's pixels in the view controller's image view.

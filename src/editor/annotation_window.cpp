@@ -3,6 +3,7 @@
 #include "controls/main_thread_check.h"
 #include "editor/annotation_menu.h"
 #include "platform/hotkeys/key_press_reader.h"
+#include "platform/screen/input_shape.h"
 #include "platform/screen/raw_pointer_listener.h"
 
 #include <QKeyEvent>
@@ -18,8 +19,10 @@ namespace kelvo {
 AnnotationWindow::AnnotationWindow(bool composited) : composited_(composited) {
   checkMainThread("AnnotationWindow::AnnotationWindow");
   // Made with annotation mode off: clicks go to the selection beneath.
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint |
-                 Qt::WindowTransparentForInput);
+  // The pointer passes through an empty input shape rather than
+  // Qt::WindowTransparentForInput: that flag also stops the window's key
+  // events, and the overlay's plain keys come through the keyboard focus.
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAutoFillBackground(false);
@@ -40,8 +43,7 @@ void AnnotationWindow::setContentViewController(AnnotationViewController* conten
 void AnnotationWindow::setIgnoresMouseEvents(bool ignores) {
   checkMainThread("AnnotationWindow::setIgnoresMouseEvents");
   setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
-  if (QWindow* handle = windowHandle()) handle->setFlag(Qt::WindowTransparentForInput, ignores);
-  else setWindowFlag(Qt::WindowTransparentForInput, ignores);
+  input_shape::setPassesPointer(*this, ignores);
   refreshShape();
 }
 
@@ -82,6 +84,7 @@ bool AnnotationWindow::event(QEvent* event) {
   // global hot keys and work from then on without a click into the window.
   switch (event->type()) {
     case QEvent::Show: {
+      input_shape::setPassesPointer(*this, testAttribute(Qt::WA_TransparentForMouseEvents));
       if (annotationDelegate_) annotationDelegate_->annotationWindowDidBecomeKey();
       // The plain keys (tools, colours) come through the keyboard focus:
       // taken once the session's other windows have been shown with it.

@@ -98,6 +98,7 @@ class StandardAnnotationWindowController final : public AnnotationWindowControll
   // AnnotationWindowController
   QWidget* window() const override { return window_.get(); }
   void setAnnotationMode(std::optional<AnnotationMode> mode) override;
+  void setIgnoresMouseEvents(bool ignores) override { window_->setIgnoresMouseEvents(ignores); }
   bool showsImage() const override { return content_->showsImage(); }
   void showImage(const QImage& image) override { content_->setImage(image); }
   void publishBackgroundImage(const QImage& image) override {

@@ -146,8 +146,6 @@ TEST_F(AnnotationOverlayE2ETest, ToolKeysAndDigitsDrawARectangleAndAnArrowThatTh
   ASSERT_TRUE(key(QStringLiteral("a")));
   ASSERT_TRUE(key(QStringLiteral("5")));
   ASSERT_TRUE(drag(root({220, 200}), root({360, 260})));
-  QProcess::execute(QStringLiteral("import"),
-                    {QStringLiteral("-window"), QStringLiteral("root"), kelvo.path(QStringLiteral("drawn.png"))});
 
   const QImage copied = copyAndReadClipboard();
   ASSERT_FALSE(copied.isNull()) << kelvo.log().toStdString();
