@@ -3,6 +3,7 @@
 // system-wide hot keys.
 #include "editor/annotation_menu.h"
 #include "editor/annotation_view_controller.h"
+#include "editor/annotation_window.h"
 
 #include "core/hot_key.h"
 #include "core/hot_key_settings_service.h"
@@ -40,6 +41,12 @@ class RecordingRequests final : public AnnotationViewControllerDelegate, public 
  public:
   void selectAnnotationMode(AnnotationMode mode) override { modes.push_back(mode); }
   void didChangeAnnotationColor(const AnnotationColor& color) override { colors.push_back(color.id); }
+  void prepareForCapture(std::function<void()> completion) override {
+    captures.push_back(-1);
+    completion();
+  }
+  void captureSelection(int action) override { captures.push_back(action); }
+  std::vector<int> captures;
   void didSelectMenuTool(AnnotationMode mode) override { menuTools.push_back(mode); }
   void didSelectMenuColor(const QColor& color, int position) override {
     menuColors.push_back(position);
@@ -217,6 +224,20 @@ TEST_F(OverlayKeysTest, PlainKeysStayWithTheOverlayAndModifiedOnesAreHotKeys) {
   EXPECT_FALSE(overlay_->handleKeyPress(KeyCombo(15, 0)));
   EXPECT_TRUE(requests_.modes.empty());
   EXPECT_TRUE(overlay_->localKeys().empty());
+}
+
+TEST_F(AnnotationMenuTest, TheWindowsShareActionPreparesAndSharesTheSelection) {
+  auto controller = makeAnnotationWindowController(container_);
+  // Without the session nothing happens.
+  controller->annotationWindow()->share();
+  controller->setRequestsDelegate(&requests_);
+  controller->annotationWindow()->share();
+  // Prepared first, then captured with action 0 (share).
+  EXPECT_EQ(requests_.captures, (std::vector<int>{-1, 0}));
+  // The menu's choices reach the session.
+  controller->setMenuDelegate(&requests_);
+  controller->contentViewController()->annotationMenu()->toolItem(AnnotationMode::text)->trigger();
+  EXPECT_EQ(requests_.menuTools, std::vector<AnnotationMode>{AnnotationMode::text});
 }
 
 }  // namespace
