@@ -4,6 +4,7 @@
 #include "editor/annotation_menu.h"
 #include "platform/hotkeys/key_press_reader.h"
 #include "platform/screen/input_shape.h"
+#include "platform/screen/keyboard_focus.h"
 #include "platform/screen/raw_pointer_listener.h"
 
 #include <QKeyEvent>
@@ -90,7 +91,7 @@ bool AnnotationWindow::event(QEvent* event) {
       // taken once the session's other windows have been shown with it.
       QPointer<AnnotationWindow> self(this);
       QTimer::singleShot(0, this, [self] {
-        if (self && self->isVisible()) self->activateWindow();
+        if (self && self->isVisible()) keyboard_focus::take(*self);
       });
       break;
     }
@@ -106,7 +107,7 @@ bool AnnotationWindow::event(QEvent* event) {
 
 bool AnnotationWindow::eventFilter(QObject* watched, QEvent* event) {
   // Drawing in the window gives it the keyboard again.
-  if (event->type() == QEvent::MouseButtonPress && !isActiveWindow()) activateWindow();
+  if (event->type() == QEvent::MouseButtonPress && !isActiveWindow()) keyboard_focus::take(*this);
   return QWidget::eventFilter(watched, event);
 }
 
