@@ -192,6 +192,8 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
   // (capture and pin shortcuts, tools and colours); lives as long as the
   // scene.
   class AnnotationViewControllerDelegate* annotationRequests();
+  // Where the overlay's menu sends the tool or colour chosen in it.
+  class AnnotationMenuDelegate* annotationMenuRequests();
 
   // ---- presets and re-shaping
 
@@ -245,6 +247,9 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
 
   void selectAnnotationMode(AnnotationMode mode);
   void annotationMenuDidSelectMode(AnnotationMode mode);
+  // The colour at `position` chosen in the overlay's menu: annotating goes
+  // on with the current tool, in that colour.
+  void annotationMenuDidSelectColor(int position);
   void didChangeAnnotationColor(const AnnotationColor& color);
   void annotationSettingsDidChange(const std::vector<AnnotationColor>& colors);
   void didBeginTextEditing();

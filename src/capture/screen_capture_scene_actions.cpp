@@ -40,11 +40,17 @@ QStringList userNotificationsNeeds() {
 }
 
 // The annotation overlay's requests, handed to the scene.
-class SceneAnnotationRequests final : public AnnotationViewControllerDelegate {
+class SceneAnnotationRequests final : public AnnotationViewControllerDelegate, public AnnotationMenuDelegate {
  public:
   explicit SceneAnnotationRequests(ScreenCaptureScene& scene) : scene_(scene) {}
 
   void selectAnnotationMode(AnnotationMode mode) override { scene_.selectAnnotationMode(mode); }
+  // The overlay's menu.
+  void didSelectMenuTool(AnnotationMode mode) override { scene_.selectAnnotationMode(mode); }
+  void didSelectMenuColor(const QColor& color, int position) override {
+    (void)color;
+    scene_.annotationMenuDidSelectColor(position);
+  }
   void toggleAnnotationMode() override { scene_.toggleAnnotationMode(); }
   void annotationSettingsDidChange(const std::vector<AnnotationColor>& colors) override {
     scene_.annotationSettingsDidChange(colors);
@@ -138,6 +144,8 @@ ScreenCaptureScene::AfterCapture& ScreenCaptureScene::afterCapture() {
 }
 
 AnnotationViewControllerDelegate* ScreenCaptureScene::annotationRequests() { return &afterCapture().annotationRequests; }
+
+AnnotationMenuDelegate* ScreenCaptureScene::annotationMenuRequests() { return &afterCapture().annotationRequests; }
 
 void ScreenCaptureScene::setCaptureActions(CaptureActions actions) {
   if (!afterCapture_) afterCapture_ = std::make_shared<AfterCapture>(container_, *this);

@@ -371,6 +371,13 @@ void ScreenCaptureScene::selectAnnotationMode(AnnotationMode mode) {
   for (ScreenCaptureSceneToolbarWindow* toolbar : toolbarWindows()) toolbar->selectAnnotationTool(mode);
 }
 
+void ScreenCaptureScene::annotationMenuDidSelectColor(int position) {
+  if (!isAnnotationModeEnabled_) setIsAnnotationModeEnabled(true);
+  const AnnotationMode mode = annotationMode();
+  for (ScreenCaptureSceneToolbarWindow* toolbar : toolbarWindows()) toolbar->selectAnnotationTool(mode);
+  if (annotationWindowController_) annotationWindowController_->selectAnnotationColor(position);
+}
+
 void ScreenCaptureScene::didChangeAnnotationColor(const AnnotationColor& color) {
   // The bottom toolbar first, then the embedded one.
   if (toolbarWindowController_) toolbarWindowController_->setSelectedColor(color.color);

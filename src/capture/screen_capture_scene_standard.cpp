@@ -325,6 +325,8 @@ class SceneAnnotationWindow final
   explicit SceneAnnotationWindow(std::unique_ptr<AnnotationWindowController> controller)
       : SceneEditorWindowOf(std::move(controller)), toolRow_(std::make_shared<OverlayToolRow>(this->controller())) {}
   std::weak_ptr<AnnotationsFloatingViewDelegate> toolRow() const { return toolRow_; }
+  // The window's own way: it keeps its keys while the pointer passes.
+  void setIgnoresMouseEvents(bool ignores) override { controller().setIgnoresMouseEvents(ignores); }
   void setAnnotationMode(std::optional<AnnotationMode> mode) override { controller().setAnnotationMode(mode); }
   bool showsImage() const override { return controller().showsImage(); }
   void showImage(const QImage& image) override { controller().showImage(image); }
@@ -332,6 +334,10 @@ class SceneAnnotationWindow final
   void deselectAllAnnotations() override { controller().deselectAllAnnotations(); }
   void registerHotKeys() override { controller().registerHotKeys(); }
   void unregisterHotKeys() override { controller().unregisterHotKeys(); }
+  void setAnnotationColors(const std::vector<AnnotationColor>& colors) override {
+    controller().setAnnotationColors(colors);
+  }
+  void selectAnnotationColor(int position) override { controller().selectAnnotationColor(position); }
   // After-capture actions: what was drawn, and the read-once undo and redo
   // flags.
   AnnotationAnalytics takeAnnotationAnalytics() override {
@@ -372,6 +378,7 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     // After-capture actions: the overlay's shortcuts reach the scene.
     controller->setRequestsDelegate(scene.annotationRequests());
     controller->setAnnotationColors(AnnotationColorsHelper::colors());
+    controller->setMenuDelegate(scene.annotationMenuRequests());
     auto window = std::make_unique<SceneAnnotationWindow>(std::move(controller));
     overlayToolRow_ = window->toolRow();
     return window;

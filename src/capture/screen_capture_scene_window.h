@@ -99,6 +99,11 @@ class ScreenCaptureSceneAnnotationWindow : public ScreenCaptureSceneWindow {
   virtual void deselectAllAnnotations() = 0;
   virtual void registerHotKeys() = 0;
   virtual void unregisterHotKeys() = 0;
+  // The colours of the overlay's digit keys and menu; the overlay hands
+  // them on to the toolbars through the scene.
+  virtual void setAnnotationColors(const std::vector<AnnotationColor>& colors) { (void)colors; }
+  // Picks the colour at a position of that list.
+  virtual void selectAnnotationColor(int position) { (void)position; }
   // After-capture actions: what the overlay's view controller reports about
   // the user's annotations. Reading the undo and redo flags resets them.
   struct AnnotationAnalytics {

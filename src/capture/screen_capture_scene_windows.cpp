@@ -101,6 +101,8 @@ void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QIma
   }
   factory.configureToolbars(selectionHeaderWindowController_.get(), embeddedToolbarWindowController_.get(),
                             toolbarWindowController_.get());
+  // The overlay's colours, once the toolbars that show them are there.
+  if (annotationWindowController_) annotationWindowController_->setAnnotationColors(AnnotationColorsHelper::colors());
   showUndoRedoWindow();
   selectionController_->addKnobs();
   if (undoRedoWindowController_) factory.linkUndoRedo(*undoRedoWindowController_, annotationWindowController_.get());

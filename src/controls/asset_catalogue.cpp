@@ -44,6 +44,9 @@ QColor AssetCatalogue::color(const QString& name) {
       {QStringLiteral("settings_header_color"), QColor(0x8e, 0x8e, 0x93)},
       {QStringLiteral("ocr_button_background_color"), QColor(0x1c, 0x1c, 0x1e, 0xd9)},
       {QStringLiteral("tab_selected_color"), QColor(0xf5, 0x7c, 0x1f)},
+      // The annotation menu's tool images and swatch numbers.
+      {QStringLiteral("menu_images_color"), QColor(0x3a, 0x3a, 0x3c)},
+      {QStringLiteral("kelvo_text_color"), QColor(0x1c, 0x1c, 0x1e)},
       // The login panel and its carousel.
       {QStringLiteral("login_bg_color"), QColor(0xf7, 0xf6, 0xf3)},
       {QStringLiteral("link_color"), QColor(0x2f, 0x6f, 0xde)},

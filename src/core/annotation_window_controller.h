@@ -3,6 +3,7 @@
 #include "core/annotation_color.h"
 #include "core/annotation_mode.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -37,6 +38,15 @@ class AnnotationViewControllerDelegate {
   virtual void trackCaptureAction(const QString& action) { (void)action; }
 };
 
+// Told what is chosen in an annotation menu: a tool, or the colour swatch
+// at a position of the colour list.
+class AnnotationMenuDelegate {
+ public:
+  virtual ~AnnotationMenuDelegate() = default;
+  virtual void didSelectMenuTool(AnnotationMode mode) = 0;
+  virtual void didSelectMenuColor(const QColor& color, int position) = 0;
+};
+
 // The transparent annotation window over a capture session's selection, with
 // its annotation canvas, as the session drives it.
 class AnnotationWindowController {
@@ -49,6 +59,9 @@ class AnnotationWindowController {
   // The tool of the window and of its view controller; none while the
   // session is not annotating. The view controller sends it to the canvas.
   virtual void setAnnotationMode(std::optional<AnnotationMode> mode) = 0;
+  // Whether clicks go through the window to what lies beneath; the window
+  // keeps its keyboard either way. False keeps the pointer.
+  virtual void setIgnoresMouseEvents(bool ignores) { (void)ignores; }
   // Whether the view controller's image view shows an image already.
   virtual bool showsImage() const = 0;
   // Shows the selection's pixels in the view controller's image view.
@@ -62,6 +75,12 @@ class AnnotationWindowController {
   virtual void unregisterHotKeys() = 0;
   // The overlay's view controller, which the undo and redo buttons drive.
   virtual AnnotationViewController* viewController() const { return nullptr; }
+  // The colours of the overlay's menu and digit keys, in key order.
+  virtual void setAnnotationColors(std::vector<AnnotationColor> colors) { (void)colors; }
+  // Picks the colour at a position of the list, as its digit key does.
+  virtual void selectAnnotationColor(int position) { (void)position; }
+  // Where the choices of the overlay's menu go; none drops them.
+  virtual void setMenuDelegate(AnnotationMenuDelegate* delegate) { (void)delegate; }
   // Where the overlay's shortcuts and tool changes go; none drops them.
   virtual void setRequestsDelegate(AnnotationViewControllerDelegate* delegate) { (void)delegate; }
   // The toolbars' tool rows: a tool or a colour was picked.

@@ -2,6 +2,7 @@
 
 #include "controls/main_thread_check.h"
 #include "core/hot_key.h"
+#include "editor/annotation_menu.h"
 #include "core/hot_key_settings_service.h"
 #include "core/input_settings.h"
 #include "core/optional_injected.h"
@@ -9,6 +10,7 @@
 #include "core/settings.h"
 #include "platform/logging/log.h"
 
+#include <QContextMenuEvent>
 #include <QPointer>
 #include <QStackedLayout>
 
@@ -109,13 +111,36 @@ void AnnotationViewController::setUndoRedoView(UndoRedoView* view) {
   view->setRedoEnabled(parts_->history().canRedo().value());
 }
 
+AnnotationMenu* AnnotationViewController::annotationMenu() {
+  if (!annotationMenu_) annotationMenu_ = new AnnotationMenu(QString(), container_, this);
+  return annotationMenu_;
+}
+
+void AnnotationViewController::contextMenuEvent(QContextMenuEvent* event) {
+  AnnotationMenu* menu = annotationMenu();
+  menu->setAnnotationMode(annotationMode_);
+  // The menu takes the keyboard while it is open: the overlay's keys rest.
+  const bool hadHotKeys = hasHotKeys();
+  if (hadHotKeys) unregisterHotKeys();
+  connect(
+      menu, &QMenu::aboutToHide, this,
+      [this, hadHotKeys] {
+        if (hadHotKeys && !hasHotKeys()) registerHotKeys();
+      },
+      Qt::SingleShotConnection);
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
 void AnnotationViewController::setAnnotationColors(std::vector<AnnotationColor> colors) {
   annotationColors_ = std::move(colors);
+  annotationMenu()->setColors(annotationColors_);
   if (delegate_) delegate_->annotationSettingsDidChange(annotationColors_);
 }
 
 void AnnotationViewController::selectColor(const AnnotationColor& color) {
   parts_->settings().color().send(color.color);
+  annotationMenu()->markColor(color.id);
   if (delegate_) delegate_->didChangeAnnotationColor(color);
 }
 
@@ -184,22 +209,28 @@ void AnnotationViewController::registerHotKeys() {
       {ShortcutKey::copyText, capture(2)},
   };
   std::vector<std::unique_ptr<HotKey>> created;
+  std::vector<LocalKey> local;
+  // A plain key stays with the overlay's window: grabbing it would take it
+  // from every program on the desktop.
+  auto add = [&](const KeyCombo& combo, std::function<void()> action) {
+    if (combo.carbonModifiers == 0) local.push_back({combo, std::move(action)});
+    else created.push_back(std::make_unique<HotKey>(combo, std::move(action)));
+  };
   if (shortcuts) {
     for (const Entry& entry : entries) {
-      if (std::optional<KeyCombo> combo = shortcuts->shortcut(entry.key)) {
-        created.push_back(std::make_unique<HotKey>(*combo, entry.action));
-      }
+      if (std::optional<KeyCombo> combo = shortcuts->shortcut(entry.key)) add(*combo, entry.action);
     }
   }
   // Space is taken while the overlay's keys are in force, and does nothing.
-  created.push_back(std::make_unique<HotKey>(KeyCombo(49, 0)));
+  add(KeyCombo(49, 0), [] {});
   for (std::size_t index = 0; index < annotationColors_.size(); ++index) {
     const HotKeyChar key = annotationColors_[index].hotkey;
-    created.push_back(std::make_unique<HotKey>(KeyCombo(hot_key_char::carbonKeyCode(key), 0), [self, index] {
+    add(KeyCombo(hot_key_char::carbonKeyCode(key), 0), [self, index] {
       // The colour at that position when the key is pressed.
       if (self && index < self->annotationColors_.size()) self->selectColor(self->annotationColors_[index]);
-    }));
+    });
   }
+  localKeys_ = std::move(local);
   hotkeys_ = std::move(created);
   if (undoRedoView_) undoRedoView_->setHidden(false);
   Log::debug(QStringLiteral("Register hot keys"));
@@ -208,6 +239,26 @@ void AnnotationViewController::registerHotKeys() {
 void AnnotationViewController::unregisterHotKeys() {
   Log::debug(QStringLiteral("Unregister hot keys"));
   hotkeys_.reset();
+  localKeys_.clear();
+}
+
+std::vector<KeyCombo> AnnotationViewController::localKeys() const {
+  std::vector<KeyCombo> combos;
+  for (const LocalKey& key : localKeys_) combos.push_back(key.combo);
+  return combos;
+}
+
+bool AnnotationViewController::handleKeyPress(const KeyCombo& combo) {
+  checkMainThread("AnnotationViewController::handleKeyPress");
+  if (!hotkeys_) return false;
+  for (const LocalKey& key : localKeys_) {
+    if (key.combo != combo) continue;
+    // The action may unregister the keys (a capture ends the session).
+    const std::function<void()> action = key.action;
+    if (action) action();
+    return true;
+  }
+  return false;
 }
 
 bool AnnotationViewController::undoAnalyticsTapped() { return std::exchange(undoTapped_, false); }

@@ -3,6 +3,7 @@
 #include "core/annotation_color.h"
 #include "core/annotation_mode.h"
 #include "core/annotation_window_controller.h"
+#include "core/key_combo.h"
 #include "platform/annotations/annotations_canvas.h"
 #include "platform/container/container.h"
 #include "platform/reactive/cancellable.h"
@@ -21,6 +22,7 @@
 
 namespace kelvo {
 
+class AnnotationMenu;
 class HotKey;
 class HotKeySettingsService;
 class InputSettingsService;
@@ -80,6 +82,10 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
   UndoRedoView* undoRedoView() const { return undoRedoView_; }
   void setUndoRedoView(UndoRedoView* view);
 
+  // The overlay's menu of tools and colours, made on first use; shown on a
+  // right click into the overlay.
+  AnnotationMenu* annotationMenu();
+
   const std::vector<AnnotationColor>& annotationColors() const { return annotationColors_; }
   void setAnnotationColors(std::vector<AnnotationColor> colors);
   void selectColor(const AnnotationColor& color);
@@ -91,11 +97,19 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
   void didSelectColor(const ModelColor& color);
 
   // The overlay's hot keys: the tools, capture shortcuts, undo, redo,
-  // delete, the colour digits and Space.
+  // delete, the colour digits and Space. Combinations with a modifier are
+  // system-wide hot keys; plain keys (the tool letters, the digits, Space)
+  // are not grabbed from the desktop but taken by the overlay's window while
+  // it has the keyboard focus (handleKeyPress).
   void registerHotKeys();
   void unregisterHotKeys();
   bool hasHotKeys() const { return hotkeys_.has_value(); }
   const std::vector<std::unique_ptr<HotKey>>* hotkeys() const { return hotkeys_ ? &*hotkeys_ : nullptr; }
+  // The plain keys in force, in registration order.
+  std::vector<KeyCombo> localKeys() const;
+  // A key pressed in the overlay's window: runs the action of a plain key
+  // in force and says whether the press was taken.
+  bool handleKeyPress(const KeyCombo& combo);
 
   // Read-once flags of the analytics.
   bool undoAnalyticsTapped();
@@ -103,6 +117,9 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
 
   void didTapUndo() override;
   void didTapRedo() override;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  signals:
   // What the window shows changed (the image, or the canvas's drawings).
@@ -118,9 +135,15 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
   UndoRedoView* undoRedoView_ = nullptr;
   std::vector<AnnotationColor> annotationColors_;
   std::optional<std::vector<std::unique_ptr<HotKey>>> hotkeys_;
+  struct LocalKey {
+    KeyCombo combo;
+    std::function<void()> action;
+  };
+  std::vector<LocalKey> localKeys_;
   bool undoTapped_ = false;
   bool redoTapped_ = false;
   std::vector<Cancellable> cancellables_;
+  AnnotationMenu* annotationMenu_ = nullptr;
 };
 
 }  // namespace kelvo

@@ -1,7 +1,15 @@
 #include "editor/annotation_window.h"
 
 #include "controls/main_thread_check.h"
+#include "editor/annotation_menu.h"
+#include "platform/hotkeys/key_press_reader.h"
+#include "platform/screen/input_shape.h"
+#include "platform/screen/keyboard_focus.h"
 #include "platform/screen/raw_pointer_listener.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -12,8 +20,10 @@ namespace kelvo {
 AnnotationWindow::AnnotationWindow(bool composited) : composited_(composited) {
   checkMainThread("AnnotationWindow::AnnotationWindow");
   // Made with annotation mode off: clicks go to the selection beneath.
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint |
-                 Qt::WindowTransparentForInput);
+  // The pointer passes through an empty input shape rather than
+  // Qt::WindowTransparentForInput: that flag also stops the window's key
+  // events, and the overlay's plain keys come through the keyboard focus.
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAutoFillBackground(false);
@@ -27,14 +37,14 @@ void AnnotationWindow::setContentViewController(AnnotationViewController* conten
   content_ = content;
   layout()->addWidget(content);
   connect(content, &AnnotationViewController::contentChanged, this, &AnnotationWindow::refreshShape);
+  if (QWidget* canvas = content->annotationsParts().canvasView()) canvas->installEventFilter(this);
   refreshShape();
 }
 
 void AnnotationWindow::setIgnoresMouseEvents(bool ignores) {
   checkMainThread("AnnotationWindow::setIgnoresMouseEvents");
   setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
-  if (QWindow* handle = windowHandle()) handle->setFlag(Qt::WindowTransparentForInput, ignores);
-  else setWindowFlag(Qt::WindowTransparentForInput, ignores);
+  input_shape::setPassesPointer(*this, ignores);
   refreshShape();
 }
 
@@ -74,9 +84,18 @@ bool AnnotationWindow::event(QEvent* event) {
   // resigning; the overlay's shortcuts (copy, pin, tools, colours) are
   // global hot keys and work from then on without a click into the window.
   switch (event->type()) {
-    case QEvent::Show:
+    case QEvent::Show: {
+      input_shape::setPassesPointer(*this, testAttribute(Qt::WA_TransparentForMouseEvents));
       if (annotationDelegate_) annotationDelegate_->annotationWindowDidBecomeKey();
+      // The plain keys (tools, colours) come through the keyboard focus:
+      // taken once the session's other windows have been shown with it.
+      QPointer<AnnotationWindow> self(this);
+      QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible()) keyboard_focus::take(*self);
+      });
       break;
+    }
+
     case QEvent::Hide:
       if (annotationDelegate_) annotationDelegate_->annotationWindowDidResignKey();
       break;
@@ -84,6 +103,22 @@ bool AnnotationWindow::event(QEvent* event) {
       break;
   }
   return QWidget::event(event);
+}
+
+bool AnnotationWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Drawing in the window gives it the keyboard again.
+  if (event->type() == QEvent::MouseButtonPress && !isActiveWindow()) keyboard_focus::take(*this);
+  return QWidget::eventFilter(watched, event);
+}
+
+void AnnotationWindow::keyPressEvent(QKeyEvent* event) {
+  const std::optional<StoredKeyPress> press = key_press_reader::read(*event);
+  if (press && content_ && !event->isAutoRepeat() &&
+      content_->handleKeyPress(KeyCombo(press->carbonKeyCode, press->carbonModifiers))) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void AnnotationWindow::resizeEvent(QResizeEvent* event) {
@@ -114,10 +149,25 @@ void StandardAnnotationWindowController::setAnnotationMode(std::optional<Annotat
   window_->refreshShape();
 }
 
+void StandardAnnotationWindowController::setMenuDelegate(AnnotationMenuDelegate* delegate) {
+  content_->annotationMenu()->annotationDelegate = delegate;
+}
+
 void StandardAnnotationWindowController::annotationWindowShare() {
-  if (!delegate_) return;
-  AnnotationWindowControllerDelegate* delegate = delegate_;
-  delegate->prepareForCapture([delegate] { delegate->captureSelection(0); });
+  // The session's side: its own delegate, or else the overlay's requests,
+  // which are the same session.
+  if (delegate_) {
+    AnnotationWindowControllerDelegate* delegate = delegate_;
+    delegate->prepareForCapture([delegate] { delegate->captureSelection(0); });
+    return;
+  }
+  AnnotationViewControllerDelegate* requests = content_->delegate();
+  if (!requests) return;
+  QPointer<AnnotationViewController> content(content_);
+  requests->prepareForCapture([content] {
+    // Looked up again: the session may have dropped the overlay since.
+    if (content && content->delegate()) content->delegate()->captureSelection(0);
+  });
 }
 
 void StandardAnnotationWindowController::becomeClickThrough() {

@@ -66,6 +66,8 @@ class AnnotationWindow final : public QWidget {
  protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void setTool(AnnotationMode mode);
@@ -96,6 +98,7 @@ class StandardAnnotationWindowController final : public AnnotationWindowControll
   // AnnotationWindowController
   QWidget* window() const override { return window_.get(); }
   void setAnnotationMode(std::optional<AnnotationMode> mode) override;
+  void setIgnoresMouseEvents(bool ignores) override { window_->setIgnoresMouseEvents(ignores); }
   bool showsImage() const override { return content_->showsImage(); }
   void showImage(const QImage& image) override { content_->setImage(image); }
   void publishBackgroundImage(const QImage& image) override {
@@ -106,6 +109,16 @@ class StandardAnnotationWindowController final : public AnnotationWindowControll
   void unregisterHotKeys() override { content_->unregisterHotKeys(); }
   AnnotationViewController* viewController() const override { return content_; }
   void setRequestsDelegate(AnnotationViewControllerDelegate* delegate) override { content_->setDelegate(delegate); }
+  void selectAnnotationColor(int position) override {
+    const std::vector<AnnotationColor>& colors = content_->annotationColors();
+    if (position >= 0 && position < static_cast<int>(colors.size())) content_->selectColor(colors[position]);
+  }
+  void setMenuDelegate(AnnotationMenuDelegate* delegate) override;
+  void setAnnotationColors(std::vector<AnnotationColor> colors) override {
+    content_->setAnnotationColors(std::move(colors));
+    // The digit keys follow the list from now on.
+    if (content_->hasHotKeys()) content_->registerHotKeys();
+  }
   void didSelectAnnotationMode(AnnotationMode mode) override { content_->didSelectAnnotationMode(mode); }
   void didSelectAnnotationColor(const ModelColor& color) override { content_->didSelectColor(color); }
   QStringList annotationTypes() const override { return content_->annotationsParts().analytics().allAnnotationTypes(); }

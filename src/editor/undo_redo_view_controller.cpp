@@ -97,10 +97,12 @@ void UndoRedoViewController::setHidden(bool hidden) {
   checkMainThread("UndoRedoViewController::setHidden");
   isHidden_ = hidden;
   setVisible(!hidden);
-  if (hidden) {
-    buttonsView_->undoButton()->hide();
-    buttonsView_->redoButton()->hide();
-  }
+  // Hidden buttons come back when the view does: whether each shows is its
+  // enabled state, which follows can-undo and can-redo all along. (Leaving
+  // them hidden lost both buttons for the rest of a session after a
+  // cancelled countdown.)
+  buttonsView_->undoButton()->setVisible(!hidden);
+  buttonsView_->redoButton()->setVisible(!hidden);
   emit contentChanged();
 }
 

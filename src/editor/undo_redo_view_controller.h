@@ -51,7 +51,7 @@ class UndoRedoViewController final : public QWidget, public UndoRedoView {
   void setDelegate(UndoRedoViewControllerDelegate* delegate);
 
   // UndoRedoView. Hiding hides the view and both buttons; showing shows
-  // the view only.
+  // the view with both buttons, each visible while it is enabled.
   bool isHidden() const override { return isHidden_; }
   void setHidden(bool hidden) override;
   void setUndoEnabled(bool enabled) override;

@@ -92,6 +92,11 @@ class FakeToolbarWindow final : public FakeFadingWindow<ScreenCaptureSceneToolba
   void registerHotKeys() override { journal_.add(name_ + ".registerHotKeys"); }
   void clearHotKeys() override { journal_.add(name_ + ".clearHotKeys"); }
   void resetAnnotationTools() override { journal_.add(name_ + ".resetAnnotationTools"); }
+  void selectAnnotationTool(AnnotationMode mode) override {
+    journal_.add(name_ + ".selectAnnotationTool." + rawValue(mode).toStdString());
+  }
+  void updateColors(const QList<AnnotationColor>& list) override { colors = list; }
+  QList<AnnotationColor> colors;
 };
 
 class FakeSizeControlWindow final : public FakeFadingWindow<ScreenCaptureSceneSizeControlWindow> {
@@ -120,6 +125,9 @@ class FakeAnnotationWindow final : public FakeWindowBase<ScreenCaptureSceneAnnot
   void deselectAllAnnotations() override { journal_.add("annotation.deselectAll"); }
   void registerHotKeys() override { journal_.add("annotation.registerHotKeys"); }
   void unregisterHotKeys() override { journal_.add("annotation.unregisterHotKeys"); }
+  void setAnnotationColors(const std::vector<AnnotationColor>& list) override { colors = list; }
+  void selectAnnotationColor(int position) override { journal_.add("annotation.selectColor." + std::to_string(position)); }
+  std::vector<AnnotationColor> colors;
   // Reading resets the undo and redo flags, as the overlay does.
   AnnotationAnalytics takeAnnotationAnalytics() override {
     AnnotationAnalytics taken = analytics;

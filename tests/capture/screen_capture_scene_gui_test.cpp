@@ -156,8 +156,10 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarsOfferTheFiveColoursAndTheDigitK
 
   const std::vector<AnnotationColor>& colors = AnnotationColorsHelper::colors();
   ASSERT_EQ(colors.size(), 5u);
-  const std::vector<QColor> expected = {QColor(0xff, 0x95, 0x00), QColor(0xff, 0xcc, 0x00), QColor(0x34, 0xc7, 0x59),
-                                        QColor(0xff, 0x2d, 0x92), QColor(0xaf, 0x52, 0xde)};
+  // The canvas's own five colours, in order.
+  const std::vector<QColor> expected = {ModelColor::orange.toColor(), ModelColor::yellow.toColor(),
+                                        ModelColor::green.toColor(), ModelColor::fuschia.toColor(),
+                                        ModelColor::violet.toColor()};
   const std::vector<HotKeyChar> keys = {HotKeyChar::one, HotKeyChar::two, HotKeyChar::three, HotKeyChar::four,
                                         HotKeyChar::five};
   for (std::size_t i = 0; i < colors.size(); ++i) {
@@ -194,8 +196,6 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarsOfferTheFiveColoursAndTheDigitK
               12)
         << "swatch " << i << " shows " << shown.name().toStdString();
   }
-  QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                               QStringLiteral("/tmp/i21-colour-picker.png")});
 
   // The overlay's keys, as when its window becomes key: each digit picks its
   // colour on the canvas and in both toolbars.

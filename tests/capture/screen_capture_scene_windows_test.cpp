@@ -182,6 +182,40 @@ TEST_F(ScreenCaptureSceneTest, AnnotationModeMovesTheMouseToTheAnnotationWindow)
   EXPECT_TRUE(journal_.has("embedded.resetAnnotationTools"));
 }
 
+TEST_F(ScreenCaptureSceneTest, TheOverlayGetsTheFiveColoursWithTheirDigits) {
+  openSelection(QRectF(100, 100, 400, 300));
+  const std::vector<AnnotationColor>& colors = factory_->annotation->colors;
+  ASSERT_EQ(colors.size(), 5u);
+  const struct {
+    ModelColor color;
+    HotKeyChar key;
+  } wanted[] = {{ModelColor::orange, HotKeyChar::one},
+                {ModelColor::yellow, HotKeyChar::two},
+                {ModelColor::green, HotKeyChar::three},
+                {ModelColor::fuschia, HotKeyChar::four},
+                {ModelColor::violet, HotKeyChar::five}};
+  for (int id = 0; id < 5; ++id) {
+    EXPECT_EQ(colors[id].id, id);
+    EXPECT_EQ(colors[id].color, wanted[id].color);
+    EXPECT_EQ(colors[id].hotkey, wanted[id].key);
+  }
+}
+
+TEST_F(ScreenCaptureSceneTest, AColourOfTheOverlaysMenuTurnsAnnotatingOnWithTheCurrentTool) {
+  settings_->setDefaultAnnotationMode(AnnotationMode::pen);
+  openSelection(QRectF(100, 100, 400, 300));
+  scene().annotationMenuDidSelectColor(3);
+  EXPECT_FALSE(factory_->annotation->ignoresMouseEvents) << "annotating is on";
+  EXPECT_EQ(factory_->annotation->annotationMode, AnnotationMode::pen);
+  EXPECT_TRUE(journal_.has("toolbar.selectAnnotationTool.pen"));
+  EXPECT_TRUE(journal_.has("embedded.selectAnnotationTool.pen"));
+  EXPECT_TRUE(journal_.has("annotation.selectColor.3"));
+  // A tool of the menu becomes the session's tool and default.
+  scene().annotationMenuRequests()->didSelectMenuTool(AnnotationMode::highlight);
+  EXPECT_EQ(factory_->annotation->annotationMode, AnnotationMode::highlight);
+  EXPECT_EQ(settings_->defaultAnnotationMode(), AnnotationMode::highlight);
+}
+
 TEST_F(ScreenCaptureSceneTest, AnnotationBackgroundIsCapturedOnceAndPublishedUnlessSolidColour) {
   for (const bool solidColor : {false, true}) {
     settings_->setSolidColorForObfuscateTool(solidColor);

@@ -4,6 +4,7 @@
 // the pattern's pixels and the new "Screen Shot" file, which lies in the
 // capture folder, or with "saveToFilesOnCopy" off in the internal
 // "pasteboard" folder.
+#include "clipboard_reader.h"
 #include "signed_in_kelvo.h"
 
 #include <gtest/gtest.h>
@@ -70,49 +71,6 @@ QImage pattern() {
     }
   }
   return ::testing::AssertionSuccess();
-}
-
-// What another X client finds on the clipboard, read by a gui test
-// executable in its clipboard reader mode (this executable has no GUI).
-// `offered` gets the formats the clipboard offers.
-std::optional<QMap<QString, QByteArray>> readClipboard(const QStringList& formats, QStringList* offered = nullptr) {
-  const QString reader = QStringLiteral(KELVO_BINARY_DIR "/tests/core_gui_tests");
-  if (!QFile::exists(reader)) return std::nullopt;
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("KELVO_CLIPBOARD_READER_FORMATS"), QStringLiteral("|") + formats.join(u'|'));
-  process.setProcessEnvironment(environment);
-  process.start(reader, {QStringLiteral("--gtest_filter=ClipboardReaderProcess.PrintsTheClipboard")});
-  if (!process.waitForFinished(30000)) {
-    process.kill();
-    process.waitForFinished();
-    return std::nullopt;
-  }
-  const QByteArray marker = "KELVO-CLIPBOARD-CONTENTS:";
-  for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-    if (!line.startsWith(marker)) continue;
-    const QJsonObject object = QJsonDocument::fromJson(line.mid(marker.size())).object();
-    if (offered) {
-      offered->clear();
-      for (const QJsonValue& format : object.value(QStringLiteral("formats")).toArray()) *offered << format.toString();
-    }
-    const QJsonObject data = object.value(QStringLiteral("data")).toObject();
-    QMap<QString, QByteArray> result;
-    for (auto it = data.begin(); it != data.end(); ++it) {
-      result.insert(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
-    }
-    return result;
-  }
-  return std::nullopt;
-}
-
-// The top-most mapped child of the root window whose geometry is `geometry`.
-std::optional<xcb_window_t> shownWindow(const QRect& geometry) {
-  const auto windows = test::shownWindows();
-  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-    if (it->second == geometry) return it->first;
-  }
-  return std::nullopt;
 }
 
 // "Screen Shot ..." files of a folder.
@@ -183,7 +141,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
 
   // The overlay takes its shortcuts as soon as the session shows it: no
   // click into the selection is needed.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
       << "the annotation window covers the selection";
   // The annotation overlay's copy shortcut, Command-C (Control-C here); the
   // capture toolbar has no copy button.
@@ -209,7 +167,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
   QStringList offered;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        clipboard = readClipboard({QStringLiteral("image/png"), QStringLiteral("text/uri-list")}, &offered);
+        clipboard = test::readClipboard({QStringLiteral("image/png"), QStringLiteral("text/uri-list")}, &offered);
         return clipboard && clipboard->contains(QStringLiteral("image/png"));
       },
       15000))
@@ -220,7 +178,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
   ASSERT_FALSE(uris.isEmpty());
   EXPECT_EQ(QUrl(QString::fromUtf8(uris.first().trimmed())).toLocalFile(), file);
 
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !shownWindow(QRect(300, 200, 400, 300)); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !test::shownWindow(QRect(300, 200, 400, 300)); }, 10000))
       << "the copy ends the session";
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }

@@ -100,19 +100,30 @@ TEST_F(UndoRedoWindowTest, AnEnabledButtonShowsAndCallsTheDelegate) {
   EXPECT_EQ(delegate_.taps, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));
 }
 
-TEST_F(UndoRedoWindowTest, HidingHidesTheButtonsAndShowingAgainLeavesThemHidden) {
-  controller_->setHidden(false);
-  content()->setUndoEnabled(true);
-  content()->setRedoEnabled(true);
-  ASSERT_TRUE(test::waitUntil([&] { return undo()->isVisible() && redo()->isVisible(); }));
-  controller_->setHidden(true);
-  EXPECT_TRUE(controller_->isHidden());
-  EXPECT_EQ(paintedPixels(), 0);
-  controller_->setHidden(false);
-  EXPECT_FALSE(controller_->isHidden());
-  EXPECT_TRUE(undo()->isHidden());
-  EXPECT_TRUE(redo()->isHidden());
-  EXPECT_EQ(paintedPixels(), 0);
+TEST_F(UndoRedoWindowTest, HidingHidesTheButtonsAndShowingAgainRestoresThemFromWhatCanBeDone) {
+  // As after a cancelled countdown: hidden with the history as it is, then
+  // shown again. Each button shows exactly while it can be used.
+  const struct {
+    bool canUndo;
+    bool canRedo;
+  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const auto& entry : cases) {
+    controller_->setHidden(false);
+    content()->setUndoEnabled(entry.canUndo);
+    content()->setRedoEnabled(entry.canRedo);
+    controller_->setHidden(true);
+    EXPECT_TRUE(controller_->isHidden());
+    EXPECT_EQ(paintedPixels(), 0);
+    controller_->setHidden(false);
+    EXPECT_FALSE(controller_->isHidden());
+    ASSERT_TRUE(test::waitUntil([&] { return window()->isVisible(); }));
+    EXPECT_TRUE(undo()->isVisible());
+    EXPECT_TRUE(redo()->isVisible());
+    EXPECT_EQ(undo()->isEnabled(), entry.canUndo);
+    EXPECT_EQ(redo()->isEnabled(), entry.canRedo);
+    // Only what can be done is painted.
+    EXPECT_EQ(paintedPixels() > 0, entry.canUndo || entry.canRedo) << entry.canUndo << entry.canRedo;
+  }
 }
 
 TEST_F(UndoRedoWindowTest, FollowsTheOverlaysHistoryAndDrivesItsUndoAndRedo) {

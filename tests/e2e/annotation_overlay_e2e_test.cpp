@@ -1,0 +1,183 @@
+// The whole program on the test desktop, drawing in place: an area is
+// selected over a plain grey window, the overlay's tool letters and colour
+// digits pick the tools and colours, the pointer draws a rectangle and an
+// arrow, and the copy shortcut puts the selection with its drawings on the
+// clipboard. Undo takes the last drawing out of the next copy.
+#include "clipboard_reader.h"
+#include "signed_in_kelvo.h"
+#include "core/model_color.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace kelvo {
+namespace {
+
+using test::xdotool;
+
+// The grey window stands at X11 (200, 100); the selection is the area
+// (300, 200) to (700, 500) inside it.
+const QColor kGrey(90, 90, 90);
+const QRect kSelection(300, 200, 400, 300);
+
+// The annotation colours the digits pick.
+const QColor kOrange = ModelColor::orange.toColor();
+const QColor kGreen = ModelColor::green.toColor();
+const QColor kViolet = ModelColor::violet.toColor();
+
+bool near(const QColor& seen, const QColor& wanted, int tolerance = 40) {
+  return std::abs(seen.red() - wanted.red()) <= tolerance && std::abs(seen.green() - wanted.green()) <= tolerance &&
+         std::abs(seen.blue() - wanted.blue()) <= tolerance;
+}
+
+// Whether any pixel within `radius` of `centre` (selection coordinates) shows
+// the colour.
+bool showsColorNear(const QImage& image, QPoint centre, const QColor& color, int radius = 6) {
+  for (int y = centre.y() - radius; y <= centre.y() + radius; ++y) {
+    for (int x = centre.x() - radius; x <= centre.x() + radius; ++x) {
+      if (image.rect().contains(x, y) && near(image.pixelColor(x, y), color)) return true;
+    }
+  }
+  return false;
+}
+
+// Presses, moves in steps and releases the left button, X11 coordinates.
+bool drag(QPoint from, QPoint to) {
+  QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                        QStringLiteral("mousedown"), QStringLiteral("1")};
+  for (int step = 1; step <= 6; ++step) {
+    const QPoint at = from + (to - from) * step / 6;
+    arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
+  }
+  arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+  const bool done = xdotool(arguments);
+  QTest::qWait(200);
+  return done;
+}
+
+bool key(const QString& keys) {
+  const bool done = xdotool({QStringLiteral("key"), keys});
+  QTest::qWait(250);
+  return done;
+}
+
+class AnnotationOverlayE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("display")).isEmpty()) GTEST_SKIP() << "display is missing";
+    if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
+    if (!QFile::exists(QStringLiteral(KELVO_BINARY_DIR "/tests/core_gui_tests"))) {
+      GTEST_SKIP() << "needs core_gui_tests as the clipboard reader";
+    }
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("grey.png"));
+    QImage grey(600, 500, QImage::Format_RGB32);
+    grey.fill(kGrey);
+    ASSERT_TRUE(grey.save(file));
+    viewer.start(QStringLiteral("display"),
+                 {QStringLiteral("-geometry"), QStringLiteral("+200+100"), QStringLiteral("-borderwidth"),
+                  QStringLiteral("0"), file});
+    ASSERT_TRUE(viewer.waitForStarted(10000));
+    ASSERT_TRUE(kelvo.start(QStringLiteral("e2eOverlayKey42")));
+  }
+
+  void TearDown() override {
+    kelvo.stop();
+    if (viewer.state() == QProcess::NotRunning) return;
+    viewer.terminate();
+    if (!viewer.waitForFinished(5000)) {
+      viewer.kill();
+      viewer.waitForFinished(5000);
+    }
+  }
+
+  // The area shortcut, then a drag over the selection; returns once the
+  // overlay covers it.
+  void selectArea() {
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("800")}));
+    QTest::qWait(500);  // the grey window maps
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
+    ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay", 10000)) << kelvo.log().toStdString();
+    QTest::qWait(300);
+    ASSERT_TRUE(drag(kSelection.topLeft(), kSelection.topLeft() + QPoint(kSelection.width(), kSelection.height())));
+    ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(kSelection).has_value(); }, 10000))
+        << "the annotation window covers the selection";
+    QTest::qWait(800);  // the session's windows map, and the overlay takes the keyboard
+  }
+
+  // Copies the selection with the overlay's shortcut and returns the image
+  // the clipboard offers.
+  QImage copyAndReadClipboard() {
+    if (!key(QStringLiteral("ctrl+c"))) return {};
+    std::optional<QMap<QString, QByteArray>> clipboard;
+    QTest::qWaitFor(
+        [&] {
+          clipboard = test::readClipboard({QStringLiteral("image/png")});
+          return clipboard && clipboard->contains(QStringLiteral("image/png"));
+        },
+        15000);
+    if (!clipboard) return {};
+    return QImage::fromData(clipboard->value(QStringLiteral("image/png")), "PNG");
+  }
+
+  // X11 point of a selection point.
+  static QPoint root(QPoint local) { return kSelection.topLeft() + local; }
+
+  QTemporaryDir folder;
+  QProcess viewer;
+  test::SignedInKelvo kelvo;
+};
+
+TEST_F(AnnotationOverlayE2ETest, ToolKeysAndDigitsDrawARectangleAndAnArrowThatTheCopyShows) {
+  selectArea();
+  // R: the rectangle tool (annotating starts), 3: green.
+  ASSERT_TRUE(key(QStringLiteral("r")));
+  ASSERT_TRUE(key(QStringLiteral("3")));
+  ASSERT_TRUE(drag(root({50, 50}), root({150, 150})));
+  // A: the arrow, 5: violet.
+  ASSERT_TRUE(key(QStringLiteral("a")));
+  ASSERT_TRUE(key(QStringLiteral("5")));
+  ASSERT_TRUE(drag(root({220, 200}), root({360, 260})));
+
+  const QImage copied = copyAndReadClipboard();
+  ASSERT_FALSE(copied.isNull()) << kelvo.log().toStdString();
+  EXPECT_LE(std::abs(copied.width() - kSelection.width()), 1) << copied.width();
+  EXPECT_LE(std::abs(copied.height() - kSelection.height()), 1) << copied.height();
+  // The rectangle's left and bottom edges in green, the arrow's middle in
+  // violet, over the captured grey.
+  EXPECT_TRUE(showsColorNear(copied, {50, 100}, kGreen)) << "the rectangle's left edge";
+  EXPECT_TRUE(showsColorNear(copied, {100, 150}, kGreen)) << "the rectangle's bottom edge";
+  EXPECT_FALSE(showsColorNear(copied, {50, 100}, kOrange)) << "the digit changed the colour";
+  EXPECT_TRUE(showsColorNear(copied, {290, 230}, kViolet)) << "the arrow's shaft";
+  EXPECT_FALSE(showsColorNear(copied, {290, 230}, kGreen));
+  for (const QPoint untouched : {QPoint(100, 100), QPoint(300, 60), QPoint(30, 280)}) {
+    EXPECT_TRUE(near(copied.pixelColor(untouched), kGrey, 8)) << untouched.x() << "," << untouched.y();
+  }
+  EXPECT_EQ(kelvo.program().state(), QProcess::Running);
+}
+
+TEST_F(AnnotationOverlayE2ETest, UndoTakesTheLastDrawingOutOfTheCopy) {
+  selectArea();
+  ASSERT_TRUE(key(QStringLiteral("r")));
+  ASSERT_TRUE(drag(root({40, 40}), root({140, 140})));
+  ASSERT_TRUE(drag(root({240, 140}), root({340, 240})));
+  // The overlay's undo shortcut, Command-Z (Control-Z here).
+  ASSERT_TRUE(key(QStringLiteral("ctrl+z")));
+
+  const QImage copied = copyAndReadClipboard();
+  ASSERT_FALSE(copied.isNull()) << kelvo.log().toStdString();
+  EXPECT_TRUE(showsColorNear(copied, {40, 90}, kOrange)) << "the first rectangle stays, in the first colour";
+  EXPECT_FALSE(showsColorNear(copied, {240, 190}, kOrange)) << "the second one is undone";
+  EXPECT_TRUE(near(copied.pixelColor(240, 190), kGrey, 8));
+}
+
+}  // namespace
+}  // namespace kelvo
