@@ -17,7 +17,8 @@ QStringList service_keys::all() {
           pelligActionService,     onboardingService,        gifConverterFlowService,
           imageEditorService,      pasteboardInputService,   fileStorageService,
           permissionsHelperService, captureWindowsService,   shareStatesService,
-          copyRestoredFilesService, screenshotCaptureService, selectionToolService};
+          copyRestoredFilesService, screenshotCaptureService, selectionToolService,
+          ocrCacheService};
 }
 
 }  // namespace kelvo

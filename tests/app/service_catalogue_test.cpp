@@ -14,7 +14,7 @@ namespace {
 
 TEST(ServiceCatalogueTest, EveryKeyIsKnownOnce) {
   const QStringList keys = service_keys::all();
-  EXPECT_EQ(keys.size(), 45);
+  EXPECT_EQ(keys.size(), 46);
   EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
   EXPECT_TRUE(keys.contains(QStringLiteral("menuItemWithShortcutHelper")));
   EXPECT_TRUE(keys.contains(QStringLiteral("hotkeySettingsService")));
@@ -27,6 +27,7 @@ TEST(ServiceCatalogueTest, BuiltServicesResolveAsSingletons) {
   EXPECT_EQ(dock, container.resolve<DockService>(service_keys::dockService));
   EXPECT_NE(container.resolve<AutoLoginService>(service_keys::autoLoginService), nullptr);
   EXPECT_NE(container.resolve<AlertsPresenterService>(service_keys::alertsPresenterService), nullptr);
+  EXPECT_TRUE(container.hasFactory(service_keys::ocrCacheService));
 }
 
 using ServiceCatalogueDeathTest = ::testing::Test;
