@@ -18,6 +18,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QHideEvent>
 
 namespace kelvo {
 
@@ -160,12 +162,14 @@ void SettingsMenuBarViewController::refreshCacheSize() {
 
 void SettingsMenuBarViewController::showEvent(QShowEvent* event) {
   SettingsChildViewController::showEvent(event);
-  if (isViewLoaded()) startWatching();
+  // Only the tab's own showing; the window system's (a window mapped or
+  // restored) starts no second watcher.
+  if (!event->spontaneous() && isViewLoaded()) startWatching();
 }
 
 void SettingsMenuBarViewController::hideEvent(QHideEvent* event) {
   SettingsChildViewController::hideEvent(event);
-  stopWatching();
+  if (!event->spontaneous()) stopWatching();
 }
 
 void SettingsMenuBarViewController::startWatching() {

@@ -159,12 +159,12 @@ TEST_F(SettingsGeneralTest, AcknowledgementsOpenOneWindowAndANewOneAfterClosing)
   EXPECT_EQ(pane().acknowledgmentsWindowController(), first.data());
   first->close();
   EXPECT_EQ(pane().acknowledgmentsWindowController(), nullptr);
-  QTRY_VERIFY(!first);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
   pane().acknowlegmentsButton()->click();
   QPointer<AcknowledgmentsWindowController> second = pane().acknowledgmentsWindowController();
   ASSERT_TRUE(second);
   pane_.reset();  // the window goes with the pane
-  QTRY_VERIFY(!second);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 5000));
 }
 
 }  // namespace

@@ -112,14 +112,16 @@ TEST_F(SettingsMenuBarTest, ClearingTheIndexEmptiesTheFileAndItsShownSize) {
   pane().ocrClearCacheButton()->click();
   EXPECT_EQ(cache->clears, 1);
   EXPECT_FALSE(QFile::exists(indexFile()));
-  QTRY_COMPARE(pane().ocrCacheSizeValueLabel()->text(), sizeText(0));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane().ocrCacheSizeValueLabel()->text() == sizeText(0); }, 5000))
+      << pane().ocrCacheSizeValueLabel()->text().toStdString();
 }
 
 TEST_F(SettingsMenuBarTest, ShownSizeFollowsTheFileWhileOnScreenOnly) {
   EXPECT_EQ(pane().ocrCacheSizeValueLabel()->text(), sizeText(0));
   EXPECT_TRUE(pane().isWatchingDirectory());
   writeIndex(2048);
-  QTRY_COMPARE(pane().ocrCacheSizeValueLabel()->text(), sizeText(2048));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane().ocrCacheSizeValueLabel()->text() == sizeText(2048); }, 5000))
+      << pane().ocrCacheSizeValueLabel()->text().toStdString();
   pane().hide();
   EXPECT_FALSE(pane().isWatchingDirectory());
   writeIndex(5000);
