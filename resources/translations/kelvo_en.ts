@@ -659,5 +659,285 @@
         <source>Number</source>
         <translation>Number</translation>
     </message>
+    <message id="general_settings_kelvo_directory">
+        <source>Capture folder</source>
+        <translation>Capture folder</translation>
+    </message>
+    <message id="general_settings_kelvo_directory_help">
+        <source>Where Kelvo saves your screenshots and recordings. The captures list shows the files of this folder. Changing it moves no files.</source>
+        <translation>Where Kelvo saves your screenshots and recordings. The captures list shows the files of this folder. Changing it moves no files.</translation>
+    </message>
+    <message id="general_settings_browse">
+        <source>Browse…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message id="general_settings_reset_directory">
+        <source>Reset to default</source>
+        <translation>Reset to default</translation>
+    </message>
+    <message id="general_settings_directory_panel_dialog_message">
+        <source>Choose the folder for your captures</source>
+        <translation>Choose the folder for your captures</translation>
+    </message>
+    <message id="general_settings_hide_desktop_icons">
+        <source>Hide desktop icons while capturing</source>
+        <translation>Hide desktop icons while capturing</translation>
+    </message>
+    <message id="general_settings_disable_tooltips">
+        <source>Disable tooltips while capturing</source>
+        <translation>Disable tooltips while capturing</translation>
+    </message>
+    <message id="general_settings_animate_menu_bar">
+        <source>Animate the tray icon</source>
+        <translation>Animate the tray icon</translation>
+    </message>
+    <message id="general_settings_launch_at_startup">
+        <source>Launch at login</source>
+        <translation>Launch at login</translation>
+    </message>
+    <message id="general_settings_experimental">
+        <source>Experimental features</source>
+        <translation>Experimental features</translation>
+    </message>
+    <message id="general_settings_experimental_help">
+        <source>Features that are still being tried out. They take effect after Kelvo restarts.</source>
+        <translation>Features that are still being tried out. They take effect after Kelvo restarts.</translation>
+    </message>
+    <message id="general_settings_learn_about_Kelvo">
+        <source>Learn about Kelvo</source>
+        <translation>Learn about Kelvo</translation>
+    </message>
+    <message id="general_settings_acknowledgments">
+        <source>Acknowledgements</source>
+        <translation>Acknowledgements</translation>
+    </message>
+    <message id="general_settings_kelvo_version">
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message id="screenshot_settings_after_selection">
+        <source>After selecting an area</source>
+        <translation>After selecting an area</translation>
+    </message>
+    <message id="screenshot_settings_after_selection_help">
+        <source>What Kelvo does once you have selected an area: show it with the editing tools, or pin it to the screen as a floating window.</source>
+        <translation>What Kelvo does once you have selected an area: show it with the editing tools, or pin it to the screen as a floating window.</translation>
+    </message>
+    <message id="screenshot_settings_show_selected_area">
+        <source>Show the selected area</source>
+        <translation>Show the selected area</translation>
+    </message>
+    <message id="screenshot_settings_pin_selection">
+        <source>Pin the selection</source>
+        <translation>Pin the selection</translation>
+    </message>
+    <message id="screenshot_settings_image_format">
+        <source>Image format</source>
+        <translation>Image format</translation>
+    </message>
+    <message id="screenshot_settings_jpeg_quality">
+        <source>Quality</source>
+        <translation>Quality</translation>
+    </message>
+    <message id="screenshot_settings_screenshot_size">
+        <source>Screenshot size</source>
+        <translation>Screenshot size</translation>
+    </message>
+    <message id="screenshot_settings_screenshot_size_help">
+        <source>Large keeps every pixel of a high-resolution screen; regular saves the screenshot at its size in points.</source>
+        <translation>Large keeps every pixel of a high-resolution screen; regular saves the screenshot at its size in points.</translation>
+    </message>
+    <message id="screenshot_settings_high_resolution_message">
+        <source>Large keeps full HiDPI detail.</source>
+        <translation>Large keeps full HiDPI detail.</translation>
+    </message>
+    <message id="screenshot_settings_screenshot_sound">
+        <source>Play a sound</source>
+        <translation>Play a sound</translation>
+    </message>
+    <message id="screenshot_settings_save_on_copy">
+        <source>Save copied screenshots</source>
+        <translation>Save copied screenshots</translation>
+    </message>
+    <message id="screenshot_settings_save_on_copy_help">
+        <source>Also save a screenshot to the capture folder when you copy it to the clipboard.</source>
+        <translation>Also save a screenshot to the capture folder when you copy it to the clipboard.</translation>
+    </message>
+    <message id="screenshot_settings_window_shadow">
+        <source>Window shadows</source>
+        <translation>Window shadows</translation>
+    </message>
+    <message id="screenshot_settings_window_shadow_help">
+        <source>Include the window's shadow when capturing a window.</source>
+        <translation>Include the window's shadow when capturing a window.</translation>
+    </message>
+    <message id="screenshot_settings_pinned_window_shadow">
+        <source>Pinned window shadow</source>
+        <translation>Pinned window shadow</translation>
+    </message>
+    <message id="screenshot_settings_pinned_window_shadow_help">
+        <source>Draw a shadow around pinned screenshots.</source>
+        <translation>Draw a shadow around pinned screenshots.</translation>
+    </message>
+    <message id="screenshot_settings_pinned_corner">
+        <source>Rounded corners</source>
+        <translation>Rounded corners</translation>
+    </message>
+    <message id="screenshot_settings_pinned_corner_help">
+        <source>Round the corners of pinned screenshots.</source>
+        <translation>Round the corners of pinned screenshots.</translation>
+    </message>
+    <message id="screenshot_settings_color_obfuscate">
+        <source>Solid colour redaction</source>
+        <translation>Solid colour redaction</translation>
+    </message>
+    <message id="screenshot_settings_color_obfuscate_help">
+        <source>The redaction tool covers with a solid colour instead of blurring.</source>
+        <translation>The redaction tool covers with a solid colour instead of blurring.</translation>
+    </message>
+    <message id="screenshot_settings_experimental_display">
+        <source>Experimental display support</source>
+        <translation>Experimental display support</translation>
+    </message>
+    <message id="screenshot_settings_experimental_display_help">
+        <source>A different way of reading the screen, for displays that capture wrongly.</source>
+        <translation>A different way of reading the screen, for displays that capture wrongly.</translation>
+    </message>
+    <message id="screencasts_settings_video_quality">
+        <source>Video quality</source>
+        <translation>Video quality</translation>
+    </message>
+    <message id="screencasts_settings_video_quality_help">
+        <source>Higher quality gives sharper recordings and larger files.</source>
+        <translation>Higher quality gives sharper recordings and larger files.</translation>
+    </message>
+    <message id="screencasts_settings_highlight_mouse">
+        <source>Highlight mouse clicks</source>
+        <translation>Highlight mouse clicks</translation>
+    </message>
+    <message id="screencasts_settings_highlight_mouse_help">
+        <source>Show a circle where you click while recording.</source>
+        <translation>Show a circle where you click while recording.</translation>
+    </message>
+    <message id="screencasts_settings_timer_screencast">
+        <source>Countdown</source>
+        <translation>Countdown</translation>
+    </message>
+    <message id="screencasts_settings_timer_screencast_help">
+        <source>Seconds to wait before a recording starts.</source>
+        <translation>Seconds to wait before a recording starts.</translation>
+    </message>
+    <message id="screencasts_settings_no_timer">
+        <source>No countdown</source>
+        <translation>No countdown</translation>
+    </message>
+    <message id="screencasts_seconds">
+        <source>seconds</source>
+        <translation>seconds</translation>
+    </message>
+    <message id="screencasts_settings_stop_recording_menu_bar">
+        <source>Stop recording by clicking the tray icon</source>
+        <translation>Stop recording by clicking the tray icon</translation>
+    </message>
+    <message id="screencasts_after_recording_completed">
+        <source>After recording</source>
+        <translation>After recording</translation>
+    </message>
+    <message id="screencasts_after_recording_completed_help">
+        <source>What Kelvo does with a recording when it ends.</source>
+        <translation>What Kelvo does with a recording when it ends.</translation>
+    </message>
+    <message id="screencasts_after_recording_completed_actions">
+        <source>Actions…</source>
+        <translation>Actions…</translation>
+    </message>
+    <message id="screencasts_settings_url_link_type">
+        <source>Link type</source>
+        <translation>Link type</translation>
+    </message>
+    <message id="screencasts_settings_url_link_type_help">
+        <source>The link you get for an uploaded recording: its share page, or the video file itself.</source>
+        <translation>The link you get for an uploaded recording: its share page, or the video file itself.</translation>
+    </message>
+    <message id="screencasts_settings_url_link_type_html">
+        <source>Share page</source>
+        <translation>Share page</translation>
+    </message>
+    <message id="screencasts_settings_url_link_type_video">
+        <source>Video file</source>
+        <translation>Video file</translation>
+    </message>
+    <message id="fonts_selection_family">
+        <source>Font family</source>
+        <translation>Font family</translation>
+    </message>
+    <message id="fonts_selection_type">
+        <source>Font type</source>
+        <translation>Font type</translation>
+    </message>
+    <message id="fonts_selection_font_example">
+        <source>Example text</source>
+        <translation>Example text</translation>
+    </message>
+    <message id="fonts_selection_reset_defaults">
+        <source>Reset to default</source>
+        <translation>Reset to default</translation>
+    </message>
+    <message id="menubar_headline_ocr">
+        <source>Text recognition</source>
+        <translation>Text recognition</translation>
+    </message>
+    <message id="menubar_headline_items">
+        <source>Items</source>
+        <translation>Items</translation>
+    </message>
+    <message id="menubar_settings_enable_ocr">
+        <source>Recognise text</source>
+        <translation>Recognise text</translation>
+    </message>
+    <message id="menubar_settings_enable_ocr_help">
+        <source>Kelvo reads the text in your captures, so you can search the list for it.</source>
+        <translation>Kelvo reads the text in your captures, so you can search the list for it.</translation>
+    </message>
+    <message id="menubar_settings_use_ocr_for">
+        <source>Recognise in</source>
+        <translation>Recognise in</translation>
+    </message>
+    <message id="menubar_settings_ocr_type_screenshots">
+        <source>Screenshots</source>
+        <translation>Screenshots</translation>
+    </message>
+    <message id="menubar_settings_ocr_type_screenshots_movies">
+        <source>Screenshots and recordings</source>
+        <translation>Screenshots and recordings</translation>
+    </message>
+    <message id="menubar_settings_ocr_cpu_usage">
+        <source>Processor usage</source>
+        <translation>Processor usage</translation>
+    </message>
+    <message id="menubar_settings_ocr_cpu_background">
+        <source>Background</source>
+        <translation>Background</translation>
+    </message>
+    <message id="menubar_settings_ocr_cpu_normal">
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message id="menubar_settings_ocr_cache_size">
+        <source>Recognised text</source>
+        <translation>Recognised text</translation>
+    </message>
+    <message id="menubar_settings_ocr_clear_cache">
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message id="menubar_settings_move_to_trash">
+        <source>Move deleted items to the Trash</source>
+        <translation>Move deleted items to the Trash</translation>
+    </message>
+    <message id="menubar_settings_move_to_trash_help">
+        <source>Deleting an item from the list moves its file to the Trash instead of removing it.</source>
+        <translation>Deleting an item from the list moves its file to the Trash instead of removing it.</translation>
+    </message>
 </context>
 </TS>

@@ -38,6 +38,7 @@ inline const QString tooltipsDelayService = QStringLiteral("tooltipsDelayService
 inline const QString textRecognizerService = QStringLiteral("textRecognizerService");
 inline const QString globalHotKeysService = QStringLiteral("globalHotKeysService");
 inline const QString ocrItemsService = QStringLiteral("ocrItemsService");
+inline const QString ocrCacheService = QStringLiteral("ocrCacheService");
 inline const QString selectionPresetsService = QStringLiteral("selectionPresetsService");
 inline const QString menuItemWithShortcutHelper = QStringLiteral("menuItemWithShortcutHelper");
 inline const QString previousSelectionService = QStringLiteral("previousSelectionService");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ocr_cache_service.h"
 #include "library/ocr_async_queue.h"
 #include "library/ocr_item.h"
 #include "platform/container/container.h"
@@ -64,7 +65,7 @@ class OCRStorage {
 
 // The text recognised in every capture, for the capture list's search.
 // Container key `ocrItemsService`.
-class OCRItemsService {
+class OCRItemsService : public OCRCacheService {
  public:
   virtual ~OCRItemsService() = default;
 
@@ -76,7 +77,7 @@ class OCRItemsService {
   virtual AnyPublisher<OCRProcessingStatus> itemsProcessingStatus() const = 0;
   // Forgets the index: the stored file, the entries in memory and the work
   // queued or running (its results are dropped). Cannot fail.
-  virtual void clearCache() = 0;
+  void clearCache() override = 0;
 };
 
 // Follows the capture store's URL group: recognises the captures not yet in

@@ -28,6 +28,8 @@ void registerLibraryServices(Container& container) {
                                                    [&container] { return std::make_shared<TextRecognizer>(container); });
   container.registerFactory<OCRItemsService>(ocrItemsService,
                                              [&container] { return OCRItemsManager::create(container); });
+  container.registerFactory<OCRCacheService>(
+      ocrCacheService, [&container] { return container.resolve<OCRItemsService>(ocrItemsService); });
 
   // Pasteboard intake: pastes into the capture list.
   container.registerFactory<PasteboardInputService>(

@@ -68,12 +68,22 @@ void SettingsChildViewController::layoutRow(QWidget* label, QWidget* control, QW
   control->setParent(this);
   label->show();
   control->show();
-  rows_.push_back({label, control, anchor});
+  rows_.push_back({label, control, anchor, {}});
+  placeRows();
+}
+
+void SettingsChildViewController::layoutView(QWidget* view, std::function<QRect()> frame) {
+  view->setParent(this);
+  rows_.push_back({view, nullptr, nullptr, std::move(frame)});
   placeRows();
 }
 
 void SettingsChildViewController::placeRows() {
   for (const Row& row : rows_) {
+    if (row.frame) {
+      if (row.label) row.label->setGeometry(row.frame());
+      continue;
+    }
     if (!row.label || !row.control) continue;
     row.label->resize(row.label->sizeHint());
     row.control->resize(row.control->sizeHint());

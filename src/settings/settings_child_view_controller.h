@@ -4,6 +4,7 @@
 #include "platform/container/container.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -60,6 +61,10 @@ class SettingsChildViewController : public QWidget {
   // vertically on the label, 266 from the left edge. The row keeps its place
   // as label and control change size.
   void layoutRow(QWidget* label, QWidget* control, QWidget* anchor = nullptr);
+  // Puts a view of its own into the pane, placed at `frame()` whenever the
+  // rows are placed, in the order rows and views were added, so a frame may
+  // follow the rows and views added before it.
+  void layoutView(QWidget* view, std::function<QRect()> frame);
 
   // The label of the row placed last: the next row's anchor.
   QPointer<QWidget> latestFormView;
@@ -74,6 +79,7 @@ class SettingsChildViewController : public QWidget {
     QPointer<QWidget> label;
     QPointer<QWidget> control;
     QPointer<QWidget> anchor;
+    std::function<QRect()> frame;
   };
   void placeRows();
 

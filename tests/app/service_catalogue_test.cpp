@@ -15,7 +15,7 @@ namespace {
 
 TEST(ServiceCatalogueTest, EveryKeyIsKnownOnce) {
   const QStringList keys = service_keys::all();
-  EXPECT_EQ(keys.size(), 46);
+  EXPECT_EQ(keys.size(), 47);
   EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
   EXPECT_TRUE(keys.contains(QStringLiteral("menuItemWithShortcutHelper")));
   EXPECT_TRUE(keys.contains(QStringLiteral("hotkeySettingsService")));
@@ -31,6 +31,7 @@ TEST(ServiceCatalogueTest, BuiltServicesResolveAsSingletons) {
   auto screencastScene = container.resolve<ScreencastScene>(service_keys::screencastScene);
   EXPECT_NE(screencastScene, nullptr);
   EXPECT_EQ(screencastScene->recorderState(), std::nullopt);
+  EXPECT_TRUE(container.hasFactory(service_keys::ocrCacheService));
 }
 
 using ServiceCatalogueDeathTest = ::testing::Test;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace kelvo::settings_pane {
+
+// A row label: the text of `key` followed by ":".
+QLabel* plainLabel(const char* key);
+// A row label with a help button whose message is the text of `key` + "_help".
+QWidget* helpLabel(const char* key);
+// A small note in the system font of `pointSize`.
+QLabel* smallLabel(const QString& text, qreal pointSize);
+
+}  // namespace kelvo::settings_pane
