@@ -75,7 +75,8 @@ class AnnotationWindowController {
   virtual void unregisterHotKeys() = 0;
   // The overlay's view controller, which the undo and redo buttons drive.
   virtual AnnotationViewController* viewController() const { return nullptr; }
-  // The colours of the overlay's menu and digit keys, in key order.
+  // The colours of the overlay's menu and digit keys, in key order; the
+  // requests delegate hears annotationSettingsDidChange with them.
   virtual void setAnnotationColors(std::vector<AnnotationColor> colors) { (void)colors; }
   // Picks the colour at a position of the list, as its digit key does.
   virtual void selectAnnotationColor(int position) { (void)position; }
@@ -90,9 +91,6 @@ class AnnotationWindowController {
   // and for each colour of the overlay's list how many annotations use it.
   virtual QStringList annotationTypes() const { return {}; }
   virtual QList<qint64> annotationColorTypes() const { return {}; }
-  // The colours of the overlay and of its colour keys (1 to 5); the requests
-  // delegate hears annotationSettingsDidChange with them.
-  virtual void setAnnotationColors(std::vector<AnnotationColor> colors) { (void)colors; }
   // Whether undo or redo was used since the last read; reading resets it.
   virtual bool undoAnalyticsTapped() { return false; }
   virtual bool redoAnalyticsTapped() { return false; }

@@ -123,9 +123,6 @@ class StandardAnnotationWindowController final : public AnnotationWindowControll
   void didSelectAnnotationColor(const ModelColor& color) override { content_->didSelectColor(color); }
   QStringList annotationTypes() const override { return content_->annotationsParts().analytics().allAnnotationTypes(); }
   QList<qint64> annotationColorTypes() const override { return content_->analyticsColorTypes(); }
-  void setAnnotationColors(std::vector<AnnotationColor> colors) override {
-    content_->setAnnotationColors(std::move(colors));
-  }
   bool undoAnalyticsTapped() override { return content_->undoAnalyticsTapped(); }
   bool redoAnalyticsTapped() override { return content_->redoAnalyticsTapped(); }
 
