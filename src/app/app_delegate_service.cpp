@@ -341,6 +341,10 @@ void AppDelegateService::startAreaSelection(const std::optional<QRectF>& rect) {
     return;
   }
   screenshotSelectionStatus_ = ScreenshotSelectionStatus::screenshotAreaIsBeingSelected;
+  // The popover is transient: it closes at the first click elsewhere, and a
+  // selection over it would capture it. The overlay bypasses the window
+  // manager, so no focus change closes it here: close it now.
+  closePopover();
   if (settings_->hideCursorButtonsBeforeCapture() && desktopService_) desktopService_->hideIcons();
   if (settings_->disableTooltipsBeforeCapture() && tooltipsDelayService_) tooltipsDelayService_->setLongDelay();
 
