@@ -73,8 +73,13 @@ ImageEditorViewModel::ImageEditorViewModel(QByteArray originalImageData, QImage 
       filtersManager_(std::make_unique<FiltersManager>()),
       recognitionQueue_(std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.emailsRecognition"))) {
   confirm = askWithMessageBox;
-  auto flow = std::make_shared<TextRecognitionFlowManager>(container);
-  recognizeTextAndCopy_ = [flow](const QImage& picture) { flow->recognizeText(picture); };
+  // Made when text is first copied: it brings the notification and
+  // clipboard services with it.
+  recognizeTextAndCopy_ = [container = &container, flow = std::shared_ptr<TextRecognitionFlowManager>()](
+                              const QImage& picture) mutable {
+    if (!flow) flow = std::make_shared<TextRecognitionFlowManager>(*container);
+    flow->recognizeText(picture);
+  };
   if (settingsService_) redactEmailsEnabled_.send(settingsService_->redactEmailsEnabled());
 }
 
@@ -117,7 +122,11 @@ void ImageEditorViewModel::bind() {
       filtersManager_->renderedImagePublisher().sink(onMain(&ImageEditorViewModel::filteredImageRendered)));
   cancellables_.push_back(filtersManager_->errorPublisher().sink(onMain(&ImageEditorViewModel::filterFailed)));
   cancellables_.push_back(recognizedEmails_.sink(
-      [this](const std::optional<QList<RecognizedEmail>>& emails) { rectanglesToHide_.send(rectangles(emails)); }));
+      // Boxes show only while redaction is on, also when a recognition that
+      // started before it was switched off ends afterwards.
+      [this](const std::optional<QList<RecognizedEmail>>& emails) {
+        rectanglesToHide_.send(redactEmailsEnabled_.value() ? rectangles(emails) : std::nullopt);
+      }));
   cancellables_.push_back(redactEmailsEnabled_.sink([alive, this](bool enabled) {
     MainQueue::async([alive, this, enabled] {
       if (alive.lock()) redactEmailsChanged(enabled);
