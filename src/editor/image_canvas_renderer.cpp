@@ -37,6 +37,27 @@ QRectF imageRectForNormalizedRect(const QRectF& normalizedRect, int width, int h
   return {x, y, w, h};
 }
 
+namespace {
+
+// The PNG without its pHYs chunk; bytes that are not a well-formed chunk
+// sequence are returned as they are.
+QByteArray withoutPhysicalDimensions(const QByteArray& png) {
+  constexpr qsizetype signature = 8;
+  QByteArray out = png.left(signature);
+  qsizetype at = signature;
+  while (at + 12 <= png.size()) {
+    const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
+    const quint32 length = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    const qsizetype chunk = 12 + qsizetype(length);
+    if (length > quint32(png.size()) || at + chunk > png.size()) return png;
+    if (png.mid(at + 4, 4) != "pHYs") out.append(png.mid(at, chunk));
+    at += chunk;
+  }
+  return at == png.size() ? out : png;
+}
+
+}  // namespace
+
 Outcome<QImage, ImageCanvasRendererError> ImageCanvasRenderer::renderImage(const ImageCanvasRendererInput& input) const {
   using Kind = ImageCanvasRendererError::Kind;
   if (input.image.isNull()) return ImageCanvasRendererError(Kind::cantGetOriginalImageRepresentation);
@@ -76,16 +97,19 @@ ImageCanvasRenderResult ImageCanvasRenderer::render(const ImageCanvasRendererInp
   if (!rendered) return rendered.error();
   QImage bitmap = rendered.value();
 
-  // Without a known resolution the file states none (a zero density writes
-  // no pHYs chunk), so readers apply their own default.
   constexpr double metresPerInch = 0.0254;
-  bitmap.setDotsPerMeterX(input.imageDPI ? static_cast<int>(std::lround(input.imageDPI->width / metresPerInch)) : 0);
-  bitmap.setDotsPerMeterY(input.imageDPI ? static_cast<int>(std::lround(input.imageDPI->height / metresPerInch)) : 0);
+  if (input.imageDPI) {
+    bitmap.setDotsPerMeterX(static_cast<int>(std::lround(input.imageDPI->width / metresPerInch)));
+    bitmap.setDotsPerMeterY(static_cast<int>(std::lround(input.imageDPI->height / metresPerInch)));
+  }
 
   QByteArray bytes;
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::WriteOnly) || !bitmap.save(&buffer, "PNG") || bytes.isEmpty())
     return ImageCanvasRendererError(ImageCanvasRendererError::Kind::cantCreateCGImageDestinationToSaveImage);
+  // Without a known resolution the file states none, so readers apply their
+  // own default (the encoder always writes one).
+  if (!input.imageDPI) bytes = withoutPhysicalDimensions(bytes);
   return bytes;
 }
 

@@ -17,8 +17,6 @@ enum class ResizeProportion;
 
 // Keeps a size field to whole numbers, asking the scene which it takes.
 class OnlyIntegerValueFormatter final : public QValidator {
-  Q_OBJECT
-
  public:
   OnlyIntegerValueFormatter(ResizeProportion proportion, QObject* parent);
 
@@ -35,8 +33,6 @@ class OnlyIntegerValueFormatter final : public QValidator {
 // The resize panel: width and height fields, Resize and Cancel, and the
 // keep-proportions checkbox.
 class ResizeSettingsView final : public QWidget {
-  Q_OBJECT
-
  public:
   explicit ResizeSettingsView(ResizeScene* scene, QWidget* parent = nullptr);
 

@@ -8,7 +8,7 @@
 #include "editor/image_editor_view_model.h"
 #include "editor/resize_scene.h"
 #include "editor/resize_settings_view.h"
-#include "mock_analytics_service.h"
+#include "support/mock_analytics_service.h"
 #include "platform/annotations/annotations_canvas.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
@@ -463,6 +463,23 @@ TEST_F(ImageEditorViewModelTest, FilterMenuListsTheOriginalThenThePresets) {
   EXPECT_TRUE(actions[3]->text().contains(QStringLiteral("Aspect ratio: 16-9 with blue background")));
   actions[2]->trigger();
   EXPECT_EQ(picked, model->filtersManager().filters()[1].id);
+}
+
+TEST_F(ImageEditorViewModelTest, AnnotationsAreStretchedOverTheImagePixels) {
+  // The canvas is sized in points (200 x 100); the picture has twice the
+  // pixels, like a capture of a doubled-density screen.
+  auto model = make(ImageEditorMode::captureScreenshot, {}, picture(400, 200));
+  canvas_.drawArrow();  // from (20, 20) to (120, 70)
+  auto bytes = model->render();
+  ASSERT_TRUE(bytes.ok());
+  const QImage rendered = QImage::fromData(bytes.value(), "PNG");
+  ASSERT_EQ(rendered.size(), QSize(400, 200));
+  const QColor middle = rendered.pixelColor(140, 90);  // (70, 45) doubled
+  EXPECT_GT(middle.red(), 200);
+  EXPECT_LT(middle.blue(), 100);
+  // Near the head: beyond where an unscaled arrow would end.
+  EXPECT_NE(rendered.pixelColor(220, 130), QColor(Qt::white));
+  EXPECT_EQ(rendered.pixelColor(300, 40), QColor(Qt::white));
 }
 
 }  // namespace
