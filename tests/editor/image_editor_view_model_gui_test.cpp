@@ -8,6 +8,7 @@
 #include "editor/image_editor_view_model.h"
 #include "editor/resize_scene.h"
 #include "editor/resize_settings_view.h"
+#include "support/english_texts.h"
 #include "support/mock_analytics_service.h"
 #include "platform/annotations/annotations_canvas.h"
 #include "platform/container/container.h"
@@ -451,6 +452,7 @@ TEST_F(ResizeSceneTest, OnlyWholeNumbersFromOneTo9999) {
 }
 
 TEST_F(ImageEditorViewModelTest, FilterMenuListsTheOriginalThenThePresets) {
+  test::EnglishTexts english;
   auto model = make(ImageEditorMode::captureScreenshot);
   FiltersMenuManager menus;
   QString picked;
@@ -460,7 +462,8 @@ TEST_F(ImageEditorViewModelTest, FilterMenuListsTheOriginalThenThePresets) {
   ASSERT_EQ(actions.size(), 4);
   EXPECT_TRUE(actions[0]->isChecked());
   EXPECT_FALSE(actions[1]->isChecked());
-  EXPECT_TRUE(actions[3]->text().contains(QStringLiteral("Aspect ratio: 16-9 with blue background")));
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Original image"));
+  EXPECT_EQ(actions[3]->text(), QStringLiteral("Aspect ratio: 16-9 with blue background"));
   actions[2]->trigger();
   EXPECT_EQ(picked, model->filtersManager().filters()[1].id);
 }
