@@ -485,5 +485,23 @@ TEST_F(ImageEditorViewModelTest, AnnotationsAreStretchedOverTheImagePixels) {
   EXPECT_EQ(rendered.pixelColor(300, 40), QColor(Qt::white));
 }
 
+TEST_F(ImageEditorViewModelTest, CopyTextStoresLikeASaveThenRecognisesTheRenderedPicture) {
+  auto model = make(ImageEditorMode::captureScreenshot);
+  QList<QImage> recognised;
+  model->setTextRecognition([&](const QImage& image) { recognised.append(image); });
+  model->copyText(true);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_FALSE(std::get<OutputGenerated>(results_.back()).byCopyAction);
+  EXPECT_EQ(lastOutput().type, ImageEditorResultType::closeAndSaveWithoutUpload);
+  ASSERT_EQ(recognised.size(), 1);
+  EXPECT_EQ(recognised[0].size(), QSize(200, 100));
+
+  // Nothing rendered: two alerts (the failure and the missing data), no text.
+  model->canvas = nullptr;
+  model->copyText(false);
+  EXPECT_EQ(recognised.size(), 1);
+  EXPECT_EQ(alerts_->messages.size(), 2);
+}
+
 }  // namespace
 }  // namespace kelvo
