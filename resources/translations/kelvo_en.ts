@@ -630,6 +630,7 @@
     <message id="acknowledgements_title">
         <source>Acknowledgements</source>
         <translation>Acknowledgements</translation>
+    </message>
     <message id="annotation_window_arrow">
         <source>Arrow</source>
         <translation>Arrow</translation>
