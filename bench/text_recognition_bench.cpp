@@ -163,7 +163,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (kelvo::engineSeconds > 0 && kelvo::programSeconds > 0) {
-    std::printf("tesseract program / engine time: %.2f\n", kelvo::programSeconds / kelvo::engineSeconds);
+    std::printf("row text recognition of %d screenshots: Kelvo %.2f s, tesseract program %.2f s, ratio Kelvo/peer %.2f "
+                "(goal <= 0.5, same texts)\n",
+                kelvo::kScreenshotCount, kelvo::engineSeconds, kelvo::programSeconds,
+                kelvo::engineSeconds / kelvo::programSeconds);
   }
   return same ? 0 : 1;
 }

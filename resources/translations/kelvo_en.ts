@@ -939,5 +939,145 @@
         <source>Deleting an item from the list moves its file to the Trash instead of removing it.</source>
         <translation>Deleting an item from the list moves its file to the Trash instead of removing it.</translation>
     </message>
+    <message id="icr_error_cantGetOriginalImageRepresentation">
+        <source>The image to render can&#x27;t be read.</source>
+        <translation>The image to render can&#x27;t be read.</translation>
+    </message>
+    <message id="icr_error_cantGetRGBColorSpace">
+        <source>The colour space to render the image in is unavailable.</source>
+        <translation>The colour space to render the image in is unavailable.</translation>
+    </message>
+    <message id="icr_error_cantCreateContextToGenerateImage">
+        <source>There is not enough memory to render the image.</source>
+        <translation>There is not enough memory to render the image.</translation>
+    </message>
+    <message id="icr_error_cantGetCGImageFromOriginalImage">
+        <source>The image to render can&#x27;t be read.</source>
+        <translation>The image to render can&#x27;t be read.</translation>
+    </message>
+    <message id="icr_error_cantGenerateImageFromContext">
+        <source>The rendered image can&#x27;t be produced.</source>
+        <translation>The rendered image can&#x27;t be produced.</translation>
+    </message>
+    <message id="icr_error_cantCreateCGImageDestinationToSaveImage">
+        <source>The rendered image can&#x27;t be saved as PNG.</source>
+        <translation>The rendered image can&#x27;t be saved as PNG.</translation>
+    </message>
+    <message id="resize_processor_error_cantGetCGImage">
+        <source>The image to resize can&#x27;t be read.</source>
+        <translation>The image to resize can&#x27;t be read.</translation>
+    </message>
+    <message id="resize_processor_error_colorspace">
+        <source>The image&#x27;s colour space can&#x27;t be used for resizing.</source>
+        <translation>The image&#x27;s colour space can&#x27;t be used for resizing.</translation>
+    </message>
+    <message id="resize_processor_error_instantiateContext">
+        <source>An image of this size can&#x27;t be made. Both sides need at least one pixel.</source>
+        <translation>An image of this size can&#x27;t be made. Both sides need at least one pixel.</translation>
+    </message>
+    <message id="resize_processor_error_cgImageFromContext">
+        <source>The resized image can&#x27;t be produced.</source>
+        <translation>The resized image can&#x27;t be produced.</translation>
+    </message>
+    <message id="resize_scene_error_cantGetImageDimensions">
+        <source>The size of the resized image can&#x27;t be read.</source>
+        <translation>The size of the resized image can&#x27;t be read.</translation>
+    </message>
+    <message id="resize_scene_error_dataSourceAbsent">
+        <source>The image to resize is no longer available.</source>
+        <translation>The image to resize is no longer available.</translation>
+    </message>
+    <message id="resize_scene_error_newDimensionsAreIncorrect">
+        <source>Enter a width and a height from 1 to 9999 pixels.</source>
+        <translation>Enter a width and a height from 1 to 9999 pixels.</translation>
+    </message>
+    <message id="resize_image_resize_btn">
+        <source>Resize</source>
+        <translation>Resize</translation>
+    </message>
+    <message id="resize_image_cancel_btn">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="resize_image_scaleProportionally_btn">
+        <source>Keep proportions</source>
+        <translation>Keep proportions</translation>
+    </message>
+    <message id="filters_renderer_error_cantGetCGImage">
+        <source>The image to filter can&#x27;t be read.</source>
+        <translation>The image to filter can&#x27;t be read.</translation>
+    </message>
+    <message id="filters_renderer_error_colorSpaceIncorrect">
+        <source>The image&#x27;s colour space can&#x27;t be used for filters.</source>
+        <translation>The image&#x27;s colour space can&#x27;t be used for filters.</translation>
+    </message>
+    <message id="filters_renderer_error_cantCreateContext">
+        <source>There is not enough memory to apply the filter.</source>
+        <translation>There is not enough memory to apply the filter.</translation>
+    </message>
+    <message id="filter_manager_error_renderer">
+        <source>The filter can&#x27;t be applied: %1</source>
+        <translation>The filter can&#x27;t be applied: %1</translation>
+    </message>
+    <message id="filter_manager_error_cantgetimage">
+        <source>There is no image to apply the filter to.</source>
+        <translation>There is no image to apply the filter to.</translation>
+    </message>
+    <message id="filter_menu_title">
+        <source>Filters</source>
+        <translation>Filters</translation>
+    </message>
+    <message id="filter_original_image">
+        <source>Original image</source>
+        <translation>Original image</translation>
+    </message>
+    <message id="filter_title">
+        <source>%1</source>
+        <translation>%1</translation>
+    </message>
+    <message id="filter_alert_annotation_cleared_message">
+        <source>Apply the filter?</source>
+        <translation>Apply the filter?</translation>
+    </message>
+    <message id="filter_alert_annotation_cleared_informative_text">
+        <source>Applying a filter removes your annotations.</source>
+        <translation>Applying a filter removes your annotations.</translation>
+    </message>
+    <message id="filter_alert_annotation_cleared_confirm_btn">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="filter_alert_annotation_cleared_cancel_btn">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="rotation_annotations_emails_title">
+        <source>annotations and hidden e-mail addresses</source>
+        <translation>annotations and hidden e-mail addresses</translation>
+    </message>
+    <message id="rotation_annotation_title">
+        <source>annotations</source>
+        <translation>annotations</translation>
+    </message>
+    <message id="rotation_obfuscated_emails_title">
+        <source>hidden e-mail addresses</source>
+        <translation>hidden e-mail addresses</translation>
+    </message>
+    <message id="rotation_message_text_title">
+        <source>Rotating merges your %1 into the image.</source>
+        <translation>Rotating merges your %1 into the image.</translation>
+    </message>
+    <message id="rotation_message_informative_text">
+        <source>They can no longer be edited after the rotation.</source>
+        <translation>They can no longer be edited after the rotation.</translation>
+    </message>
+    <message id="rotation_message_first_button_title">
+        <source>Rotate</source>
+        <translation>Rotate</translation>
+    </message>
+    <message id="rotation_message_second_button_title">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 </TS>

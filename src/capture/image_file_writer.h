@@ -29,8 +29,10 @@ class ImageFileWriter {
  public:
   ImageFileWriter() = delete;
 
-  // The file's bytes: "png" or "jpeg" through QImageWriter. An image the
-  // writer refuses fails with ScreenshotError::errorCGImageDestination.
+  // The file's bytes: "png" through libpng with fast settings (8-bit RGB,
+  // or RGBA for images with an alpha channel), "jpeg" through QImageWriter.
+  // An image the encoder refuses fails with
+  // ScreenshotError::errorCGImageDestination.
   static CaptureResult<QByteArray> encode(const QImage& image, const ImageWriteOptions& options);
 
   // Encodes the image and puts it into `folder` (created with its parents

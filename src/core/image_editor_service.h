@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analytics_service.h"
+#include "core/image_dpi_helper.h"
 #include "platform/logging/log.h"
 #include "platform/screen/screen.h"
 
@@ -12,12 +13,15 @@
 
 namespace kelvo {
 
-// How an image opens in the editor: straight into an editor window, floating
-// as a pinned window at its rectangle, or as a captured window.
-enum class ImageEditorMode { captureScreenshot, pinnedWindow, capturedWindow };
+// Why an editor opens: a window capture, a selection pinned on screen, a
+// stored file opened for editing, an area just captured, or the result of
+// cropping or resizing in another editor.
+enum class ImageEditorMode { capturedWindow, pinnedWindow, editExistingImage, captureScreenshot, croppedImage, resizedImage };
 
+// All three may be absent.
 struct ImageEditorOptions {
-  std::optional<QSizeF> imageDPI;
+  std::optional<ImageDPI> imageDPI;
+  // The divisor of a fresh capture's pixel size before editing.
   std::optional<int> scale;
   std::optional<AnalyticsProperties> annotateProperties;
 };

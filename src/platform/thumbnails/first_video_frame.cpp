@@ -1,16 +1,11 @@
 #include "platform/thumbnails/first_video_frame.h"
 
+#include "platform/thumbnails/video_codec_library.h"
 #include "platform/thumbnails/video_frame_reader.h"
 
 #include <QTransform>
 
 #include <cmath>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-}
 
 namespace kelvo {
 
@@ -24,17 +19,17 @@ QImage oriented(const QImage& image, const AVStream& stream) {
   const uint8_t* matrix = nullptr;
   size_t size = 0;
 #if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 31, 100)
-  if (const AVPacketSideData* data = av_packet_side_data_get(
+  if (const AVPacketSideData* data = videoCodecs().av_packet_side_data_get(
           stream.codecpar->coded_side_data, stream.codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX)) {
     matrix = data->data;
     size = data->size;
   }
 #else
-  matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  matrix = videoCodecs().av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
 #endif
   if (size < 9 * sizeof(int32_t)) matrix = nullptr;
   if (matrix == nullptr) return image;
-  const double rotation = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+  const double rotation = videoCodecs().av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
   if (std::isnan(rotation)) return image;
   // av_display_rotation_get gives the counter-clockwise angle that the
   // matrix applies; QTransform::rotate turns clockwise on screen.

@@ -1,14 +1,8 @@
 #include "platform/thumbnails/video_frame_reader.h"
 
-#include <QFile>
+#include "platform/thumbnails/video_codec_library.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/mathematics.h>
-#include <libswscale/swscale.h>
-}
+#include <QFile>
 
 namespace kelvo {
 
@@ -16,21 +10,21 @@ namespace {
 
 QString avErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  videoCodecs().av_strerror(code, text, sizeof text);
   return QString::fromUtf8(text);
 }
 
 struct FormatContextCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const { videoCodecs().avformat_close_input(&context); }
 };
 struct CodecContextFreer {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+  void operator()(AVCodecContext* context) const { videoCodecs().avcodec_free_context(&context); }
 };
 struct PacketFreer {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { videoCodecs().av_packet_free(&packet); }
 };
 struct FrameFreer {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  void operator()(AVFrame* frame) const { videoCodecs().av_frame_free(&frame); }
 };
 
 using FormatContext = std::unique_ptr<AVFormatContext, FormatContextCloser>;
@@ -38,7 +32,7 @@ using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 using Frame = std::unique_ptr<AVFrame, FrameFreer>;
 
-Frame makeFrame() { return Frame(av_frame_alloc()); }
+Frame makeFrame() { return Frame(videoCodecs().av_frame_alloc()); }
 
 qint64 framePts(const AVFrame& frame) {
   if (frame.best_effort_timestamp != AV_NOPTS_VALUE) return frame.best_effort_timestamp;
@@ -54,7 +48,7 @@ struct VideoFrameReader::State {
   CodecContext codec;
   const AVCodec* decoder = nullptr;
   int streamIndex = -1;
-  Packet packet{av_packet_alloc()};
+  Packet packet{videoCodecs().av_packet_alloc()};
   bool draining = false;
   bool finished = false;
   // frameAt(): the frame last shown, and one decoded past the asked time.
@@ -62,13 +56,13 @@ struct VideoFrameReader::State {
   Frame lookahead;
   SwsContext* scaler = nullptr;
 
-  ~State() { sws_freeContext(scaler); }
+  ~State() { videoCodecs().sws_freeContext(scaler); }
 
   QString openDecoder() {
-    codec.reset(avcodec_alloc_context3(decoder));
+    codec.reset(videoCodecs().avcodec_alloc_context3(decoder));
     if (!codec) return QStringLiteral("Can't allocate a decoder");
-    int status = avcodec_parameters_to_context(codec.get(), format->streams[streamIndex]->codecpar);
-    if (status >= 0) status = avcodec_open2(codec.get(), decoder, nullptr);
+    int status = videoCodecs().avcodec_parameters_to_context(codec.get(), format->streams[streamIndex]->codecpar);
+    if (status >= 0) status = videoCodecs().avcodec_open2(codec.get(), decoder, nullptr);
     if (status < 0) return QStringLiteral("Can't open the decoder of %1: %2").arg(quoted, avErrorText(status));
     return {};
   }
@@ -81,7 +75,7 @@ struct VideoFrameReader::State {
       return nullptr;
     }
     while (!finished) {
-      int status = avcodec_receive_frame(codec.get(), frame.get());
+      int status = videoCodecs().avcodec_receive_frame(codec.get(), frame.get());
       if (status == 0) return frame;
       if (status == AVERROR_EOF) break;
       if (status != AVERROR(EAGAIN)) {
@@ -89,10 +83,10 @@ struct VideoFrameReader::State {
         return nullptr;
       }
       if (draining) break;
-      status = av_read_frame(format.get(), packet.get());
+      status = videoCodecs().av_read_frame(format.get(), packet.get());
       if (status == AVERROR_EOF) {
         draining = true;
-        avcodec_send_packet(codec.get(), nullptr);
+        videoCodecs().avcodec_send_packet(codec.get(), nullptr);
         continue;
       }
       if (status < 0) {
@@ -100,21 +94,21 @@ struct VideoFrameReader::State {
         return nullptr;
       }
       if (packet->stream_index == streamIndex) {
-        status = avcodec_send_packet(codec.get(), packet.get());
+        status = videoCodecs().avcodec_send_packet(codec.get(), packet.get());
         if (status < 0 && status != AVERROR(EAGAIN) && status != AVERROR_INVALIDDATA) {
-          av_packet_unref(packet.get());
+          videoCodecs().av_packet_unref(packet.get());
           *error = QStringLiteral("Can't decode %1: %2").arg(quoted, avErrorText(status));
           return nullptr;
         }
       }
-      av_packet_unref(packet.get());
+      videoCodecs().av_packet_unref(packet.get());
     }
     finished = true;
     return nullptr;
   }
 
   DecodedFrame toImage(const AVFrame& frame) {
-    scaler = sws_getCachedContext(scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+    scaler = videoCodecs().sws_getCachedContext(scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
                                   frame.width, frame.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler) return {QImage(), QStringLiteral("Can't convert the video frame's pixel format"), false};
     QImage image(frame.width, frame.height, QImage::Format_RGBA8888);
@@ -123,13 +117,13 @@ struct VideoFrameReader::State {
     }
     uint8_t* destination[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int destinationStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, destination, destinationStride);
+    videoCodecs().sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, destination, destinationStride);
     return {image, {}, false};
   }
 
   void rewind(qint64 timestamp) {
-    av_seek_frame(format.get(), streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(codec.get());
+    videoCodecs().av_seek_frame(format.get(), streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
+    videoCodecs().avcodec_flush_buffers(codec.get());
     draining = false;
     finished = false;
     current.reset();
@@ -141,6 +135,7 @@ VideoFrameReader::VideoFrameReader(std::unique_ptr<State> state) : state_(std::m
 VideoFrameReader::~VideoFrameReader() = default;
 
 std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QString* error) {
+  if (!VideoCodecLibrary::load(error)) return nullptr;
   auto state = std::make_unique<State>();
   state->path = path;
   state->quoted = QStringLiteral("\"%1\"").arg(path);
@@ -151,14 +146,14 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
   if (!QFile::exists(path)) return fail(QStringLiteral("The file %1 doesn't exist").arg(state->quoted));
   const QByteArray encodedPath = QFile::encodeName(path);
   AVFormatContext* rawFormat = nullptr;
-  int status = avformat_open_input(&rawFormat, encodedPath.constData(), nullptr, nullptr);
+  int status = videoCodecs().avformat_open_input(&rawFormat, encodedPath.constData(), nullptr, nullptr);
   if (status < 0) return fail(QStringLiteral("Can't open the video %1: %2").arg(state->quoted, avErrorText(status)));
   state->format.reset(rawFormat);
-  status = avformat_find_stream_info(state->format.get(), nullptr);
+  status = videoCodecs().avformat_find_stream_info(state->format.get(), nullptr);
   if (status < 0) {
     return fail(QStringLiteral("Can't read the streams of %1: %2").arg(state->quoted, avErrorText(status)));
   }
-  state->streamIndex = av_find_best_stream(state->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &state->decoder, 0);
+  state->streamIndex = videoCodecs().av_find_best_stream(state->format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &state->decoder, 0);
   if (state->streamIndex < 0 || state->decoder == nullptr) {
     return fail(QStringLiteral("%1 has no video stream that can be decoded").arg(state->quoted));
   }
@@ -190,9 +185,9 @@ DecodedFrame VideoFrameReader::nextFrame() {
 
 DecodedFrame VideoFrameReader::frameAt(const MediaTime& time) {
   const AVRational timeBase = stream().time_base;
-  const qint64 target = av_rescale_q(time.value, AVRational{1, static_cast<int>(time.timescale)}, timeBase);
+  const qint64 target = videoCodecs().av_rescale_q(time.value, AVRational{1, static_cast<int>(time.timescale)}, timeBase);
   // Within a few seconds ahead, decoding on is cheaper than seeking.
-  const qint64 seekDistance = av_rescale_q(3, AVRational{1, 1}, timeBase);
+  const qint64 seekDistance = videoCodecs().av_rescale_q(3, AVRational{1, 1}, timeBase);
   const qint64 position = state_->current ? framePts(*state_->current) : 0;
   if ((state_->current && target < position) || target - position > seekDistance) state_->rewind(target);
 
@@ -218,9 +213,9 @@ DecodedFrame VideoFrameReader::frameAt(const MediaTime& time) {
 int VideoFrameReader::countFrames() {
   int count = 0;
   AVPacket* packet = state_->packet.get();
-  while (av_read_frame(state_->format.get(), packet) >= 0) {
+  while (videoCodecs().av_read_frame(state_->format.get(), packet) >= 0) {
     if (packet->stream_index == state_->streamIndex) ++count;
-    av_packet_unref(packet);
+    videoCodecs().av_packet_unref(packet);
   }
   state_->finished = true;
   return count;

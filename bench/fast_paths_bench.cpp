@@ -1,0 +1,378 @@
+// Whole-process timings of two everyday paths, side by side with the program
+// a Linux user would pick instead, on the same display in the same run:
+//
+//   start-up   `kelvo --login-item` until its icon is docked in the tray
+//              host, against `flameshot` (its tray daemon) until its icon is
+//   hot key    the area hot key (Control-Shift-1) until the selection window
+//              covering the main screen is mapped, Kelvo signed in and warm,
+//              against `flameshot gui` with its daemon already running
+//
+// Both keys are sent with xdotool, so the time of starting xdotool counts
+// against Kelvo, as the time of starting `flameshot gui` counts against the
+// peer. Medians of several runs are printed with the ratio Kelvo / peer;
+// these machines are noisy, so only the ratios count.
+//
+// Needs an X display with an XEmbed tray host, a session bus and a Secret
+// Service (scripts/bench starts the test desktop), xdotool, and flameshot
+// for the comparison (left out without it).
+//
+//   fast_paths_bench [runs]      runs per path, 9 by default
+
+#include "platform/defaults/user_defaults.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace kelvo {
+namespace {
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T>
+Reply<T> reply(T* raw) {
+  return Reply<T>(raw, &std::free);
+}
+
+// Our own connection to the display: the docked tray icons and the windows
+// mapped on the root.
+class Display {
+ public:
+  Display() : connection_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(connection_)) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const char name[] = "_XEMBED_INFO";
+    auto atom = reply(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
+    if (atom) xembedInfo_ = atom->atom;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+  }
+  ~Display() { xcb_disconnect(connection_); }
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  bool ok() const { return !xcb_connection_has_error(connection_) && xembedInfo_ != XCB_ATOM_NONE; }
+
+  // Viewable windows carrying XEmbed information anywhere under the root:
+  // the icons a tray host has docked.
+  std::set<xcb_window_t> dockedIcons() {
+    std::set<xcb_window_t> icons;
+    std::vector<xcb_window_t> level{root_};
+    while (!level.empty()) {
+      std::vector<xcb_query_tree_cookie_t> trees;
+      for (const xcb_window_t window : level) trees.push_back(xcb_query_tree(connection_, window));
+      std::vector<xcb_window_t> next;
+      for (const auto cookie : trees) {
+        auto tree = reply(xcb_query_tree_reply(connection_, cookie, nullptr));
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
+      }
+      std::vector<xcb_get_property_cookie_t> properties;
+      std::vector<xcb_get_window_attributes_cookie_t> attributes;
+      for (const xcb_window_t window : next) {
+        properties.push_back(xcb_get_property(connection_, 0, window, xembedInfo_, XCB_GET_PROPERTY_TYPE_ANY, 0, 2));
+        attributes.push_back(xcb_get_window_attributes(connection_, window));
+      }
+      for (std::size_t i = 0; i < next.size(); ++i) {
+        auto property = reply(xcb_get_property_reply(connection_, properties[i], nullptr));
+        auto attribute = reply(xcb_get_window_attributes_reply(connection_, attributes[i], nullptr));
+        if (property && property->value_len > 0 && attribute && attribute->map_state == XCB_MAP_STATE_VIEWABLE) {
+          icons.insert(next[i]);
+        }
+      }
+      level = std::move(next);
+    }
+    return icons;
+  }
+
+  // Waits until an icon not in `before` is docked.
+  bool waitForNewIcon(const std::set<xcb_window_t>& before, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+      for (const xcb_window_t icon : dockedIcons()) {
+        if (!before.count(icon)) return true;
+      }
+      QThread::usleep(500);
+    }
+    return false;
+  }
+
+  // Forgets the events so far.
+  void drain() {
+    while (auto* event = xcb_poll_for_event(connection_)) std::free(event);
+  }
+
+  // Waits for a child of the root covering `area` to be mapped; its id.
+  std::optional<xcb_window_t> waitForCoveringMap(const QRect& area, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+      auto* event = xcb_poll_for_event(connection_);
+      if (!event) {
+        QThread::usleep(200);
+        continue;
+      }
+      std::optional<xcb_window_t> mapped;
+      if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+        if (map->event == root_) mapped = map->window;
+      }
+      std::free(event);
+      if (mapped && covers(*mapped, area)) return mapped;
+    }
+    return std::nullopt;
+  }
+
+  bool waitForUnmap(xcb_window_t window, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+      auto attributes =
+          reply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+      if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return true;
+      QThread::msleep(5);
+    }
+    return false;
+  }
+
+  QRect mainScreen() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    // The test desktop's primary output is 1920 x 1080 at the origin; a
+    // single-screen desktop is all main screen.
+    return QRect(0, 0, std::min<int>(screen->width_in_pixels, 1920), std::min<int>(screen->height_in_pixels, 1080));
+  }
+
+ private:
+  bool covers(xcb_window_t window, const QRect& area) {
+    auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    return geometry && QRect(geometry->x, geometry->y, geometry->width, geometry->height).contains(area);
+  }
+
+  xcb_connection_t* connection_;
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+  xcb_atom_t xembedInfo_ = XCB_ATOM_NONE;
+};
+
+bool xdotool(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), arguments);
+  return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A program in a home of its own.
+class Program {
+ public:
+  explicit Program(QString executable) : executable_(std::move(executable)) {
+    for (const char* sub : {"config", "data", "runtime", "cache", "Pictures"}) QDir(home_.path()).mkpath(QString::fromUtf8(sub));
+    QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert(QStringLiteral("HOME"), home_.path());
+    environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+    environment_.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    environment_.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+    environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+    environment_.insert(QStringLiteral("XDG_PICTURES_DIR"), path(QStringLiteral("Pictures")));
+    process_.setProcessEnvironment(environment_);
+    process_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    process_.setStandardErrorFile(QProcess::nullDevice());
+  }
+  ~Program() { stop(); }
+
+  QString path(const QString& relative) const { return home_.filePath(relative); }
+
+  bool start(const QStringList& arguments) {
+    process_.start(executable_, arguments);
+    return process_.waitForStarted(10000);
+  }
+
+  // Runs a short-lived command of the same program in the same home.
+  QProcess* runDetachedCommand(const QStringList& arguments) {
+    auto* process = new QProcess;
+    process->setProcessEnvironment(environment_);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(executable_, arguments);
+    return process;
+  }
+
+  void stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+
+ private:
+  QString executable_;
+  QTemporaryDir home_;
+  QProcessEnvironment environment_;
+  QProcess process_;
+};
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Milliseconds of each start until the icon is docked; empty on failure.
+std::vector<double> startUpTimes(Display& display, Program& program, const QStringList& arguments, int runs) {
+  std::vector<double> times;
+  for (int run = 0; run <= runs; ++run) {
+    const std::set<xcb_window_t> before = display.dockedIcons();
+    QElapsedTimer timer;
+    timer.start();
+    if (!program.start(arguments) || !display.waitForNewIcon(before, 20000)) {
+      std::fprintf(stderr, "no icon was docked\n");
+      return {};
+    }
+    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    // The first start fills the disk caches and the program's own folders.
+    if (run > 0) times.push_back(elapsed);
+    QThread::msleep(300);
+    program.stop();
+    QThread::msleep(300);
+  }
+  return times;
+}
+
+// Milliseconds from `trigger` until a window covering the main screen is
+// mapped, after which Escape closes it again; empty on failure.
+std::vector<double> selectionTimes(Display& display, const std::function<void()>& trigger, int runs) {
+  const QRect area = display.mainScreen();
+  std::vector<double> times;
+  xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y())});
+  for (int run = 0; run <= runs; ++run) {
+    QThread::msleep(400);
+    display.drain();
+    QElapsedTimer timer;
+    timer.start();
+    trigger();
+    const auto window = display.waitForCoveringMap(area, 10000);
+    if (!window) {
+      std::fprintf(stderr, "no selection window was mapped\n");
+      return {};
+    }
+    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (run > 0) times.push_back(elapsed);
+    QThread::msleep(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    if (!display.waitForUnmap(*window, 10000)) {
+      std::fprintf(stderr, "Escape did not close the selection window\n");
+      return {};
+    }
+  }
+  return times;
+}
+
+// Signs the program in through its link and waits until it has taken the key.
+bool startSignedIn(Program& kelvo) {
+  const QString defaultsFile = kelvo.path(QStringLiteral("config/Kelvo/defaults.json"));
+  {
+    UserDefaults defaults(defaultsFile);
+    defaults.setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+  }
+  if (!kelvo.start({QStringLiteral("kelvo://setup?key=benchKey41")})) return false;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 20000) {
+    if (!UserDefaults(defaultsFile).contains(QStringLiteral("signInPendingSince"))) return true;
+    QThread::msleep(50);
+  }
+  return false;
+}
+
+void printRow(const char* path, const char* peer, const std::vector<double>& ours, const std::vector<double>& theirs,
+              const char* goal) {
+  if (ours.empty()) {
+    std::printf("row %s: Kelvo failed, no ratio\n", path);
+    return;
+  }
+  if (theirs.empty()) {
+    std::printf("row %s: Kelvo %.1f ms; %s not run (not installed or failed), no ratio\n", path, median(ours), peer);
+    return;
+  }
+  std::printf("row %s: Kelvo %.1f ms, %s %.1f ms, ratio Kelvo/peer %.2f (goal %s)\n", path, median(ours), peer,
+              median(theirs), median(ours) / median(theirs), goal);
+}
+
+}  // namespace
+}  // namespace kelvo
+
+int main(int argc, char** argv) {
+  using namespace kelvo;
+  QCoreApplication application(argc, argv);
+  // Other benchmarks' flags may be passed along by scripts/bench: only a
+  // plain number counts.
+  bool number = false;
+  const int asked = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&number) : 0;
+  const int runs = number && asked > 0 ? asked : 9;
+  Display display;
+  if (!display.ok()) {
+    std::printf("no X display: fast paths not measured\n");
+    return 0;
+  }
+  const QString flameshot = QStandardPaths::findExecutable(QStringLiteral("flameshot"));
+
+  std::vector<double> kelvoStart, flameshotStart, kelvoKey, flameshotKey;
+  {
+    Program kelvo(QStringLiteral(KELVO_EXECUTABLE));
+    // Signed in once; a login item starts a set-up program.
+    if (startSignedIn(kelvo)) {
+      QThread::msleep(500);
+      kelvo.stop();
+      kelvoStart = startUpTimes(display, kelvo, {QStringLiteral("--login-item")}, runs);
+      if (kelvo.start({QStringLiteral("--login-item")})) {
+        QThread::sleep(2);
+        kelvoKey = selectionTimes(
+            display, [] { xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}); }, runs);
+      }
+    } else {
+      std::fprintf(stderr, "Kelvo did not take the sign-in key\n");
+    }
+  }
+  if (!flameshot.isEmpty()) {
+    Program peer(flameshot);
+    flameshotStart = startUpTimes(display, peer, {}, runs);
+    if (peer.start({})) {
+      QThread::sleep(2);
+      // Each client process hands the request to the daemon; they are
+      // reaped at the end.
+      std::vector<std::unique_ptr<QProcess>> clients;
+      flameshotKey = selectionTimes(
+          display, [&] { clients.emplace_back(peer.runDetachedCommand({QStringLiteral("gui")})); }, runs);
+      for (auto& client : clients) {
+        if (!client->waitForFinished(2000)) client->kill();
+        client->waitForFinished(2000);
+      }
+    }
+  }
+  printRow("start-up to docked tray icon", "flameshot", kelvoStart, flameshotStart, "<= 1.0");
+  printRow("area hot key to selection window", "flameshot gui", kelvoKey, flameshotKey, "<= 0.2");
+  return 0;
+}
