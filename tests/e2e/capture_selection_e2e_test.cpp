@@ -16,18 +16,8 @@ namespace {
 
 using test::xdotool;
 
-// A shown window whose geometry is `expected` give or take `slack` pixels
-// on each edge.
-bool isShown(const QRect& expected, int slack = 1) {
-  for (const auto& [id, window] : test::shownWindows()) {
-    if (std::abs(window.left() - expected.left()) <= slack && std::abs(window.top() - expected.top()) <= slack &&
-        std::abs(window.right() - expected.right()) <= slack &&
-        std::abs(window.bottom() - expected.bottom()) <= slack) {
-      return true;
-    }
-  }
-  return false;
-}
+// A shown window with the geometry `expected`, give or take `slack` pixels.
+bool isShown(const QRect& expected, int slack = 1) { return test::isShown(expected, slack); }
 
 class CaptureSelectionE2ETest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include "platform/screen/x11_connection.h"
 #include "platform/urlscheme/single_instance.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -49,6 +50,19 @@ inline std::vector<std::pair<xcb_window_t, QRect>> shownWindows() {
     if (geometry) result.emplace_back(children[i], QRect(geometry->x, geometry->y, geometry->width, geometry->height));
   }
   return result;
+}
+
+// Whether a shown window has the geometry `expected`, give or take `slack`
+// pixels on each edge.
+inline bool isShown(const QRect& expected, int slack) {
+  for (const auto& [id, window] : shownWindows()) {
+    if (std::abs(window.left() - expected.left()) <= slack && std::abs(window.top() - expected.top()) <= slack &&
+        std::abs(window.right() - expected.right()) <= slack &&
+        std::abs(window.bottom() - expected.bottom()) <= slack) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether another client holds the pointer now: a grab of our own is
