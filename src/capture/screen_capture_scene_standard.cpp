@@ -15,7 +15,6 @@
 #include "controls/annotations_floating_view.h"
 #include "controls/button_with_image_insets.h"
 #include "core/alerts_presenter.h"
-#include "core/annotation_colors_helper.h"
 #include "core/annotation_window_controller.h"
 #include "core/hot_key.h"
 #include "core/screenshot_capture_service.h"
@@ -377,7 +376,6 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     if (!controller) return nullptr;
     // After-capture actions: the overlay's shortcuts reach the scene.
     controller->setRequestsDelegate(scene.annotationRequests());
-    controller->setAnnotationColors(AnnotationColorsHelper::colors());
     controller->setMenuDelegate(scene.annotationMenuRequests());
     auto window = std::make_unique<SceneAnnotationWindow>(std::move(controller));
     overlayToolRow_ = window->toolRow();

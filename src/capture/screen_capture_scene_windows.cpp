@@ -69,15 +69,7 @@ void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QIma
   if ((annotationWindowController_ = factory.makeAnnotationWindow(*this))) {
     place(*annotationWindowController_, SceneWindowKind::annotation);
   }
-  // Each toolbar's colour picker offers the program's colours, the first one
-  // selected.
-  const std::vector<AnnotationColor>& colors = AnnotationColorsHelper::colors();
-  auto offerColors = [&colors](ScreenCaptureSceneToolbarWindow& toolbar) {
-    toolbar.updateColors(QList<AnnotationColor>(colors.begin(), colors.end()));
-    if (!colors.empty()) toolbar.setSelectedColor(colors.front().color);
-  };
   if ((toolbarWindowController_ = factory.makeToolbarWindow(*this))) {
-    offerColors(*toolbarWindowController_);
     if (environment_.activateApplication) environment_.activateApplication();
     place(*toolbarWindowController_, SceneWindowKind::bottomToolbar);
   }
@@ -85,7 +77,6 @@ void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QIma
     place(*selectionHeaderWindowController_, SceneWindowKind::header);
   }
   if ((embeddedToolbarWindowController_ = factory.makeEmbeddedToolbarWindow(*this))) {
-    offerColors(*embeddedToolbarWindowController_);
     place(*embeddedToolbarWindowController_, SceneWindowKind::embeddedToolbar);
     embeddedToolbarWindowController_->setHidden(true);
   }
@@ -101,7 +92,9 @@ void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QIma
   }
   factory.configureToolbars(selectionHeaderWindowController_.get(), embeddedToolbarWindowController_.get(),
                             toolbarWindowController_.get());
-  // The overlay's colours, once the toolbars that show them are there.
+  // The overlay's colours, once the toolbars that show them are there: the
+  // overlay hands them on to every toolbar's colour picker, the first one
+  // selected.
   if (annotationWindowController_) annotationWindowController_->setAnnotationColors(AnnotationColorsHelper::colors());
   showUndoRedoWindow();
   selectionController_->addKnobs();
