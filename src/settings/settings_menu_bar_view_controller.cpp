@@ -37,16 +37,6 @@ class SettingsMenuBarViewController::WatcherForwarder final : public DirectoryWa
   QPointer<SettingsMenuBarViewController> pane_;
 };
 
-namespace {
-
-QComboBox* popUp() {
-  auto* button = new QComboBox;
-  button->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  return button;
-}
-
-}  // namespace
-
 SettingsMenuBarViewController::SettingsMenuBarViewController(Container& container, QWidget* parent)
     : SettingsChildViewController(container, parent),
       settings_(service_keys::settingsService, container),
@@ -71,7 +61,7 @@ void SettingsMenuBarViewController::setupViews() {
   layoutRow(enableLabel, enableOCRFeatureCheckbox_, ocrHeadline);
 
   useOCRRecognitionForLabel_ = settings_pane::plainLabel("menubar_settings_use_ocr_for");
-  useOCRRecognitionForPopupButton_ = popUp();
+  useOCRRecognitionForPopupButton_ = settings_pane::popUp();
   useOCRRecognitionForPopupButton_->addItem(qtTrId("menubar_settings_ocr_type_screenshots"),
                                             rawValue(OCRRecognitionObjects::screenshots));
   useOCRRecognitionForPopupButton_->addItem(qtTrId("menubar_settings_ocr_type_screenshots_movies"),
@@ -85,7 +75,7 @@ void SettingsMenuBarViewController::setupViews() {
   layoutRow(useOCRRecognitionForLabel_, useOCRRecognitionForPopupButton_, enableLabel);
 
   ocrCPUUsageLabel_ = settings_pane::plainLabel("menubar_settings_ocr_cpu_usage");
-  ocrCPUUsagePopupButton_ = popUp();
+  ocrCPUUsagePopupButton_ = settings_pane::popUp();
   ocrCPUUsagePopupButton_->addItem(qtTrId("menubar_settings_ocr_cpu_background"), rawValue(OCRCPUUsage::background));
   ocrCPUUsagePopupButton_->addItem(qtTrId("menubar_settings_ocr_cpu_normal"), rawValue(OCRCPUUsage::normal));
   connect(ocrCPUUsagePopupButton_, &QComboBox::activated, this, [this](int index) {

@@ -3,6 +3,7 @@
 #include "settings/setting_help.h"
 #include "settings/settings_child_view_controller.h"
 
+#include <QComboBox>
 #include <QLabel>
 
 namespace kelvo::settings_pane {
@@ -21,6 +22,12 @@ QLabel* smallLabel(const QString& text, qreal pointSize) {
   font.setPointSizeF(pointSize);
   label->setFont(font);
   return label;
+}
+
+QComboBox* popUp() {
+  auto* button = new QComboBox;
+  button->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return button;
 }
 
 }  // namespace kelvo::settings_pane

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QWidget;
 
@@ -13,5 +14,7 @@ QLabel* plainLabel(const char* key);
 QWidget* helpLabel(const char* key);
 // A small note in the system font of `pointSize`.
 QLabel* smallLabel(const QString& text, qreal pointSize);
+// A pop-up button as wide as its longest item.
+QComboBox* popUp();
 
 }  // namespace kelvo::settings_pane

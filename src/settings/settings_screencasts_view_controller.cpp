@@ -15,19 +15,7 @@ namespace kelvo {
 namespace {
 
 using settings_pane::helpLabel;
-
-QComboBox* popUp() {
-  auto* button = new QComboBox;
-  button->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  return button;
-}
-
-int indexOfData(const QComboBox* button, int value) {
-  for (int i = 0; i < button->count(); ++i) {
-    if (button->itemData(i).toInt() == value) return i;
-  }
-  return -1;
-}
+using settings_pane::popUp;
 
 // The countdown item's data: its seconds, or -1 for none.
 constexpr int noTimer = -1;
@@ -154,12 +142,12 @@ void SettingsScreencastsViewController::applyQualityMarks() {
   const VideoQuality shown = selectedVideoQuality_ == VideoQuality::high
                                  ? shownQuality(selectedVideoQuality_, pointerScreenHasScaleOne(), inputSettings_->videoFormat())
                                  : selectedVideoQuality_;
-  videoQualityPopupButton_->setCurrentIndex(indexOfData(videoQualityPopupButton_, int(shown)));
+  videoQualityPopupButton_->setCurrentIndex(videoQualityPopupButton_->findData(int(shown)));
 }
 
 void SettingsScreencastsViewController::setSelectedURLLinkType(URLLinkType type) {
   selectedURLLinkType_ = type;
-  urlLinkTypePopupButton_->setCurrentIndex(indexOfData(urlLinkTypePopupButton_, rawValue(type)));
+  urlLinkTypePopupButton_->setCurrentIndex(urlLinkTypePopupButton_->findData(rawValue(type)));
 }
 
 void SettingsScreencastsViewController::captureSettingsItemSelected(int index) {

@@ -15,20 +15,8 @@ namespace kelvo {
 namespace {
 
 using settings_pane::helpLabel;
+using settings_pane::popUp;
 using settings_pane::plainLabel;
-
-QComboBox* popUp() {
-  auto* button = new QComboBox;
-  button->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  return button;
-}
-
-int indexOfData(const QComboBox* button, int value) {
-  for (int i = 0; i < button->count(); ++i) {
-    if (button->itemData(i).toInt() == value) return i;
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -181,7 +169,7 @@ void SettingsScreenshotsViewController::loadValues() {
   const std::optional<qint64> afterSelection = settings_->userDefaults().integerForKey(settings_keys::afterSelectionAction);
   const AfterSelectionAction action = afterSelection.value_or(0) != 0 ? AfterSelectionAction::pinSelection
                                                                        : AfterSelectionAction::showSelectedArea;
-  afterSelectionPopupButton_->setCurrentIndex(indexOfData(afterSelectionPopupButton_, rawValue(action)));
+  afterSelectionPopupButton_->setCurrentIndex(afterSelectionPopupButton_->findData(rawValue(action)));
 
   setSelectedScreenshotQuality(inputSettings_->screenshotQuality());
 
@@ -196,7 +184,7 @@ void SettingsScreenshotsViewController::loadValues() {
   const std::optional<std::optional<ImageFormat>> format = storedImageFormat();
   const std::optional<ImageFormat> shown = format ? format->value_or(ImageFormat::png) : std::optional<ImageFormat>();
   if (shown) {
-    imageFormatPopupButton_->setCurrentIndex(indexOfData(imageFormatPopupButton_, int(*shown)));
+    imageFormatPopupButton_->setCurrentIndex(imageFormatPopupButton_->findData(int(*shown)));
     setJpegControlsHidden(*shown != ImageFormat::jpeg);
   } else {
     imageFormatPopupButton_->setCurrentIndex(-1);
@@ -226,7 +214,7 @@ void SettingsScreenshotsViewController::setJpegControlsHidden(bool hidden) {
 
 void SettingsScreenshotsViewController::setSelectedScreenshotQuality(ScreenshotSize size) {
   selectedScreenshotQuality_ = size;
-  screenshotSizePopupButton_->setCurrentIndex(indexOfData(screenshotSizePopupButton_, int(size)));
+  screenshotSizePopupButton_->setCurrentIndex(screenshotSizePopupButton_->findData(int(size)));
 }
 
 void SettingsScreenshotsViewController::afterSelectionActionSelected(int index) {
