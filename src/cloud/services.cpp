@@ -1,6 +1,7 @@
 #include "cloud/services.h"
 
 #include "cloud/api_manager.h"
+#include "cloud/integration_actions.h"
 #include "cloud/profile_updater.h"
 #include "cloud/public_link.h"
 #include "cloud/user_account_store.h"
@@ -48,6 +49,11 @@ void registerCloudServices(Container& container, const ServiceConfiguration& con
   // Public links, computed before any upload.
   container.registerFactory<ShareURLHelperService>(shareURLHelperService,
                                                    [&container] { return std::make_shared<ShareURLHelper>(container); });
+  // The integration actions and their icon cache.
+  container.registerFactory<PelligActionsService>(pelligActionService, [&container, host = configuration.apiBaseUrl] {
+    return std::make_shared<PelligActionsManager>(container.resolve<UserAccountStoreService>(userAccountStoreService),
+                                                  ImageCache(), PelligActionsManager::builtInActions(host));
+  });
 }
 
 }  // namespace kelvo
