@@ -1,7 +1,9 @@
 #include "cloud/services.h"
 
 #include "cloud/api_manager.h"
+#include "cloud/integration_actions.h"
 #include "cloud/profile_updater.h"
+#include "cloud/public_link.h"
 #include "cloud/user_account_store.h"
 #include "core/service_configuration.h"
 #include "core/service_keys.h"
@@ -43,6 +45,14 @@ void registerCloudServices(Container& container, const ServiceConfiguration& con
   container.registerFactory<ProfileUpdateService>(profileUpdateService, [&container] {
     return std::make_shared<ProfileUpdater>(container.resolve<UserAccountStoreService>(userAccountStoreService),
                                             container);
+  });
+  // Public links, computed before any upload.
+  container.registerFactory<ShareURLHelperService>(shareURLHelperService,
+                                                   [&container] { return std::make_shared<ShareURLHelper>(container); });
+  // The integration actions and their icon cache.
+  container.registerFactory<PelligActionsService>(pelligActionService, [&container, host = configuration.apiBaseUrl] {
+    return std::make_shared<PelligActionsManager>(container.resolve<UserAccountStoreService>(userAccountStoreService),
+                                                  ImageCache(), PelligActionsManager::builtInActions(host));
   });
 }
 

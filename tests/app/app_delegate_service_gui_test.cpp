@@ -218,6 +218,9 @@ class FakePellig final : public PelligActionsService {
  public:
   explicit FakePellig(CallLog& log) : log_(log) {}
   void reloadActions() override { log_.add(QStringLiteral("reloadActions")); }
+  QList<PelligAction> actions() const override { return {}; }
+  QList<PelligAction> shareMenuActions() const override { return {}; }
+  void share(const QUrl&, const PelligAction&) override {}
 
  private:
   CallLog& log_;

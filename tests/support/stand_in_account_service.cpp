@@ -68,6 +68,7 @@ LocalHttpServer::Response StandInAccountService::respond(const LocalHttpServer::
   }
   if (method == "PUT" && path.startsWith(QLatin1String("/put/"))) {
     objects_.insert(path.mid(5), request.body);
+    objectTypes_.insert(path.mid(5), request.header("content-type"));
     return LocalHttpServer::Response::json(200, {});
   }
   if (method == "POST" && path == QLatin1String("/api/v1/upload/complete")) {
@@ -79,6 +80,7 @@ LocalHttpServer::Response StandInAccountService::respond(const LocalHttpServer::
       return LocalHttpServer::Response::json(500, "{\"errors\":[\"Can't delete\"]}");
     }
     objects_.remove(keyOf(request.body));
+    objectTypes_.remove(keyOf(request.body));
     return json({});
   }
   if (method == "GET" && path == QLatin1String("/api/v1/profile/me")) {
@@ -92,6 +94,12 @@ LocalHttpServer::Response StandInAccountService::respond(const LocalHttpServer::
   }
   if (method == "HEAD" && path.startsWith(QLatin1String("/p/"))) {
     return LocalHttpServer::Response::json(objects_.contains(path.mid(3)) ? 200 : 403, {});
+  }
+  if (method == "GET" && path.startsWith(QLatin1String("/p/")) && objects_.contains(path.mid(3))) {
+    LocalHttpServer::Response response;
+    response.body = objects_.value(path.mid(3));
+    response.contentType = objectTypes_.value(path.mid(3));
+    return response;
   }
   return LocalHttpServer::Response::json(404, "{\"errors\":[\"Not found\"]}");
 }

@@ -25,6 +25,7 @@ namespace kelvo::test {
 //   GET  profile/me       the profile of `email`
 //   GET  views/mine       {"views": [...]} from `views`
 //   HEAD /p/<key>         200 when stored, 403 when absent
+//   GET  /p/<key>         the stored object with the type it was PUT with
 //
 // A test changes an answer with answer(): per path (as the server sees it,
 // "/api/v1/upload/start" or "/put/<key>"; "/put/" matches every PUT).
@@ -76,6 +77,7 @@ class StandInAccountService {
   LocalHttpServer server_;
   QHash<QString, Answer> answers_;
   QHash<QString, QByteArray> objects_;
+  QHash<QString, QByteArray> objectTypes_;
   QStringList completed_;
 };
 
