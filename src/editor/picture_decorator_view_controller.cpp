@@ -90,19 +90,13 @@ void ImageSocialEditorViewController::bindViewModel() {
   // 2, 3. The picture on the canvas once the view is on screen; saving
   // needs one.
   cancellables_.push_back(model.currentImageDataSubject.sink([this](const std::optional<QImage>& image) {
-    if (image && isReadyForLayout_) canvasView_->setImage(*image);
+    if (image && isReadyForLayout_) showPicture(*image);
     updateSaveButton();
   }));
   cancellables_.push_back(viewIsReadyForLayout_.sink([this](bool) {
     if (isReadyForLayout_) return;
     isReadyForLayout_ = true;
-    if (auto image = viewModel_->currentImageDataSubject.value()) {
-      canvasView_->setImage(*image);
-      // The shown picture's scale is known now: the radius preview follows.
-      if (auto setting = viewModel_->cornerRadiusSubject.value()) {
-        canvasView_->setImageCornerRadius(canvasView_->layoutCoeff() * setting->currentValue);
-      }
-    }
+    if (auto image = viewModel_->currentImageDataSubject.value()) showPicture(*image);
   }));
   cancellables_.push_back(model.isSavingSubject.sink([this](bool) { updateSaveButton(); }));
   // 4, 5. The size line.
@@ -139,6 +133,14 @@ void ImageSocialEditorViewController::bindSlider(CustomSliderView* view,
     (model->*set)(setting->minValue + int(std::floor(value * (setting->maxValue - setting->minValue))));
   }));
   cancellables_.push_back(view->valueEnteredPublisher.sink([model, set](int value) { (model->*set)(value); }));
+}
+
+void ImageSocialEditorViewController::showPicture(const QImage& image) {
+  canvasView_->setImage(image);
+  // The shown picture's scale is known now: the radius preview follows it.
+  if (auto setting = viewModel_->cornerRadiusSubject.value()) {
+    canvasView_->setImageCornerRadius(canvasView_->layoutCoeff() * setting->currentValue);
+  }
 }
 
 void ImageSocialEditorViewController::updateSaveButton() {

@@ -60,6 +60,7 @@ class ImageSocialEditorViewController final : public QWidget, public ImageSocial
   void bindViewModel();
   void bindSlider(CustomSliderView* view, CurrentValueSubject<std::optional<SliderSetting>>& subject,
                   void (ImageSocialEditorViewModel::*set)(int), bool previewsRadius);
+  void showPicture(const QImage& image);
   void showRenderedImage(const QImage& image);
   void updateSaveButton();
 

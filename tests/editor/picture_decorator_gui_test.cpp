@@ -237,6 +237,8 @@ TEST_F(PictureDecoratorTest, WindowShowsThePictureAndTheSlidersMoveTheSettings) 
   EXPECT_EQ(canvas->size(), QSize(500, 500));
   EXPECT_EQ(canvas->imageFrame(), QRect(0, 125, 500, 250));
   EXPECT_DOUBLE_EQ(canvas->layoutCoeff(), 0.25);
+  // The shown corners preview the saved radius at the shown scale.
+  EXPECT_DOUBLE_EQ(canvas->imageCornerRadius(), 50 * 0.25);
   EXPECT_EQ(controller.imageSizeLabel()->text(), QStringLiteral("Image size: 2000 x 1000"));
   EXPECT_TRUE(controller.saveUpdatedImageButton()->isEnabled());
 
@@ -261,6 +263,7 @@ TEST_F(PictureDecoratorTest, WindowShowsThePictureAndTheSlidersMoveTheSettings) 
   EXPECT_EQ(canvas->imageFrame(), QRect(200, 225, 100, 50));
   EXPECT_DOUBLE_EQ(canvas->layoutCoeff(), 1.0);
   EXPECT_EQ(radius->valueTextField()->text(), QStringLiteral("2"));
+  EXPECT_DOUBLE_EQ(canvas->imageCornerRadius(), 2.0);
   const QString text = path(QStringLiteral("notes.txt"));
   test::writeFile(text, "hello");
   EXPECT_FALSE(controller.canvasViewDidReceiveFile(QUrl::fromLocalFile(text)));
