@@ -1079,5 +1079,41 @@
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
+    <message id="filter_social_editor_error_cantSaveImage">
+        <source>The picture can't be saved to %1.</source>
+        <translation>The picture can't be saved to %1.</translation>
+    </message>
+    <message id="filter_social_editor_error_cantOpenImage">
+        <source>The file can't be opened as a picture.</source>
+        <translation>The file can't be opened as a picture.</translation>
+    </message>
+    <message id="filter_social_editor_error_noImageToSave">
+        <source>There is no picture to save. Open a picture first.</source>
+        <translation>There is no picture to save. Open a picture first.</translation>
+    </message>
+    <message id="filter_vc_image_size">
+        <source>Image size</source>
+        <translation>Image size</translation>
+    </message>
+    <message id="filter_vc_open_image">
+        <source>Open image</source>
+        <translation>Open image</translation>
+    </message>
+    <message id="filter_vc_save_image">
+        <source>Save image</source>
+        <translation>Save image</translation>
+    </message>
+    <message id="filter_slider_view_padding">
+        <source>Padding:</source>
+        <translation>Padding:</translation>
+    </message>
+    <message id="filter_slider_view_corner_radius">
+        <source>Corner radius:</source>
+        <translation>Corner radius:</translation>
+    </message>
+    <message id="filter_slider_view_shadow">
+        <source>Shadow:</source>
+        <translation>Shadow:</translation>
+    </message>
 </context>
 </TS>

@@ -4,6 +4,8 @@
 #include "app/auto_login.h"
 #include "app/dock_manager.h"
 #include "app/pending_sign_in.h"
+#include "core/picture_decorator_service.h"
+#include "core/service_keys.h"
 #include "core/url_query_items.h"
 #include "library/share_entry_registration.h"
 #include "library/shared_files_handler.h"
@@ -73,6 +75,12 @@ bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
 void AppDelegate::handleURLEvent(const QString& url) {
   if (!launched_) {
     urlsBeforeLaunch_ << url;
+    return;
+  }
+  // kelvo://decorator opens an empty picture decorator.
+  if (const auto parts = splitUrl(url);
+      parts && parts->scheme == QLatin1String("kelvo") && parts->host == QLatin1String("decorator")) {
+    Container::shared().resolve<PictureDecoratorService>(service_keys::pictureDecoratorService)->openDecorator();
     return;
   }
   handleCallbackURL(url, UserDefaults::standard());

@@ -7,6 +7,7 @@
 #include "cloud/services.h"
 #include "core/service_keys.h"
 #include "core/services.h"
+#include "editor/services.h"
 #include "hotkeys/services.h"
 #include "library/services.h"
 #include "onboarding/services.h"
@@ -24,6 +25,7 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   registerCloudServices(container, configuration);
   registerOnboardingServices(container);
   registerRecordingServices(container);
+  registerEditorServices(container);
 
   // Start-up: the login item, the Dock policy and the status item.
   container.registerFactory<AutoLoginService>(autoLoginService, [] { return std::make_shared<AutoLogin>(); });

@@ -4,6 +4,8 @@
 #include "cloud/integration_actions.h"
 #include "cloud/profile_updater.h"
 #include "cloud/public_link.h"
+#include "cloud/share_manager.h"
+#include "cloud/share_states_manager.h"
 #include "cloud/user_account_store.h"
 #include "core/service_configuration.h"
 #include "core/service_keys.h"
@@ -54,6 +56,12 @@ void registerCloudServices(Container& container, const ServiceConfiguration& con
     return std::make_shared<PelligActionsManager>(container.resolve<UserAccountStoreService>(userAccountStoreService),
                                                   ImageCache(), PelligActionsManager::builtInActions(host));
   });
+
+  // Sharing: the share states (loaded from their file at once) and the
+  // share manager.
+  container.registerFactory<ShareStatesService>(
+      shareStatesService, [&container] { return std::make_shared<ShareStatesManager>(container); });
+  container.registerFactory<ShareService>(shareService, [] { return std::make_shared<ShareManager>(); });
 }
 
 }  // namespace kelvo

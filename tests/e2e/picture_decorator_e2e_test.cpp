@@ -1,0 +1,104 @@
+// The picture decorator in the running program: a kelvo://decorator link,
+// handed over by a second start as a browser or the desktop would, opens an
+// empty decorator window, and every further link another one.
+#include "signed_in_kelvo.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using test::SignedInKelvo;
+
+// The ids of the windows named exactly `name`.
+QStringList windowsNamed(const QString& name) {
+  QProcess search;
+  search.start(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
+  if (!search.waitForFinished(10000)) return {};
+  return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The window's place on the screen.
+QRect windowGeometry(const QString& id) {
+  QProcess geometry;
+  geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+  if (!geometry.waitForFinished(10000)) return {};
+  const QString output = QString::fromUtf8(geometry.readAllStandardOutput());
+  const auto value = [&](const char* key) {
+    const auto match = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key))).match(output);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+  };
+  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+QStringList savedPictures(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("Screen Shot *.png")}, QDir::Files, QDir::Name);
+}
+
+TEST(PictureDecoratorE2ETest, LinkOpensAnEmptyDecoratorWindowEachTime) {
+  SignedInKelvo kelvo;
+  ASSERT_TRUE(kelvo.start(QStringLiteral("decoratorKey31415")));
+  const QString title = QStringLiteral("Pictures decorator");
+  ASSERT_TRUE(windowsNamed(title).isEmpty());
+
+  const QString socket = kelvo.path(QStringLiteral("runtime/kelvo.socket"));
+  ASSERT_TRUE(SingleInstance::send(socket, {QStringLiteral("kelvo://decorator")}, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
+  const QSize size = windowGeometry(windowsNamed(title).first()).size();
+  EXPECT_GE(size.width(), 700);
+  EXPECT_GE(size.height(), 800);
+
+  ASSERT_TRUE(SingleInstance::send(socket, {QStringLiteral("kelvo://decorator")}, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).size() == 2; }, 15000)) << kelvo.log().toStdString();
+  EXPECT_EQ(kelvo.program().state(), QProcess::Running);
+}
+
+TEST(PictureDecoratorE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptures) {
+  SignedInKelvo kelvo;
+  ASSERT_TRUE(kelvo.start(QStringLiteral("decoratorKey27182")));
+  const QString picture = kelvo.path(QStringLiteral("fixture.png"));
+  QImage fixture(1000, 500, QImage::Format_ARGB32);
+  fixture.fill(Qt::red);
+  ASSERT_TRUE(fixture.save(picture));
+  const QString title = QStringLiteral("Pictures decorator");
+  ASSERT_TRUE(SingleInstance::send(kelvo.path(QStringLiteral("runtime/kelvo.socket")),
+                                   {QStringLiteral("kelvo://decorator")}, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
+  const QRect window = windowGeometry(windowsNamed(title).first());
+  ASSERT_EQ(window.size(), QSize(700, 800));
+  const auto click = [&](int x, int y) {
+    return test::xdotool({QStringLiteral("mousemove"), QString::number(window.x() + x), QString::number(window.y() + y),
+                          QStringLiteral("click"), QStringLiteral("1")});
+  };
+
+  // "Open image:" at the bottom, then the file's path into the file dialog.
+  ASSERT_TRUE(click(350, 741));
+  QTest::qWait(1500);
+  // The dialog's file name field, over the decorator (the keyboard follows
+  // the pointer on the test desktop).
+  ASSERT_TRUE(click(338, 512));
+  ASSERT_TRUE(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), picture}));
+  ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+  QTest::qWait(1500);
+  // "Save image:" under it.
+  ASSERT_TRUE(click(350, 778));
+  const QString captures = kelvo.path(QStringLiteral("Pictures/Kelvo"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return savedPictures(captures).size() == 1; }, 15000)) << kelvo.log().toStdString();
+  QImage saved;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.load(QDir(captures).filePath(savedPictures(captures).first())); }, 5000));
+  // The standard decoration of a 1000 x 500 picture: a margin of 50.
+  EXPECT_EQ(saved.size(), QSize(1100, 600));
+  EXPECT_LT(qAlpha(saved.pixel(50, 50)), 128);
+  EXPECT_EQ(saved.pixel(550, 300), QColor(Qt::red).rgba());
+}
+
+}  // namespace
+}  // namespace kelvo
