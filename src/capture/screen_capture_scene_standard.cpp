@@ -253,7 +253,7 @@ class EmbeddedToolbarWindow final : public ToolWindowController {
  private:
   EmbeddedToolbarWindow(std::unique_ptr<QWidget> window, EmbeddedToolbarViewController* content)
       : ToolWindowController(std::move(window), content, systemScreenProvider(),
-                             [content] { return QRegion(content->rect()); }),
+                             [content] { return content->controlsShape(); }),
         content_(content) {}
   EmbeddedToolbarViewController* content_;
 };
