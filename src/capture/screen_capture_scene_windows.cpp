@@ -2,6 +2,7 @@
 
 #include "capture/screen_capture_scene_geometry.h"
 #include "capture/screenshot_taker.h"
+#include "capture/session_keyboard.h"
 #include "core/alerts_presenter.h"
 #include "core/annotation_colors_helper.h"
 #include "core/device_permission_service.h"
@@ -12,6 +13,8 @@
 #include "core/webcam_scene.h"
 #include "platform/logging/log.h"
 #include "platform/screen/display_space.h"
+
+#include <QWidget>
 
 namespace kelvo {
 
@@ -49,7 +52,12 @@ std::vector<std::pair<SceneWindowKind, ScreenCaptureSceneWindow*>> ScreenCapture
 
 void ScreenCaptureScene::restack() {
   std::vector<window_levels::LeveledWindow> stack;
-  for (const auto& [kind, window] : windows()) stack.push_back({window->window(), window->level()});
+  for (const auto& [kind, window] : windows()) {
+    stack.push_back({window->window(), window->level()});
+    // The toolbars' letters act while any of the session's windows has the
+    // keyboard.
+    if (QWidget* real = window->window()) SessionKeyboard::markWindow(*real);
+  }
   window_levels::restackWindows(stack);
 }
 

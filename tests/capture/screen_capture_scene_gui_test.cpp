@@ -4,10 +4,14 @@
 #include "capture/desktop_input.h"
 #include "capture/screen_capture_scene.h"
 #include "capture/screen_capture_scene_geometry.h"
+#include "capture/session_keyboard.h"
 #include "controls/annotations_floating_color_picker_view.h"
 #include "controls/annotations_floating_view.h"
 #include "core/annotation_colors_helper.h"
+#include "core/hot_key_settings_service.h"
 #include "core/hot_keys_controller.h"
+#include "core/input_settings.h"
+#include "core/service_keys.h"
 #include "editor/annotation_window.h"
 #include "platform/container/container.h"
 #include "platform/screen/screen_provider.h"
@@ -210,6 +214,53 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarsOfferTheFiveColoursAndTheDigitK
     const ModelColor wanted = colors[static_cast<std::size_t>(press.index)].color;
     EXPECT_TRUE(test::waitUntil([&] { return picker->selectedColor() == wanted; }, 3000));
     EXPECT_EQ(swatch->backgroundColor().rgb(), wanted.toColor().rgb());
+  }
+
+  ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
+  ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
+}
+
+TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarLettersActWhileTheOverlayHasTheKeyboardWithoutBeingGrabbed) {
+  test::PointerLock lock;
+  const QList<Screen> screens = screens_->screens();
+  ASSERT_FALSE(screens.isEmpty());
+  const Screen screen = screens[0];
+  const QRectF rect(screen.frame.x() + 300, screen.frame.y() + 300, 600, 360);
+  ScreenCaptureScene::Environment environment = ScreenCaptureScene::Environment::standard(container_);
+  SceneEditorWindowMakers editorWindows;
+  editorWindows.makeAnnotationWindowController = [this]() -> std::unique_ptr<AnnotationWindowController> {
+    return makeAnnotationWindowController(container_);
+  };
+  environment.windows = makeStandardSceneWindowFactory(container_, std::move(editorWindows));
+  auto scene = std::make_unique<ScreenCaptureScene>(container_, std::move(environment));
+  auto inputSettings = container_.resolve<InputSettingsService>(service_keys::inputSettingsService);
+  ASSERT_TRUE(inputSettings);
+  inputSettings->setCaptureModeType(CaptureModeType::screenshot);
+  // The shortcuts a first start writes: S, V and G for the modes.
+  container_.resolve<HotKeySettingsService>(service_keys::hotkeySettingsService)->writeInitialShortcuts();
+  scene->showSelection(rect, screen, QImage(), InitialImageMode::part);
+  ASSERT_TRUE(scene->hasSelectionController());
+  scene->changeState(ScreenCaptureState::selection);
+  ASSERT_NE(scene->toolbarWindowController(), nullptr);
+  ASSERT_NE(scene->annotationWindowController(), nullptr);
+  QWidget* overlay = scene->annotationWindowController()->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(scene->toolbarWindowController()->window()));
+  // The overlay takes the keyboard once it is shown.
+  ASSERT_TRUE(test::waitUntil([&] { return overlay->isActiveWindow(); }));
+
+  // The default mode letters S, V, G: left to other programs on the desktop.
+  ASSERT_GE(SessionKeyboard::combos().size(), 3);
+  for (const char* letter : {"s", "v", "g"}) {
+    EXPECT_EQ(test::grabByAnotherProgram(static_cast<quint32>(*letter), 0), 0) << letter;
+  }
+  const struct {
+    const char* key;
+    CaptureModeType mode;
+  } presses[] = {{"v", CaptureModeType::screencast}, {"g", CaptureModeType::gif}, {"s", CaptureModeType::screenshot}};
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.key);
+    ASSERT_TRUE(test::pressKey(QString::fromLatin1(press.key)));
+    EXPECT_TRUE(test::waitUntil([&] { return inputSettings->captureModeType() == press.mode; }, 3000));
   }
 
   ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
