@@ -218,6 +218,9 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarsOfferTheFiveColoursAndTheDigitK
 
   ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
   ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
+  // The session's windows go once the event loop comes round.
+  scene.reset();
+  QTest::qWait(50);
 }
 
 TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarLettersActWhileTheOverlayHasTheKeyboardWithoutBeingGrabbed) {
@@ -265,6 +268,9 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarLettersActWhileTheOverlayHasTheK
 
   ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
   ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
+  // The session's windows go once the event loop comes round.
+  scene.reset();
+  QTest::qWait(50);
 }
 
 }  // namespace
