@@ -2,6 +2,7 @@
 
 #include "capture/loading_button.h"
 #include "capture/mode_selection_button_type.h"
+#include "capture/session_keyboard.h"
 #include "capture/timer_view.h"
 #include "controls/main_thread_check.h"
 #include "core/hot_key.h"
@@ -27,6 +28,9 @@ constexpr int pauseButtonSide = 36;
 
 ToolbarHotKeyRegistrar systemToolbarHotKeyRegistrar() {
   return [](const KeyCombo& combo, std::function<void()> pressed) -> std::shared_ptr<void> {
+    // A plain letter stays with the session's windows: grabbed, it would be
+    // taken from every program on the desktop.
+    if (combo.carbonModifiers == 0) return SessionKeyboard::add(combo, std::move(pressed));
     return std::make_shared<HotKey>(combo, std::move(pressed));
   };
 }

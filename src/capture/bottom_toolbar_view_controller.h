@@ -19,13 +19,15 @@ class HotKeySettingsService;
 using ToolbarHotKeyRegistrar =
     std::function<std::shared_ptr<void>(const KeyCombo& combo, std::function<void()> pressed)>;
 
-// The registrar of the running program: the desktop's hot-key registry.
+// The registrar of the running program: the desktop's hot-key registry for
+// combinations with modifiers; plain keys act while a window of the capture
+// session has the keyboard (SessionKeyboard).
 ToolbarHotKeyRegistrar systemToolbarHotKeyRegistrar();
 
 // The horizontal capture toolbar in its own window under the selection:
 // annotation tools, shutter and pause in the middle, modes and inputs to the
-// right. While it is shown it holds single-key hot keys for the modes, the
-// camera and the microphone.
+// right. While it is shown it holds hot keys for the modes, the camera and
+// the microphone (by default single letters).
 class BottomToolbarViewController : public AnyToolbarViewController {
   Q_OBJECT
 

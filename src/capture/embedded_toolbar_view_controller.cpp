@@ -1,17 +1,27 @@
 #include "capture/embedded_toolbar_view_controller.h"
 
+#include "capture/input_selection_view.h"
 #include "capture/loading_button.h"
 #include "capture/timer_view.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QPainterPath>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kelvo {
 
 namespace {
 
-constexpr int stackGap = 15;
+// The stacks' own spacing between their controls.
 constexpr int stackSpacing = 8;
+
+// The size a control takes: its preferred one within its own limits.
+QSize takenSize(const QWidget* control) {
+  return control->sizeHint().expandedTo(control->minimumSize()).boundedTo(control->maximumSize());
+}
 
 }  // namespace
 
@@ -51,31 +61,87 @@ void EmbeddedToolbarViewController::setupLayout() {
   modeSelectionView()->setDelegate(this);
   colorsPickerView()->delegate = asPickerDelegate();
   setupRecordButtonShadow();
+  // The stacks grow and shrink as their controls show and hide (the inputs
+  // with the mode, the pause button while recording): the column is laid
+  // out again each time.
+  selectorStack_->installEventFilter(this);
+  buttonStack_->installEventFilter(this);
+  inputSelectionView()->installEventFilter(this);
   layoutControls();
 }
 
 void EmbeddedToolbarViewController::layoutControls() {
   if (!buttonStack_) return;
-  const QSize buttons = buttonStack_->sizeHint();
-  const int buttonsX = width() - 5 - buttons.width();
-  const int buttonsY = height() / 2 - 30 - buttons.height() / 2;
+  const QSize buttons = takenSize(buttonStack_);
+  const int buttonsX = width() - buttonsTrailingInset - buttons.width();
+  const int buttonsY = height() / 2 - buttonsAboveCentre - buttons.height() / 2;
   buttonStack_->setGeometry(buttonsX, buttonsY, buttons.width(), buttons.height());
   const int centreX = buttonsX + buttons.width() / 2;
 
-  const QSize selectors = selectorStack_->sizeHint();
+  const QSize selectors = takenSize(selectorStack_);
   selectorStack_->setGeometry(centreX - selectors.width() / 2, buttonsY - stackGap - selectors.height(),
                               selectors.width(), selectors.height());
 
   AnnotationsFloatingView* tools = annotationsView();
-  const QSize toolsSize = tools->sizeHint();
-  tools->setGeometry(width() - stackGap - toolsSize.width(), buttonsY + buttons.height() + stackGap, toolsSize.width(),
-                     toolsSize.height());
+  const QSize toolsSize = takenSize(tools);
+  tools->setGeometry(width() - toolsTrailingInset - toolsSize.width(), buttonsY + buttons.height() + stackGap,
+                     toolsSize.width(), toolsSize.height());
+}
 
+void EmbeddedToolbarViewController::scheduleLayout() {
+  if (isLayoutScheduled_) return;
+  isLayoutScheduled_ = true;
+  // After the stack's own layout has taken the change.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        isLayoutScheduled_ = false;
+        layoutControls();
+      },
+      Qt::QueuedConnection);
+}
+
+bool EmbeddedToolbarViewController::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == selectorStack_ || watched == buttonStack_ || watched == inputSelectionView()) &&
+      event->type() == QEvent::LayoutRequest) {
+    scheduleLayout();
+  }
+  return AnyToolbarViewController::eventFilter(watched, event);
 }
 
 void EmbeddedToolbarViewController::resizeEvent(QResizeEvent* event) {
   AnyToolbarViewController::resizeEvent(event);
   layoutControls();
+}
+
+void EmbeddedToolbarViewController::selectMode(CaptureModeType mode) {
+  AnyToolbarViewController::selectMode(mode);
+  layoutControls();
+}
+
+QRegion EmbeddedToolbarViewController::controlsShape() const {
+  auto* self = const_cast<EmbeddedToolbarViewController*>(this);
+  QPainterPath shapes;
+  const auto frameOf = [self](const QWidget* control) {
+    return QRectF(QPointF(control->mapTo(self, QPoint(0, 0))), QSizeF(control->size()));
+  };
+  const auto addRounded = [&](const QWidget* control) {
+    if (!control || !control->isVisibleTo(self)) return;
+    const QRectF frame = frameOf(control);
+    const double radius = std::min(frame.width(), frame.height()) / 2.0;
+    shapes.addRoundedRect(frame, radius, radius);
+  };
+  InputSelectionView* inputs = self->inputSelectionView();
+  addRounded(inputs->cameraDropdownButton());
+  addRounded(inputs->microphoneDropdownButton());
+  addRounded(self->modeSelectionView());
+  // The shutter with its shadow; the countdown lies over it.
+  LoadingButton* shutter = self->recordButton();
+  if (shutter->isVisibleTo(self)) shapes.addEllipse(frameOf(shutter).adjusted(-2, -2, 2, 2));
+  addRounded(self->pauseResumeButton());
+  addRounded(self->annotationsView());
+  shapes.setFillRule(Qt::WindingFill);
+  return QRegion(shapes.simplified().toFillPolygon().toPolygon());
 }
 
 QRectF EmbeddedToolbarViewController::colorsPickerFrame() const {
@@ -92,9 +158,9 @@ void EmbeddedToolbarViewController::showRecordingState() {
   layoutControls();
   QWidget* toolbarWindow = window();
   if (!toolbarWindow || toolbarWindow == this) return;
-  const QRectF current = screens().coordinates().x11ToGlobal(QRectF(toolbarWindow->geometry()));
-  const QRectF grown(current.x(), current.y(), current.width(), recordingHeight);
-  toolbarWindow->setGeometry(screens().coordinates().globalToX11Pixels(grown));
+  // A new content size: the window keeps its width and its top left corner.
+  const QRect current = toolbarWindow->geometry();
+  toolbarWindow->setGeometry(current.x(), current.y(), current.width(), static_cast<int>(recordingHeight));
 }
 
 }  // namespace kelvo

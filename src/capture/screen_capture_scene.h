@@ -309,6 +309,7 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
   void setUpWebcam();
   void applyAnnotationMode(bool wasEnabled);
   void captureAnnotationBackground();
+  void showAnnotationBackground(const QImage& image);
   void handleOCRButton();
   void updateWindowLevels();
   void restack();

@@ -85,6 +85,14 @@ class SceneSelectionWindow final : public ScreenCaptureSceneSelectionWindow, pub
   }
   void removeFrozenImage() override { view().removeImageView(); }
   std::optional<InitialImageMode> initialImageMode() const override { return view().initialImageMode(); }
+  QImage pictureOf(const QRectF& rect) const override {
+    // Without a backdrop (a compositor runs) or with the area cut out, the
+    // live screen shows there, not the window.
+    if (!view().hasBackdrop() || selectionWindow().cutsOutSelection()) return {};
+    const QRect area = view().toQt(convertFromScreen(rect)).toAlignedRect().intersected(view().rect());
+    if (area.isEmpty()) return {};
+    return view().grab(area).toImage();
+  }
 
   // SelectionDelegate
   void selectionMouseDown() override {}
@@ -245,7 +253,7 @@ class EmbeddedToolbarWindow final : public ToolWindowController {
  private:
   EmbeddedToolbarWindow(std::unique_ptr<QWidget> window, EmbeddedToolbarViewController* content)
       : ToolWindowController(std::move(window), content, systemScreenProvider(),
-                             [content] { return QRegion(content->rect()); }),
+                             [content] { return content->controlsShape(); }),
         content_(content) {}
   EmbeddedToolbarViewController* content_;
 };

@@ -83,6 +83,14 @@ class ScreenCaptureSceneSelectionWindow : public ScreenCaptureSceneWindow {
   virtual void removeFrozenImage() = 0;
   // What the shown image covers; none while the view has no image mode.
   virtual std::optional<InitialImageMode> initialImageMode() const { return std::nullopt; }
+  // The window's own picture of `rect` (global coordinates), in device
+  // pixels: what it shows there with none of the session's other windows
+  // over it. A null image where the window lets the live screen show
+  // through instead (a compositor runs, or the recorded area is cut out).
+  virtual QImage pictureOf(const QRectF& rect) const {
+    (void)rect;
+    return {};
+  }
 };
 
 // What the selection view reports to the scene.

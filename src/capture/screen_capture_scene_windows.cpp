@@ -1,6 +1,8 @@
 #include "capture/screen_capture_scene.h"
 
 #include "capture/screen_capture_scene_geometry.h"
+#include "capture/screenshot_taker.h"
+#include "capture/session_keyboard.h"
 #include "core/alerts_presenter.h"
 #include "core/annotation_colors_helper.h"
 #include "core/device_permission_service.h"
@@ -11,6 +13,8 @@
 #include "core/webcam_scene.h"
 #include "platform/logging/log.h"
 #include "platform/screen/display_space.h"
+
+#include <QWidget>
 
 namespace kelvo {
 
@@ -48,7 +52,12 @@ std::vector<std::pair<SceneWindowKind, ScreenCaptureSceneWindow*>> ScreenCapture
 
 void ScreenCaptureScene::restack() {
   std::vector<window_levels::LeveledWindow> stack;
-  for (const auto& [kind, window] : windows()) stack.push_back({window->window(), window->level()});
+  for (const auto& [kind, window] : windows()) {
+    stack.push_back({window->window(), window->level()});
+    // The toolbars' letters act while any of the session's windows has the
+    // keyboard.
+    if (QWidget* real = window->window()) SessionKeyboard::markWindow(*real);
+  }
   window_levels::restackWindows(stack);
 }
 
@@ -225,15 +234,36 @@ void ScreenCaptureScene::captureAnnotationBackground() {
   };
   const CaptureResult<ScreenshotInput> input = screenshotFrame();
   if (!input) return fail(input.errorDescription());
+  // The selection window's own picture of the area, where it shows one: a
+  // grab of the screen would take in the size control, the text button and
+  // whatever other tool window lies over the selection, and the overlay
+  // would show them in every copy.
+  if (selectionController_) {
+    const QImage picture = selectionController_->pictureOf(input.value().originalFrame);
+    if (!picture.isNull()) {
+      std::optional<QImage> scaled = ScreenshotTaker::downscaledImage(picture, input.value().scale);
+      if (!scaled) return fail(QStringLiteral("The selection's picture can't be scaled"));
+      // In points, like a grab's image: the rectangle's size, divided by
+      // the factor when the pixels were.
+      const QSizeF points =
+          input.value().scale >= 2 ? input.value().originalFrame.size() / input.value().scale : input.value().originalFrame.size();
+      if (points.width() > 0) scaled->setDevicePixelRatio(scaled->width() / points.width());
+      return showAnnotationBackground(*scaled);
+    }
+  }
   if (!environment_.captureAreaImage) return;
   environment_.captureAreaImage(input.value(), [alive = std::weak_ptr<int>(lifetime_), this,
                                                 fail](CaptureResult<ScreenshotData> result) {
     if (!alive.lock()) return;
     if (!result) return fail(result.errorDescription());
-    if (!annotationWindowController_) return;
-    annotationWindowController_->showImage(result.value().image);
-    if (!settings_->solidColorForObfuscateTool()) annotationWindowController_->publishBackgroundImage(result.value().image);
+    showAnnotationBackground(result.value().image);
   });
+}
+
+void ScreenCaptureScene::showAnnotationBackground(const QImage& image) {
+  if (!annotationWindowController_) return;
+  annotationWindowController_->showImage(image);
+  if (!settings_->solidColorForObfuscateTool()) annotationWindowController_->publishBackgroundImage(image);
 }
 
 // ---------------------------------------------------------------- capture

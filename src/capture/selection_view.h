@@ -116,6 +116,7 @@ class SelectionView final : public QWidget {
   // The picture under the view where nothing else is drawn: the screen as it
   // was when the window appeared, for desktops without a compositor.
   void setBackdrop(const QImage& backdrop);
+  bool hasBackdrop() const { return !backdrop_.isNull(); }
 
   // Between the view's y-up coordinates and Qt's y-down ones.
   QPointF toQt(QPointF point) const { return {point.x(), height() - point.y()}; }

@@ -5,6 +5,7 @@
 #include "capture/mode_selection_view.h"
 #include "capture/painter_warnings.h"
 #include "capture/screen_capture_scene_frames_manager.h"
+#include "capture/session_keyboard.h"
 #include "capture/timer_view.h"
 #include "capture/toolbar_window_controller.h"
 #include "controls/annotations_button.h"
@@ -14,8 +15,10 @@
 #include "core/service_keys.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/screen/keyboard_focus.h"
 #include "platform/screen/screen_provider.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -348,13 +351,42 @@ TEST_F(CaptureToolbarTest, HotKeysFollowTheStoredShortcutsAndThrottleOnlyTheInpu
   EXPECT_EQ(toolbar_->hotKeyCount(), 0u);
 }
 
-TEST_F(CaptureToolbarTest, RealKeysOnTheDesktopReachTheSceneWhileTheToolbarIsShown) {
+// A window that takes the keyboard and counts the keys that reach it.
+class KeyWindow final : public QWidget {
+ public:
+  explicit KeyWindow(const QRect& geometry) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    setGeometry(geometry);
+  }
+  QStringList typed;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { typed << event->text(); }
+};
+
+TEST_F(CaptureToolbarTest, RealLettersReachTheSceneWhileASessionWindowHasTheKeyboardAndAreNeverGrabbed) {
+  shortcuts_->combos.insert_or_assign(ShortcutKey::microphoneToggle, KeyCombo(40, 256 | 512));  // ⌘⇧K
   windowController_ = makeToolbarWindowController(container_, systemToolbarHotKeyRegistrar(), screens_);
   toolbar_ = windowController_->contentViewController();
   toolbar_->setModesDelegate(scene_);
   showUnder(QRectF(400, 500, 800, 300));
   ASSERT_EQ(toolbar_->hotKeyCount(), 5u);
 
+  // The plain letters stay free for other programs; a combination with
+  // modifiers is a hot key of the desktop's.
+  for (const char* letter : {"s", "v", "g", "w"}) {
+    EXPECT_EQ(test::grabByAnotherProgram(static_cast<quint32>(*letter), 0), 0) << letter << " is not grabbed";
+  }
+  EXPECT_EQ(test::grabByAnotherProgram('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT), 10) << "Control-Shift-K is";
+
+  // A window of the session (the overlay, here a stand-in) has the
+  // keyboard: the letters reach the toolbar, not the window.
+  KeyWindow sessionWindow(QRect(100, 100, 200, 150));
+  SessionKeyboard::markWindow(sessionWindow);
+  sessionWindow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sessionWindow));
+  ASSERT_TRUE(keyboard_focus::take(sessionWindow));
+  ASSERT_TRUE(test::waitUntil([&] { return sessionWindow.isActiveWindow(); }));
   ASSERT_TRUE(test::pressKey(QStringLiteral("s")));
   ASSERT_TRUE(test::pressKey(QStringLiteral("g")));
   ASSERT_TRUE(test::waitUntil([&] { return scene_->calls == QStringList({"mode screenshot", "mode gif"}); }));
@@ -363,11 +395,28 @@ TEST_F(CaptureToolbarTest, RealKeysOnTheDesktopReachTheSceneWhileTheToolbarIsSho
   ASSERT_TRUE(test::waitUntil([&] { return scene_->calls.size() == 3; }));
   QTest::qWait(100);
   EXPECT_EQ(scene_->calls, QStringList({"mode screenshot", "mode gif", "toggle video"}));
+  ASSERT_TRUE(test::pressKey(QStringLiteral("x")));
+  ASSERT_TRUE(test::waitUntil([&] { return sessionWindow.typed == QStringList({"x"}); }))
+      << "a letter the toolbar does not hold goes on to the window";
+
+  // With the keyboard in a window that is not the session's, S is typed
+  // there.
+  KeyWindow otherWindow(QRect(400, 100, 200, 150));
+  otherWindow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&otherWindow));
+  ASSERT_TRUE(keyboard_focus::take(otherWindow));
+  ASSERT_TRUE(test::waitUntil([&] { return otherWindow.isActiveWindow(); }));
+  ASSERT_TRUE(test::pressKey(QStringLiteral("s")));
+  ASSERT_TRUE(test::waitUntil([&] { return otherWindow.typed == QStringList({"s"}); }));
+  EXPECT_EQ(scene_->calls.size(), 3);
 
   // Closed, the toolbar holds no keys: S goes to whoever has the focus.
   windowController_->close();
+  EXPECT_TRUE(SessionKeyboard::combos().isEmpty());
+  ASSERT_TRUE(keyboard_focus::take(sessionWindow));
+  ASSERT_TRUE(test::waitUntil([&] { return sessionWindow.isActiveWindow(); }));
   ASSERT_TRUE(test::pressKey(QStringLiteral("s")));
-  QTest::qWait(300);
+  ASSERT_TRUE(test::waitUntil([&] { return sessionWindow.typed == QStringList({"x", "s"}); }));
   EXPECT_EQ(scene_->calls.size(), 3);
 }
 

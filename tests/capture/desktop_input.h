@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -142,6 +145,34 @@ inline QColor rootPixel(QPoint root) {
 inline bool near(const QColor& a, const QColor& b, int tolerance) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
          std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// What another program gets when it grabs the key (a keysym) with the
+// modifiers on the root window: 0 when the grab is granted (and released
+// again), 10 (BadAccess) when a client holds it already.
+inline int grabByAnotherProgram(quint32 keysym, quint16 modifiers) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) {
+    xcb_disconnect(connection);
+    return -1;
+  }
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+  const xcb_keycode_t code = codes ? codes[0] : 0;
+  std::free(codes);
+  xcb_key_symbols_free(symbols);
+  int status = -1;
+  if (code != 0) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_grab_key_checked(connection, 0, screen->root, modifiers, code, XCB_GRAB_MODE_ASYNC,
+                                         XCB_GRAB_MODE_ASYNC));
+    status = error ? error->error_code : 0;
+    std::free(error);
+  }
+  // Disconnecting releases a grab that was granted.
+  xcb_disconnect(connection);
+  return status;
 }
 
 }  // namespace kelvo::test

@@ -2,12 +2,18 @@
 // selection and its tool windows stand, and that Escape ends the session.
 #include "app/service_catalogue.h"
 #include "capture/desktop_input.h"
+#include "capture/loading_button.h"
 #include "capture/screen_capture_scene.h"
 #include "capture/screen_capture_scene_geometry.h"
+#include "capture/session_keyboard.h"
 #include "controls/annotations_floating_color_picker_view.h"
 #include "controls/annotations_floating_view.h"
 #include "core/annotation_colors_helper.h"
+#include "core/hot_key_settings_service.h"
 #include "core/hot_keys_controller.h"
+#include "core/input_settings.h"
+#include "core/service_keys.h"
+#include "editor/annotation_view_controller.h"
 #include "editor/annotation_window.h"
 #include "platform/container/container.h"
 #include "platform/screen/screen_provider.h"
@@ -214,6 +220,120 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarsOfferTheFiveColoursAndTheDigitK
 
   ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
   ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
+  // The session's windows go once the event loop comes round.
+  scene.reset();
+  QTest::qWait(50);
+}
+
+TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarLettersActWhileTheOverlayHasTheKeyboardWithoutBeingGrabbed) {
+  test::PointerLock lock;
+  const QList<Screen> screens = screens_->screens();
+  ASSERT_FALSE(screens.isEmpty());
+  const Screen screen = screens[0];
+  const QRectF rect(screen.frame.x() + 300, screen.frame.y() + 300, 600, 360);
+  ScreenCaptureScene::Environment environment = ScreenCaptureScene::Environment::standard(container_);
+  SceneEditorWindowMakers editorWindows;
+  editorWindows.makeAnnotationWindowController = [this]() -> std::unique_ptr<AnnotationWindowController> {
+    return makeAnnotationWindowController(container_);
+  };
+  environment.windows = makeStandardSceneWindowFactory(container_, std::move(editorWindows));
+  auto scene = std::make_unique<ScreenCaptureScene>(container_, std::move(environment));
+  auto inputSettings = container_.resolve<InputSettingsService>(service_keys::inputSettingsService);
+  ASSERT_TRUE(inputSettings);
+  inputSettings->setCaptureModeType(CaptureModeType::screenshot);
+  // The shortcuts a first start writes: S, V and G for the modes.
+  container_.resolve<HotKeySettingsService>(service_keys::hotkeySettingsService)->writeInitialShortcuts();
+  scene->showSelection(rect, screen, QImage(), InitialImageMode::part);
+  ASSERT_TRUE(scene->hasSelectionController());
+  scene->changeState(ScreenCaptureState::selection);
+  ASSERT_NE(scene->toolbarWindowController(), nullptr);
+  ASSERT_NE(scene->annotationWindowController(), nullptr);
+  QWidget* overlay = scene->annotationWindowController()->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(scene->toolbarWindowController()->window()));
+  // The overlay takes the keyboard once it is shown.
+  ASSERT_TRUE(test::waitUntil([&] { return overlay->isActiveWindow(); }));
+
+  // The default mode letters S, V, G: left to other programs on the desktop.
+  ASSERT_GE(SessionKeyboard::combos().size(), 3);
+  for (const char* letter : {"s", "v", "g"}) {
+    EXPECT_EQ(test::grabByAnotherProgram(static_cast<quint32>(*letter), 0), 0) << letter;
+  }
+  const struct {
+    const char* key;
+    CaptureModeType mode;
+  } presses[] = {{"v", CaptureModeType::screencast}, {"g", CaptureModeType::gif}, {"s", CaptureModeType::screenshot}};
+  for (const auto& press : presses) {
+    SCOPED_TRACE(press.key);
+    ASSERT_TRUE(test::pressKey(QString::fromLatin1(press.key)));
+    EXPECT_TRUE(test::waitUntil([&] { return inputSettings->captureModeType() == press.mode; }, 3000));
+  }
+
+  ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
+  ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
+  // The session's windows go once the event loop comes round.
+  scene.reset();
+  QTest::qWait(50);
+}
+
+TEST_F(ScreenCaptureSceneDesktopTest, AnnotatingStartsOverTheCapturedPixelsWithoutTheToolWindowsOnThem) {
+  test::PointerLock lock;
+  const QList<Screen> screens = screens_->screens();
+  ASSERT_FALSE(screens.isEmpty());
+  const Screen screen = screens[0];
+  // A window of four colours fills the screen before the session starts.
+  test::PatternWindow pattern(x11(screen.frame));
+  ASSERT_TRUE(pattern.showAndWait());
+  ScreenCaptureScene::Environment environment = ScreenCaptureScene::Environment::standard(container_);
+  SceneEditorWindowMakers editorWindows;
+  editorWindows.makeAnnotationWindowController = [this]() -> std::unique_ptr<AnnotationWindowController> {
+    return makeAnnotationWindowController(container_);
+  };
+  environment.windows = makeStandardSceneWindowFactory(container_, std::move(editorWindows));
+  auto scene = std::make_unique<ScreenCaptureScene>(container_, std::move(environment));
+  container_.resolve<InputSettingsService>(service_keys::inputSettingsService)->setCaptureModeType(CaptureModeType::screenshot);
+  // The whole screen: the vertical toolbar stands inside the selection, the
+  // size control and the text button in its corners.
+  scene->showSelection(screen.frame, screen, QImage(), InitialImageMode::part);
+  ASSERT_TRUE(scene->hasSelectionController());
+  scene->changeState(ScreenCaptureState::selection);
+  ASSERT_NE(scene->annotationWindowController(), nullptr);
+  ASSERT_NE(scene->embeddedToolbarWindowController(), nullptr);
+  ASSERT_NE(scene->sizeControlWindowController(), nullptr);
+  ASSERT_NE(scene->ocrToolbarWindowController(), nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return !scene->embeddedToolbarWindowController()->isHidden(); }));
+  const struct {
+    const char* name;
+    QWidget* window;
+  } tools[] = {{"vertical toolbar", scene->embeddedToolbarWindowController()->window()},
+               {"size control", scene->sizeControlWindowController()->window()},
+               {"text button", scene->ocrToolbarWindowController()->window()}};
+  for (const auto& tool : tools) ASSERT_TRUE(QTest::qWaitForWindowExposed(tool.window)) << tool.name;
+  QTest::qWait(400);  // the fades settle
+
+  scene->selectAnnotationMode(AnnotationMode::rectangle);
+  auto* overlay = scene->annotationWindowController()->window()->findChild<AnnotationViewController*>();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return overlay->showsImage(); }));
+  const QImage background = overlay->image();
+  const QRect area = x11(screen.frame);
+  ASSERT_EQ(background.size(), area.size());
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.name);
+    // The middle of each of the tool window's controls, where they show.
+    const QRect frame = tool.window->geometry();
+    const QPoint probe = tool.window == tools[0].window
+                             ? scene->embeddedToolbarWindowController()->window()->findChild<LoadingButton*>()->mapToGlobal(QPoint(30, 30))
+                             : frame.center();
+    ASSERT_NE(test::rootPixel(probe).rgb(), pattern.colorAt(pattern.mapFromGlobal(probe)).rgb()) << "the control shows on screen";
+    const QPoint inImage = probe - area.topLeft();
+    EXPECT_EQ(background.pixelColor(inImage).rgb(), pattern.colorAt(pattern.mapFromGlobal(probe)).rgb())
+        << "the overlay starts from the pixels under the control";
+  }
+
+  ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
+  ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
+  scene.reset();
+  QTest::qWait(50);
 }
 
 }  // namespace

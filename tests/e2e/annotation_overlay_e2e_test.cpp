@@ -161,6 +161,21 @@ TEST_F(AnnotationOverlayE2ETest, ToolKeysAndDigitsDrawARectangleAndAnArrowThatTh
   for (const QPoint untouched : {QPoint(100, 100), QPoint(300, 60), QPoint(30, 280)}) {
     EXPECT_TRUE(near(copied.pixelColor(untouched), kGrey, 8)) << untouched.x() << "," << untouched.y();
   }
+  // The size control (top right) and the text button (bottom right) lay
+  // over the selection when annotating began: neither is in the copy.
+  const struct {
+    const char* name;
+    QRect area;
+  } toolWindows[] = {{"size control", QRect(367, 5, 28, 28)}, {"text button", QRect(366, 266, 27, 27)}};
+  for (const auto& tool : toolWindows) {
+    int off = 0;
+    for (int y = tool.area.top(); y <= tool.area.bottom(); ++y) {
+      for (int x = tool.area.left(); x <= tool.area.right(); ++x) {
+        if (!near(copied.pixelColor(x, y), kGrey, 8)) ++off;
+      }
+    }
+    EXPECT_EQ(off, 0) << tool.name << ": pixels that are not the captured grey";
+  }
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
 

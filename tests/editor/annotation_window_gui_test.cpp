@@ -264,6 +264,31 @@ TEST_F(AnnotationWindowTest, TurnsClickThroughWhenARecordingOrItsCountdownStarts
   ASSERT_TRUE(test::waitUntil([&] { return underneath.presses == 1; }));
 }
 
+TEST_F(AnnotationWindowTest, TheCountdownAloneLetsThePointerThroughToTheWindowBelowAndKeepsTheDrawing) {
+  setAnnotating(true);
+  controller_->showImage(screenPixels(selection_));
+  QTest::qWait(150);
+  const QPoint origin = selection_.topLeft();
+  const auto orangeAt = [&](QPoint local) {
+    return test::near(screenPixels(selection_).pixelColor(local), ModelColor::orange.toColor(), 8);
+  };
+  ASSERT_TRUE(test::drag(origin + QPoint(60, 100), origin + QPoint(340, 100)));
+  ASSERT_TRUE(test::waitUntil([&] { return orangeAt(QPoint(200, 100)); }));
+
+  // The countdown before a recording starts; the recording itself has not.
+  PressCounter underneath(pattern_.get());
+  PressCounter overlay(content()->annotationsParts().canvasView());
+  controller_->timerBeforeRecordingDidStart(3);
+  QTest::qWait(150);
+  EXPECT_TRUE(window()->ignoresMouseEvents());
+  ASSERT_TRUE(test::click(origin + QPoint(200, 200)));
+  ASSERT_TRUE(test::waitUntil([&] { return underneath.presses == 1; })) << "the press reaches the window below";
+  ASSERT_TRUE(test::click(origin + QPoint(200, 100)));
+  ASSERT_TRUE(test::waitUntil([&] { return underneath.presses == 2; })) << "also where the arrow is drawn";
+  EXPECT_EQ(overlay.presses, 0);
+  EXPECT_TRUE(orangeAt(QPoint(200, 100))) << "the drawing stays on screen for the recording";
+}
+
 // The capture scene with this build's annotation and undo/redo windows.
 class AnnotationWindowSceneTest : public test::ScreenCaptureSceneTest {
  protected:
