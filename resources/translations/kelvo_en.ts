@@ -1079,5 +1079,45 @@
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
+    <message id="ie_sourcehandler_error_cantGetBitmap">
+        <source>The image file can't be read</source>
+        <translation>The image file can't be read</translation>
+    </message>
+    <message id="ie_sourcehandler_error_cantGetImageFromData">
+        <source>The file is not an image the editor can open</source>
+        <translation>The file is not an image the editor can open</translation>
+    </message>
+    <message id="ie_sourcehandler_error_cantCreateCGImage">
+        <source>The image has no pixels to edit</source>
+        <translation>The image has no pixels to edit</translation>
+    </message>
+    <message id="ie_windowsizeerror_cantGetCurrentScreen">
+        <source>No screen was found for the editor window</source>
+        <translation>No screen was found for the editor window</translation>
+    </message>
+    <message id="ie_windowsizeerror_cantGetCGImage">
+        <source>The image has no pixels to size the editor window by</source>
+        <translation>The image has no pixels to size the editor window by</translation>
+    </message>
+    <message id="imageeditor_vc_closeWindow">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="imageeditor_vc_error_cantGetWindowScreen">
+        <source>The editor window is on no screen</source>
+        <translation>The editor window is on no screen</translation>
+    </message>
+    <message id="imageeditor_vc_error_cantGetImagePixelsSize">
+        <source>The new image has no pixels</source>
+        <translation>The new image has no pixels</translation>
+    </message>
+    <message id="ime_error_cantCopyCapturedWindow">
+        <source>The edited image could not be saved into the capture folder</source>
+        <translation>The edited image could not be saved into the capture folder</translation>
+    </message>
+    <message id="ime_dm_error_cantSaveDraggedImage_format">
+        <source>The dragged image could not be saved: %1</source>
+        <translation>The dragged image could not be saved: %1</translation>
+    </message>
 </context>
 </TS>

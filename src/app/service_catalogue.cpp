@@ -7,6 +7,7 @@
 #include "cloud/services.h"
 #include "core/service_keys.h"
 #include "core/services.h"
+#include "editor/services.h"
 #include "hotkeys/services.h"
 #include "library/services.h"
 #include "onboarding/services.h"
@@ -21,6 +22,7 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   registerLibraryServices(container);
   registerHotKeysServices(container, [&container] { return makeFullScreenshotTaker(container); });
   registerCaptureServices(container);
+  registerEditorServices(container);
   registerCloudServices(container, configuration);
   registerOnboardingServices(container);
   registerRecordingServices(container);
