@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -26,8 +27,8 @@ ImageEditorBarView::ImageEditorBarView(std::shared_ptr<SettingsService> settings
     if (delegate) delegate->barClosePressed();
   });
   auto* handle = new QLabel(this);
-  QColor grey = AssetCatalogue::color(QStringLiteral("kelvo_grey_color"));
-  if (!grey.isValid()) grey = Qt::darkGray;
+  // Light on the bar's dark pill.
+  const QColor grey(Qt::lightGray);
   const QIcon dragImage = AssetCatalogue::image(QStringLiteral("drag_drop_icon"));
   if (!dragImage.isNull()) handle->setPixmap(tinted(dragImage, grey).pixmap(QSize(buttonSide, buttonSide)));
   handle->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -78,14 +79,26 @@ ButtonWithImageInsets* ImageEditorBarView::makeButton(const QString& imageName, 
 }
 
 void ImageEditorBarView::layoutViews() {
-  closeButton_->setGeometry(0, (height() - buttonSide) / 2, buttonSide, buttonSide);
-  dragDropImageView_->setGeometry(width() - buttonSide, (height() - buttonSide) / 2, buttonSide, buttonSide);
+  // Inside the pill's round ends.
+  closeButton_->setGeometry(5, (height() - buttonSide) / 2, buttonSide, buttonSide);
+  dragDropImageView_->setGeometry(width() - 5 - buttonSide, (height() - buttonSide) / 2, buttonSide, buttonSide);
   const auto centre = [this](QWidget* view) {
     view->adjustSize();
     view->move((width() - view->width()) / 2, (height() - view->height()) / 2);
   };
   if (centeredControlsView_) centre(centeredControlsView_);
   if (anotherContentView_) centre(anotherContentView_);
+}
+
+void ImageEditorBarView::paintEvent(QPaintEvent*) {
+  // A dark pill, so the buttons read on any background.
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor grey(0x2c, 0x2c, 0x2e);
+  grey.setAlphaF(0.85f);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(grey);
+  painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
 }
 
 void ImageEditorBarView::resizeEvent(QResizeEvent* event) {
@@ -123,6 +136,11 @@ ImageEditorBarWindow::ImageEditorBarWindow(QWidget* editorWindow)
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowTitle(QStringLiteral("Kelvo bar"));
+}
+
+void ImageEditorBarWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  setMask(roundedRegion(rect(), height() / 2.0));
 }
 
 QRect ImageEditorBarWindowManager::barFrame(const QRect& editorFrame) {

@@ -52,6 +52,7 @@ class ImageEditorBarView final : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   ButtonWithImageInsets* makeButton(const QString& imageName, const QColor& tint, QWidget* parent);
@@ -74,6 +75,9 @@ class ImageEditorBarWindow final : public QWidget {
 
  public:
   explicit ImageEditorBarWindow(QWidget* editorWindow);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 };
 
 // The one bar above the key editor: shown when an editor becomes key, gone

@@ -152,6 +152,7 @@ Outcome<AssembledEditor, ImageEditorError> ImageEditorSceneAssembler::assemble(c
   viewController->setViewModel(std::make_unique<ImageEditorViewModel>(picture.data, picture.image, input.imageEditorMode,
                                                                       input.imageEditorOptions, container));
   controller->setContentViewController(std::move(viewController));
+  if (!settings || settings->pinnedWindowCornerRadius()) controller->window()->setCornerRadius(20.0);
   return AssembledEditor{std::move(controller), windowSize};
 }
 

@@ -7,9 +7,17 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWindow>
 
 namespace kelvo {
+
+QRegion roundedRegion(const QRect& rect, qreal radius) {
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect), radius, radius);
+  return QRegion(path.toFillPolygon().toPolygon());
+}
 
 ImageEditorWindow::ImageEditorWindow(const QSize& contentSize) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setAttribute(Qt::WA_TranslucentBackground);
@@ -58,8 +66,22 @@ void ImageEditorWindow::changeEvent(QEvent* event) {
   else delegate->windowDidResignKey(this);
 }
 
+void ImageEditorWindow::setCornerRadius(qreal radius) {
+  cornerRadius_ = radius;
+  updateShape();
+}
+
+void ImageEditorWindow::updateShape() {
+  if (cornerRadius_ <= 0) {
+    clearMask();
+    return;
+  }
+  setMask(roundedRegion(rect(), cornerRadius_));
+}
+
 void ImageEditorWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  updateShape();
   if (delegate) delegate->windowDidResize(this);
 }
 

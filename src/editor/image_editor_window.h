@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRegion>
 #include <QSizeF>
 #include <QWidget>
 
@@ -9,6 +10,9 @@
 #include <optional>
 
 namespace kelvo {
+
+// The rectangle with its corners rounded, as a window shape.
+QRegion roundedRegion(const QRect& rect, qreal radius);
 
 class ImageEditorViewController;
 class ImageEditorWindow;
@@ -53,6 +57,10 @@ class ImageEditorWindow final : public QWidget {
   QSizeF aspectRatio() const { return aspectRatio_; }
   void setAspectRatio(const QSizeF& ratio) { aspectRatio_ = ratio; }
 
+  // Rounded corners: the window's shape is cut to them, so they show what
+  // lies behind also without a compositor.
+  void setCornerRadius(qreal radius);
+
   // Whether it is the key window (has the keyboard focus).
   bool isKeyWindow() const { return isActiveWindow(); }
   // Takes the keyboard focus and tells the delegate.
@@ -76,7 +84,10 @@ class ImageEditorWindow final : public QWidget {
  private:
   void endManualDrag();
 
+  void updateShape();
+
   int level_ = normalLevel;
+  qreal cornerRadius_ = 0;
   QSizeF aspectRatio_;
   bool wasKey_ = false;
   QList<QPointer<QWidget>> childWindows_;
