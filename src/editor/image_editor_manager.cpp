@@ -147,7 +147,8 @@ void ImageEditorManager::open(const ImageEditorInputImageSource& source, const s
   window->setLevel(ImageEditorWindow::floatingLevel);
   const QSize size(int(windowSize.width()), int(windowSize.height()));
   if (keptFrame && screens_) {
-    window->setGeometry(screens_->coordinates().globalToX11Pixels(*keptFrame));
+    // At the frame's place; its fractions do not change the size.
+    window->setGeometry(QRect(screens_->coordinates().globalToX11Pixels(*keptFrame).topLeft(), size));
   } else if (screen && screens_) {
     const QRect area = screens_->coordinates().globalToX11Pixels(screen->frame);
     window->setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
