@@ -1119,5 +1119,29 @@
         <source>The dragged image could not be saved: %1</source>
         <translation>The dragged image could not be saved: %1</translation>
     </message>
+    <message id="cropsceneprocessor_cantGetCGImage">
+        <source>The image has no pixels to crop</source>
+        <translation>The image has no pixels to crop</translation>
+    </message>
+    <message id="cropsceneprocessor_cantCropCGImage">
+        <source>The selection lies outside the image</source>
+        <translation>The selection lies outside the image</translation>
+    </message>
+    <message id="crop_scene_error_commonError">
+        <source>The image could not be cropped</source>
+        <translation>The image could not be cropped</translation>
+    </message>
+    <message id="crop_scene_error_cantGetCGImage">
+        <source>The image to crop has no pixels</source>
+        <translation>The image to crop has no pixels</translation>
+    </message>
+    <message id="cropsettingsview_crop_btn">
+        <source>Crop</source>
+        <translation>Crop</translation>
+    </message>
+    <message id="cropsettingsview_cancel_btn">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 </TS>

@@ -291,7 +291,15 @@ void ImageEditorManager::windowDidBecomeKey(ImageEditorWindow* window) {
   }
   for (const auto& each : captureWindowControllers_) each->window()->setLevel(ImageEditorWindow::floatingLevel);
   barWindowManager_.hideBar(window);
-  barWindowManager_.showBar(window, content, settingsService_);
+  ImageEditorBarView* bar = barWindowManager_.showBar(window, content, settingsService_);
+  // A crop in progress puts its settings into the new bar.
+  if (content) {
+    content->cropScene().settingsView = bar;
+    if (content->cropScene().isActive()) {
+      content->cropScene().showCropSettings();
+      content->setControlsHiddenForCrop(true);
+    }
+  }
 }
 
 void ImageEditorManager::windowDidResignKey(ImageEditorWindow* window) {

@@ -147,7 +147,7 @@ Outcome<AssembledEditor, ImageEditorError> ImageEditorSceneAssembler::assemble(c
   AnnotationsCanvas canvas = AnnotationsCanvasFactory::create();
   auto* mainView = new ImageEditorMainView(picture.image, canvas.canvasView, QRect(QPoint(0, 0), whole), settings,
                                            controller->window());
-  auto viewController = std::make_unique<ImageEditorViewController>(mainView, nullptr, input.dependencies.screenDPIHelper,
+  auto viewController = std::make_unique<ImageEditorViewController>(mainView, input.dependencies.screenDPIHelper,
                                                                     std::move(canvas.parts), container);
   viewController->setViewModel(std::make_unique<ImageEditorViewModel>(picture.data, picture.image, input.imageEditorMode,
                                                                       input.imageEditorOptions, container));

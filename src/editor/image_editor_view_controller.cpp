@@ -28,7 +28,7 @@
 
 namespace kelvo {
 
-ImageEditorViewController::ImageEditorViewController(ImageEditorMainView* mainView, CropScene* cropScene,
+ImageEditorViewController::ImageEditorViewController(ImageEditorMainView* mainView,
                                                      std::shared_ptr<const ImageEditorScreenDPIHelper> screenDPIHelper,
                                                      std::unique_ptr<AnnotationsManagingParts> parts,
                                                      Container& container)
@@ -39,7 +39,6 @@ ImageEditorViewController::ImageEditorViewController(ImageEditorMainView* mainVi
       analyticsManager_(container.resolve<AnalyticsService>(service_keys::analyticsService)),
       screenDPIHelper_(std::move(screenDPIHelper)),
       mainView_(mainView),
-      cropScene_(cropScene),
       parts_(std::move(parts)),
       annotationColors_(AnnotationColorsHelper::colors()),
       hotKeysManager_(hotkeysSettings_),
@@ -311,6 +310,11 @@ void ImageEditorViewController::handleKeyDown(QKeyEvent& event) {
   if (event.isAutoRepeat()) return;
   const std::optional<StoredKeyPress> press = key_press_reader::read(event);
   if (!press) return;
+  // Crop mode takes every key while it is on.
+  if (cropScene_.isActive()) {
+    cropScene_.handleKeyPress(press->carbonKeyCode, press->carbonModifiers);
+    return;
+  }
   hotKeysManager_.handleKeyPress(press->carbonKeyCode, press->carbonModifiers);
 }
 
@@ -320,7 +324,9 @@ void ImageEditorViewController::handleMouseDown(QMouseEvent* event) {
   if (!window->frameGeometry().contains(event->globalPosition().toPoint())) return;
   if (window->isKeyWindow() && !isKey) window->makeKeyAndOrderFront();
   if (!window->isKeyWindow()) window->makeKeyAndOrderFront();
-  // With no tool, dragging the image moves the window.
+  // With no tool, dragging the image moves the window; in crop mode the
+  // selection takes the drag.
+  if (cropScene_.isActive()) return;
   if (parts_->settings().tool().value() == AnnotationsManagingParts::noTool) {
     window->performWindowDrag(event->globalPosition());
     return;
@@ -332,11 +338,47 @@ void ImageEditorViewController::handleMouseDown(QMouseEvent* event) {
 
 // Crop and resize.
 
-void ImageEditorViewController::startCropMode() {}
+void ImageEditorViewController::startCropMode() {
+  cropScene_.delegate = this;
+  cropScene_.dataSource = this;
+  cropScene_.errorHandler = this;
+  if (mainView_) cropScene_.startCrop(mainView_, mainView_->canvasView()->geometry());
+}
 
-bool ImageEditorViewController::modeInProgress() const { return resizeScene_.isActive(); }
+bool ImageEditorViewController::modeInProgress() const { return resizeScene_.isActive() || cropScene_.isActive(); }
 
-void ImageEditorViewController::windowDidResize() {}
+void ImageEditorViewController::windowDidResize() {
+  if (cropScene_.cropView() && mainView_) cropScene_.cropView()->setGeometry(mainView_->canvasView()->geometry());
+}
+
+void ImageEditorViewController::setControlsHiddenForCrop(bool hidden) {
+  if (!mainView_) return;
+  if (hidden) {
+    mainView_->annotationsContainerView()->hide();
+    mainView_->undoRedoView()->hide();
+    mainView_->colorsPickerView()->hide();
+  } else if (isKey) {
+    mainView_->showControls();
+  }
+}
+
+std::optional<QImage> ImageEditorViewController::imageToCrop() {
+  if (!viewModel_) return std::nullopt;
+  auto rendered = viewModel_->render();
+  if (!rendered) {
+    presentError(rendered.error().localizedDescription());
+    return std::nullopt;
+  }
+  return QImage::fromData(rendered.value(), "PNG");
+}
+
+void ImageEditorViewController::openCroppedImage(const QImage& image, const QSize& pixels) {
+  QWidget* window = editorWindow();
+  if (!viewModel_ || !viewModel_->delegate || window == nullptr || window->screen() == nullptr) return;
+  QRectF frame(QPointF(0, 0), QSizeF(pixels));
+  frame.moveCenter(QRectF(window->geometry()).center());
+  viewModel_->delegate->openEditor(image, frame, window->screen(), ImageEditorMode::croppedImage, ImageEditorOptions{});
+}
 
 void ImageEditorViewController::barCropPressed() {
   if (!modeInProgress()) startCropMode();

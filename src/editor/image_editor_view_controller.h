@@ -6,6 +6,7 @@
 #include "core/annotation_mode.h"
 #include "core/annotation_window_controller.h"
 #include "editor/annotations_hot_keys_manager.h"
+#include "editor/crop_scene.h"
 #include "editor/annotation_menu.h"
 #include "editor/image_editor_bar.h"
 #include "editor/image_editor_drag_manager.h"
@@ -32,7 +33,6 @@ class AlertsPresenterService;
 class AnnotationMenu;
 class AnnotationsManagingParts;
 class Container;
-class CropScene;
 class ImageEditorScreenDPIHelper;
 class ImageEditorWindow;
 class SettingsService;
@@ -64,11 +64,14 @@ class ImageEditorViewController final : public QObject,
                                         public ResizeSceneDelegate,
                                         public ResizeSceneSettingsParentView,
                                         public ResizeSceneErrorHandler,
-                                        public ImageEditorBarDelegate {
+                                        public ImageEditorBarDelegate,
+                                        public CropSceneDelegate,
+                                        public CropSceneImageDataSource,
+                                        public CropSceneErrorHandler {
   Q_OBJECT
 
  public:
-  ImageEditorViewController(ImageEditorMainView* mainView, CropScene* cropScene,
+  ImageEditorViewController(ImageEditorMainView* mainView,
                             std::shared_ptr<const ImageEditorScreenDPIHelper> screenDPIHelper,
                             std::unique_ptr<AnnotationsManagingParts> parts, Container& container);
   ~ImageEditorViewController() override;
@@ -81,7 +84,7 @@ class ImageEditorViewController final : public QObject,
   ImageEditorViewModel* viewModel() const { return viewModel_.get(); }
   ImageEditorMainView* mainView() const { return mainView_; }
   AnnotationsManagingParts& annotationsParts() const { return *parts_; }
-  CropScene* cropScene() const { return cropScene_; }
+  CropScene& cropScene() { return cropScene_; }
   ResizeScene& resizeScene() { return resizeScene_; }
   AnnotationMenu* annotationMenu() const { return annotationMenu_; }
   AnnotationsHotKeysManager& hotKeysManager() { return hotKeysManager_; }
@@ -155,6 +158,11 @@ class ImageEditorViewController final : public QObject,
   void barBeginDrag(QWidget* source) override;
   ImageEditorDragManager& dragManager() { return dragManager_; }
 
+  // CropSceneDelegate, CropSceneImageDataSource.
+  void setControlsHiddenForCrop(bool hidden) override;
+  void openCroppedImage(const QImage& image, const QSize& pixels) override;
+  std::optional<QImage> imageToCrop() override;
+
   // The window's size changed: crop mode follows the image.
   void windowDidResize();
   // Whether crop or resize mode is on.
@@ -180,7 +188,7 @@ class ImageEditorViewController final : public QObject,
   std::shared_ptr<const ImageEditorScreenDPIHelper> screenDPIHelper_;
   std::unique_ptr<ImageEditorViewModel> viewModel_;
   QPointer<ImageEditorMainView> mainView_;
-  CropScene* cropScene_;
+  CropScene cropScene_;
   std::unique_ptr<AnnotationsManagingParts> parts_;
   QPointer<AnnotationMenu> annotationMenu_;
   std::vector<AnnotationModel> obfuscateModels_;

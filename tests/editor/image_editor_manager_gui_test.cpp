@@ -14,6 +14,7 @@
 #include "core/shortcut_key.h"
 #include "core/text_recognizer_service.h"
 #include "editor/annotation_menu.h"
+#include "editor/crop_scene.h"
 #include "editor/image_editor_manager.h"
 #include "support/english_texts.h"
 #include "support/mock_analytics_service.h"
@@ -423,6 +424,78 @@ TEST_F(ImageEditorManagerTest, DragOutClosesOnlyOnceTheFileWasWrittenAndTaken) {
   EXPECT_FALSE(dragged.isEmpty());
   EXPECT_TRUE(manager_->captureWindowControllers().empty());
   EXPECT_TRUE(filesIn(store_->captureFolder).isEmpty());
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+TEST_F(ImageEditorManagerTest, CropCutsTheSelectionIntoANewEditorAndResizeMakesTheSizeAsked) {
+  settings_->setExperimentalFeatures(true);
+  QImage source = picture(300, 200);
+  source.setPixelColor(0, 0, Qt::red);
+  manager_->openEditor(source, std::nullopt, screen_, ImageEditorMode::pinnedWindow, {});
+  settle();
+  ImageEditorViewController* first = only()->contentViewController();
+  first->barCropPressed();
+  ASSERT_TRUE(first->cropScene().isActive());
+  EXPECT_TRUE(first->mainView()->annotationsContainerView()->isHidden()) << "the bar's tools go while cropping";
+
+  // A selection from the view's very corner is a real one.
+  CropSelectedAreaView* crop = first->cropScene().cropView();
+  crop->setSelection(QRect(0, 0, 170, 130));
+  CropRectangleAreaTransformer transformer;
+  transformer.beginDrag(CropKnob::rightBottom, QRectF(crop->selection()));
+  ASSERT_TRUE(transformer.oppositePoint().has_value());
+  EXPECT_EQ(*transformer.oppositePoint(), QPointF(0, 0));
+  auto dragged = transformer.drag(CropKnob::rightBottom, QPointF(-20, -30));
+  ASSERT_TRUE(dragged.has_value());
+  crop->setSelection(dragged->rect().toRect());
+  EXPECT_EQ(crop->selection(), QRect(0, 0, 150, 100));
+
+  // Return with a modifier does nothing; plain Return crops.
+  QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier);
+  first->handleKeyDown(shifted);
+  EXPECT_EQ(manager_->captureWindowControllers().size(), 1u);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  first->handleKeyDown(enter);
+  settle();
+  ASSERT_EQ(manager_->captureWindowControllers().size(), 2u) << alerts_->messages.join(";").toStdString();
+  EXPECT_FALSE(first->cropScene().isActive()) << "the cropped editor leaves crop mode";
+  ImageEditorViewController* piece = manager_->captureWindowControllers().back()->contentViewController();
+  EXPECT_EQ(piece->viewModel()->mode(), ImageEditorMode::croppedImage);
+  EXPECT_EQ(piece->viewModel()->originalImage().size(), QSize(150, 100));
+  EXPECT_EQ(piece->viewModel()->originalImage().pixelColor(0, 0), QColor(Qt::red)) << "cut from the top left";
+  EXPECT_EQ(manager_->captureWindowControllers().back()->window()->size(), QSize(150, 100));
+
+  // Resize the piece to 300 pixels wide, proportions kept.
+  piece->barResizePressed();
+  ASSERT_TRUE(piece->resizeScene().isActive());
+  piece->resizeScene().valueChanged(ResizeProportion::width, 300);
+  piece->resizeScene().resizePressed();
+  settle();
+  ASSERT_EQ(manager_->captureWindowControllers().size(), 3u) << alerts_->messages.join(";").toStdString();
+  ImageEditorViewController* resized = manager_->captureWindowControllers().back()->contentViewController();
+  EXPECT_EQ(resized->viewModel()->mode(), ImageEditorMode::resizedImage);
+  EXPECT_EQ(resized->viewModel()->originalImage().size(), QSize(300, 200));
+}
+
+TEST_F(ImageEditorManagerTest, ASelectionOutsideTheImageKeepsCropModeAndSaysWhy) {
+  manager_->openEditor(picture(300, 200), std::nullopt, screen_, ImageEditorMode::pinnedWindow, {});
+  settle();
+  ImageEditorViewController* editor = only()->contentViewController();
+  editor->startCropMode();
+  editor->cropScene().cropView()->setSelection(QRect(400, 300, 50, 50));
+  editor->cropScene().applyCrop();
+  EXPECT_TRUE(editor->cropScene().isActive());
+  ASSERT_EQ(alerts_->messages.size(), 1);
+  EXPECT_EQ(alerts_->messages.first(), qtTrId("cropsceneprocessor_cantCropCGImage"));
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  editor->handleKeyDown(escape);
+  EXPECT_FALSE(editor->cropScene().isActive());
+  EXPECT_EQ(manager_->captureWindowControllers().size(), 1u) << "Escape left crop mode, not the editor";
 }
 
 }  // namespace
