@@ -1143,5 +1143,21 @@
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
+    <message id="imageeditor_vc_createLink">
+        <source>Copy Link</source>
+        <translation>Copy Link</translation>
+    </message>
+    <message id="sharing_service_copyClipboard">
+        <source>Copy to Clipboard</source>
+        <translation>Copy to Clipboard</translation>
+    </message>
+    <message id="imageeditor_share_email">
+        <source>E-mail…</source>
+        <translation>E-mail…</translation>
+    </message>
+    <message id="imageeditor_share_error_cantOpen">
+        <source>No application could be started for the image</source>
+        <translation>No application could be started for the image</translation>
+    </message>
 </context>
 </TS>

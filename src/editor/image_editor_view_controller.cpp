@@ -21,6 +21,7 @@
 #include "platform/hotkeys/key_press_reader.h"
 #include "platform/logging/log.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -561,7 +562,32 @@ void ImageEditorViewController::showSharePicker(QWidget* button) {
     return;
   }
   if (QImage::fromData(rendered.value(), "PNG").isNull()) return;
-  if (sharePickerPresenter) sharePickerPresenter(button, rendered.value());
+  QMenu* menu = EditorShareMenu::makeMenu(rendered.value(), this, std::weak_ptr<ImageEditorViewController>(weakSelf_),
+                                          hotkeysSettings_.get());
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (sharePickerPresenter) {
+    sharePickerPresenter(menu);
+    return;
+  }
+  // Above the button.
+  const QPoint at = button ? button->mapToGlobal(QPoint(0, -menu->sizeHint().height())) : QCursor::pos();
+  menu->popup(at);
+}
+
+void ImageEditorViewController::shareCreateLink() {
+  if (viewModel_) viewModel_->renderAndFinish(ImageEditorActionTrigger::shareService, true);
+}
+
+void ImageEditorViewController::shareCopyImage() {
+  if (viewModel_) viewModel_->copyImage(false);
+}
+
+void ImageEditorViewController::shareCopyText() {
+  if (viewModel_) viewModel_->copyText(false);
+}
+
+void ImageEditorViewController::didChooseSystemService() {
+  if (delegate) delegate->lowerEditorWindows();
 }
 
 }  // namespace kelvo

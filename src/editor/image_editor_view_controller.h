@@ -7,6 +7,7 @@
 #include "core/annotation_window_controller.h"
 #include "editor/annotations_hot_keys_manager.h"
 #include "editor/crop_scene.h"
+#include "editor/editor_share_menu.h"
 #include "editor/annotation_menu.h"
 #include "editor/image_editor_bar.h"
 #include "editor/image_editor_drag_manager.h"
@@ -67,7 +68,8 @@ class ImageEditorViewController final : public QObject,
                                         public ImageEditorBarDelegate,
                                         public CropSceneDelegate,
                                         public CropSceneImageDataSource,
-                                        public CropSceneErrorHandler {
+                                        public CropSceneErrorHandler,
+                                        public EditorShareMenuDelegate {
   Q_OBJECT
 
  public:
@@ -168,8 +170,15 @@ class ImageEditorViewController final : public QObject,
   // Whether crop or resize mode is on.
   bool modeInProgress() const;
 
-  // Tests: the menu the share button shows is built here.
-  std::function<void(QWidget* button, const QByteArray& png)> sharePickerPresenter;
+  // EditorShareMenuDelegate.
+  void shareCreateLink() override;
+  void shareCopyImage() override;
+  void shareCopyText() override;
+  void didChooseSystemService() override;
+  void presentShareError(const QString& text) override { presentError(text); }
+
+  // Tests see the share menu here instead of on the screen.
+  std::function<void(QMenu* menu)> sharePickerPresenter;
 
  private:
   void applyAnnotationMode();

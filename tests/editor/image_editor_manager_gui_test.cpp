@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -496,6 +497,63 @@ TEST_F(ImageEditorManagerTest, ASelectionOutsideTheImageKeepsCropModeAndSaysWhy)
   editor->handleKeyDown(escape);
   EXPECT_FALSE(editor->cropScene().isActive());
   EXPECT_EQ(manager_->captureWindowControllers().size(), 1u) << "Escape left crop mode, not the editor";
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+TEST_F(ImageEditorManagerTest, TheShareMenuOffersTheProgramsEntriesFirstAndTheDesktopsAfter) {
+  manager_->openEditor(picture(), std::nullopt, screen_, ImageEditorMode::pinnedWindow, {});
+  settle();
+  ImageEditorViewController* editor = only()->contentViewController();
+  QPointer<QMenu> shown;
+  editor->sharePickerPresenter = [&](QMenu* menu) { shown = menu; };
+  editor->showSharePicker(editor->mainView()->shareButton());
+  ASSERT_TRUE(shown);
+  QStringList titles;
+  for (QAction* action : shown->actions()) titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  ASSERT_EQ(titles.size(), 7) << titles.join("|").toStdString();
+  EXPECT_EQ(titles[0], qtTrId("imageeditor_vc_createLink") + QStringLiteral(" (Enter)"));
+  EXPECT_TRUE(titles[1].startsWith(qtTrId("sharing_service_copyClipboard") + QStringLiteral(" ("))) << titles[1].toStdString();
+  EXPECT_TRUE(titles[2].startsWith(qtTrId("sharing_service_copyText") + QStringLiteral(" (")));
+  EXPECT_EQ(titles[3], QStringLiteral("-"));
+  EXPECT_EQ(titles.mid(4), (QStringList{qtTrId("sharing_service_openWithDefault"), qtTrId("sharing_service_showInFolder"),
+                                        qtTrId("imageeditor_share_email")}));
+
+  // A desktop service sends the floating editors back to the normal level.
+  editor->didChooseSystemService();
+  EXPECT_EQ(only()->window()->level(), ImageEditorWindow::normalLevel);
+
+  // Copy to Clipboard runs on the next turn and finishes the edit as a copy.
+  shown->actions()[1]->trigger();
+  EXPECT_EQ(manager_->captureWindowControllers().size(), 1u) << "not at once";
+  settle();
+  EXPECT_TRUE(manager_->captureWindowControllers().empty());
+  EXPECT_EQ(pasteboard_->files.size(), 1);
+  delete shown.data();
+}
+
+TEST_F(ImageEditorManagerTest, AShareEntryOfAClosedEditorDoesNothing) {
+  manager_->openEditor(picture(), std::nullopt, screen_, ImageEditorMode::pinnedWindow, {});
+  settle();
+  ImageEditorViewController* editor = only()->contentViewController();
+  QPointer<QMenu> shown;
+  editor->sharePickerPresenter = [&](QMenu* menu) {
+    shown = menu;
+    menu->setParent(nullptr);
+  };
+  editor->showSharePicker(editor->mainView()->shareButton());
+  ASSERT_TRUE(shown);
+  shown->setAttribute(Qt::WA_DeleteOnClose, false);
+  editor->closeWithoutSaving();
+  settle();
+  shown->actions()[1]->trigger();
+  settle();
+  EXPECT_TRUE(pasteboard_->files.isEmpty());
+  delete shown.data();
 }
 
 }  // namespace
