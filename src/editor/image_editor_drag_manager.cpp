@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 namespace kelvo {
@@ -62,7 +63,10 @@ ImageEditorDragManager::Result ImageEditorDragManager::drag(QWidget* source, con
     return fail(reason);
   }
 
-  auto* drag = new QDrag(source);
+  // Kept by the application, not by the bar: the destination may ask for
+  // the data after the drag has ended here and the editor has closed.
+  (void)source;
+  auto* drag = new QDrag(QCoreApplication::instance());
   auto* data = new QMimeData;
   data->setUrls({QUrl::fromLocalFile(path)});
   drag->setMimeData(data);
@@ -82,7 +86,7 @@ ImageEditorDragManager::Result ImageEditorDragManager::drag(QWidget* source, con
   const Qt::DropAction action = execDrag ? execDrag(*drag) : drag->exec(Qt::CopyAction, Qt::CopyAction);
   if (bar) bar->setWindowOpacity(1.0);
   if (editor) editor->setWindowOpacity(1.0);
-  if (guard) guard->deleteLater();
+  if (guard) QTimer::singleShot(60000, guard.data(), &QObject::deleteLater);
   return action == Qt::CopyAction || action == Qt::MoveAction ? Result::delivered : Result::notDelivered;
 }
 

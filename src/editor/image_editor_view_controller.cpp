@@ -402,8 +402,13 @@ void ImageEditorViewController::barBeginDrag(QWidget* source) {
   }
   QString error;
   const QPointer<ImageEditorViewController> self(this);
+  Log::info(QStringLiteral("Dragging the edited image out"));
   const auto result = dragManager_.drag(source, rendered.value(), editorWindow(), source ? source->window() : nullptr, &error);
   if (!self) return;
+  Log::info(QStringLiteral("The drag of the edited image ended: %1")
+                .arg(result == ImageEditorDragManager::Result::delivered      ? QStringLiteral("delivered")
+                     : result == ImageEditorDragManager::Result::notDelivered ? QStringLiteral("not delivered")
+                                                                               : QStringLiteral("failed")));
   switch (result) {
     case ImageEditorDragManager::Result::delivered:
       // The dragged file replaced saving: the editor closes with nothing

@@ -56,6 +56,21 @@ bool key(const QString& keys) {
   return done;
 }
 
+// A drag slow enough for the drag-and-drop talk between the two programs.
+bool slowDrag(QPoint from, QPoint to) {
+  QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.4")};
+  for (int step = 1; step <= 12; ++step) {
+    const QPoint at = from + (to - from) * step / 12;
+    arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y()) << QStringLiteral("sleep")
+              << QStringLiteral("0.1");
+  }
+  arguments << QStringLiteral("sleep") << QStringLiteral("0.6") << QStringLiteral("mouseup") << QStringLiteral("1");
+  const bool done = xdotool(arguments);
+  QTest::qWait(500);
+  return done;
+}
+
 QStringList screenShots(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files, QDir::Name);
 }
@@ -162,6 +177,44 @@ TEST_F(ImageEditorE2ETest, ShortcutsWorkWithCapsLockOn) {
   const QImage saved = savedCapture();
   ASSERT_FALSE(saved.isNull()) << kelvo.log().toStdString();
   EXPECT_TRUE(showsColorNear(saved, {60, 120}, ModelColor::green.toColor())) << "drawn in green";
+}
+
+TEST_F(ImageEditorE2ETest, DraggingTheBarsHandleDeliversAPngToADropTargetAndClosesTheEditor) {
+  const QString helper = QStringLiteral(KELVO_BINARY_DIR "/tests/editor_gui_tests");
+  if (!QFile::exists(helper)) GTEST_SKIP() << "needs editor_gui_tests as the drop target";
+  pinSelection();
+  // A drop target beside the grey window.
+  const QRect targetFrame(900, 300, 300, 300);
+  const QString output = folder.filePath(QStringLiteral("dropped.png"));
+  QProcess target;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KELVO_DROP_TARGET_OUTPUT"), output);
+  environment.insert(QStringLiteral("KELVO_DROP_TARGET_GEOMETRY"), QStringLiteral("900,300,300,300"));
+  target.setProcessEnvironment(environment);
+  target.start(helper, {QStringLiteral("--gtest_filter=DropTargetProcess.TakesOneDroppedFile")});
+  ASSERT_TRUE(target.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(targetFrame, 1); }, 15000)) << "the drop target shows";
+  QTest::qWait(500);
+  // The handle sits at the right end of the bar, 5 above the editor.
+  const QPoint handle(kSelection.right() - 14, kSelection.top() - 5 - 15);
+  ASSERT_TRUE(slowDrag(handle, targetFrame.center()));
+  const bool arrived = QTest::qWaitFor([&] { return QFile::exists(output); }, 15000);
+  if (!arrived) {
+    target.waitForFinished(3000);
+    ADD_FAILURE() << "the drop target got nothing: " << target.readAll().toStdString() << kelvo.log().toStdString();
+    return;
+  }
+  const QImage dropped(output);
+  EXPECT_EQ(dropped.size(), kSelection.size());
+  QFile name(output + QStringLiteral(".name"));
+  ASSERT_TRUE(name.open(QIODevice::ReadOnly));
+  const QString fileName = QString::fromUtf8(name.readAll());
+  EXPECT_TRUE(fileName.startsWith(QStringLiteral("Screen Shot ")) && fileName.endsWith(QStringLiteral(".png")))
+      << fileName.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !test::isShown(kSelection, 1); }, 10000)) << "the editor closed";
+  EXPECT_TRUE(screenShots(kelvo.path(QStringLiteral("Pictures/Kelvo"))).isEmpty()) << "nothing was stored";
+  target.waitForFinished(10000);
+  if (target.state() != QProcess::NotRunning) target.kill();
 }
 
 }  // namespace
