@@ -5,6 +5,7 @@
 // pixels show the drawing.
 #include "signed_in_kelvo.h"
 #include "core/model_color.h"
+#include "platform/defaults/user_defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ class ImageEditorE2ETest : public ::testing::Test {
                  {QStringLiteral("-geometry"), QStringLiteral("+200+100"), QStringLiteral("-borderwidth"),
                   QStringLiteral("0"), file});
     ASSERT_TRUE(viewer.waitForStarted(10000));
-    ASSERT_TRUE(kelvo.start(QStringLiteral("e2eEditorKey42")));
+    ASSERT_TRUE(kelvo.start(QStringLiteral("e2eEditorKey42"), presets));
   }
 
   void TearDown() override {
@@ -141,6 +142,15 @@ class ImageEditorE2ETest : public ::testing::Test {
   QProcess viewer;
   test::SignedInKelvo kelvo;
   bool capsLockOn = false;
+  std::function<void(UserDefaults&)> presets;
+};
+
+// With the bar's crop, rotate and resize buttons.
+class ImageEditorExperimentalE2ETest : public ImageEditorE2ETest {
+ protected:
+  ImageEditorExperimentalE2ETest() {
+    presets = [](UserDefaults& defaults) { defaults.setBool(QStringLiteral("experimentalFeatures"), true); };
+  }
 };
 
 TEST_F(ImageEditorE2ETest, APinnedSelectionOpensInPlaceAndTheCloseKeySavesTheDrawing) {
@@ -215,6 +225,29 @@ TEST_F(ImageEditorE2ETest, DraggingTheBarsHandleDeliversAPngToADropTargetAndClos
   EXPECT_TRUE(screenShots(kelvo.path(QStringLiteral("Pictures/Kelvo"))).isEmpty()) << "nothing was stored";
   target.waitForFinished(10000);
   if (target.state() != QProcess::NotRunning) target.kill();
+}
+
+TEST_F(ImageEditorExperimentalE2ETest, TheBarsCropCutsTheSelectionIntoANewEditorEvenWithCapsLockOn) {
+  pinSelection();
+  // The bar's centred group: crop, rotate left, rotate right, resize.
+  const QPoint cropButton(kSelection.center().x() - 45, kSelection.top() - 5 - 15);
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(cropButton.x()), QString::number(cropButton.y()),
+                       QStringLiteral("click"), QStringLiteral("1")}));
+  QTest::qWait(500);
+  ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
+  capsLockOn = true;
+  // Return crops the 100 x 100 selection in the middle.
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(kelvo.waitForLog("Image editor opened at 450,300 100x100", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
+  capsLockOn = false;
+  QTest::qWait(500);
+  // The piece is key: its close key saves it.
+  ASSERT_TRUE(key(QStringLiteral("ctrl+w")));
+  const QImage saved = savedCapture();
+  ASSERT_FALSE(saved.isNull()) << kelvo.log().toStdString();
+  EXPECT_EQ(saved.size(), QSize(100, 100));
+  EXPECT_TRUE(near(saved.pixelColor(50, 50), kGrey, 8));
 }
 
 }  // namespace
