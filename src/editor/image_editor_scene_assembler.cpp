@@ -138,10 +138,9 @@ Outcome<AssembledEditor, ImageEditorError> ImageEditorSceneAssembler::assemble(c
 
   auto window = std::make_unique<ImageEditorWindow>(whole);
   window->setAspectRatio(QSizeF(whole));
+  // "addShadowToPinnedWindow": X11 windows get their shadow, if any, from
+  // the desktop's compositor; there is none to switch here.
   const auto& settings = input.dependencies.settingsService;
-  // Without a compositor there is no shadow to draw; the setting is kept
-  // for when one runs.
-  (void)(settings && settings->addShadowToPinnedWindow());
   auto controller = std::make_unique<ImageEditorWindowController>(std::move(window));
 
   AnnotationsCanvas canvas = AnnotationsCanvasFactory::create();

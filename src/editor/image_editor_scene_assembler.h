@@ -93,8 +93,6 @@ class ImageEditorWindowSizeCalculator {
                                                                 const ImageEditorScreenDPIHelper* screenDPIHelper);
 };
 
-class CropScene;
-
 struct AssembledEditor {
   std::unique_ptr<ImageEditorWindowController> windowController;
   QSizeF windowSize;
