@@ -1110,5 +1110,85 @@
         <source>Shadow:</source>
         <translation>Shadow:</translation>
     </message>
+    <message id="ie_sourcehandler_error_cantGetBitmap">
+        <source>The image file can't be read</source>
+        <translation>The image file can't be read</translation>
+    </message>
+    <message id="ie_sourcehandler_error_cantGetImageFromData">
+        <source>The file is not an image the editor can open</source>
+        <translation>The file is not an image the editor can open</translation>
+    </message>
+    <message id="ie_sourcehandler_error_cantCreateCGImage">
+        <source>The image has no pixels to edit</source>
+        <translation>The image has no pixels to edit</translation>
+    </message>
+    <message id="ie_windowsizeerror_cantGetCurrentScreen">
+        <source>No screen was found for the editor window</source>
+        <translation>No screen was found for the editor window</translation>
+    </message>
+    <message id="ie_windowsizeerror_cantGetCGImage">
+        <source>The image has no pixels to size the editor window by</source>
+        <translation>The image has no pixels to size the editor window by</translation>
+    </message>
+    <message id="imageeditor_vc_closeWindow">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="imageeditor_vc_error_cantGetWindowScreen">
+        <source>The editor window is on no screen</source>
+        <translation>The editor window is on no screen</translation>
+    </message>
+    <message id="imageeditor_vc_error_cantGetImagePixelsSize">
+        <source>The new image has no pixels</source>
+        <translation>The new image has no pixels</translation>
+    </message>
+    <message id="ime_error_cantCopyCapturedWindow">
+        <source>The edited image could not be saved into the capture folder</source>
+        <translation>The edited image could not be saved into the capture folder</translation>
+    </message>
+    <message id="ime_dm_error_cantSaveDraggedImage_format">
+        <source>The dragged image could not be saved: %1</source>
+        <translation>The dragged image could not be saved: %1</translation>
+    </message>
+    <message id="cropsceneprocessor_cantGetCGImage">
+        <source>The image has no pixels to crop</source>
+        <translation>The image has no pixels to crop</translation>
+    </message>
+    <message id="cropsceneprocessor_cantCropCGImage">
+        <source>The selection lies outside the image</source>
+        <translation>The selection lies outside the image</translation>
+    </message>
+    <message id="crop_scene_error_commonError">
+        <source>The image could not be cropped</source>
+        <translation>The image could not be cropped</translation>
+    </message>
+    <message id="crop_scene_error_cantGetCGImage">
+        <source>The image to crop has no pixels</source>
+        <translation>The image to crop has no pixels</translation>
+    </message>
+    <message id="cropsettingsview_crop_btn">
+        <source>Crop</source>
+        <translation>Crop</translation>
+    </message>
+    <message id="cropsettingsview_cancel_btn">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="imageeditor_vc_createLink">
+        <source>Copy Link</source>
+        <translation>Copy Link</translation>
+    </message>
+    <message id="sharing_service_copyClipboard">
+        <source>Copy to Clipboard</source>
+        <translation>Copy to Clipboard</translation>
+    </message>
+    <message id="imageeditor_share_email">
+        <source>E-mail…</source>
+        <translation>E-mail…</translation>
+    </message>
+    <message id="imageeditor_share_error_cantOpen">
+        <source>No application could be started for the image</source>
+        <translation>No application could be started for the image</translation>
+    </message>
 </context>
 </TS>

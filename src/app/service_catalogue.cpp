@@ -22,10 +22,10 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   registerLibraryServices(container);
   registerHotKeysServices(container, [&container] { return makeFullScreenshotTaker(container); });
   registerCaptureServices(container);
+  registerEditorServices(container);
   registerCloudServices(container, configuration);
   registerOnboardingServices(container);
   registerRecordingServices(container);
-  registerEditorServices(container);
 
   // Start-up: the login item, the Dock policy and the status item.
   container.registerFactory<AutoLoginService>(autoLoginService, [] { return std::make_shared<AutoLogin>(); });

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
+#include <QUrl>
 
 #include <optional>
 
@@ -45,6 +46,11 @@ class ImageEditorService {
                           ImageEditorMode mode, const ImageEditorOptions& options) {
     (void)image, (void)rect, (void)screen, (void)mode, (void)options;
     Log::error(QStringLiteral("This build has no image editor to open the image in"));
+  }
+  // Opens a stored image file for editing; the edited copy replaces it.
+  virtual void openEditor(const QUrl& fileURL, const std::optional<Screen>& screen) {
+    (void)fileURL, (void)screen;
+    Log::error(QStringLiteral("This build has no image editor to open the file in"));
   }
 };
 

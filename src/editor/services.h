@@ -4,7 +4,8 @@ namespace kelvo {
 
 class Container;
 
-// The editor's services.
+// The editor services: the image editors (`imageEditorService`) and the
+// picture decorator (`pictureDecoratorService`).
 void registerEditorServices(Container& container);
 
 }  // namespace kelvo

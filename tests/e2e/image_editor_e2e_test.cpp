@@ -1,0 +1,254 @@
+// The whole program on the test desktop, editing a pinned selection: an area
+// is selected over a plain grey window and pinned with the session's pin key;
+// the editor window opens where the selection was, its tool keys (also with
+// Caps Lock on) draw a rectangle, and its close key saves a new capture whose
+// pixels show the drawing.
+#include "signed_in_kelvo.h"
+#include "core/model_color.h"
+#include "platform/defaults/user_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kelvo {
+namespace {
+
+using test::xdotool;
+
+const QColor kGrey(90, 90, 90);
+// The selection, X11 coordinates, inside the grey window at (200, 100).
+const QRect kSelection(300, 200, 400, 300);
+
+bool near(const QColor& seen, const QColor& wanted, int tolerance = 40) {
+  return std::abs(seen.red() - wanted.red()) <= tolerance && std::abs(seen.green() - wanted.green()) <= tolerance &&
+         std::abs(seen.blue() - wanted.blue()) <= tolerance;
+}
+
+bool showsColorNear(const QImage& image, QPoint centre, const QColor& color, int radius = 6) {
+  for (int y = centre.y() - radius; y <= centre.y() + radius; ++y) {
+    for (int x = centre.x() - radius; x <= centre.x() + radius; ++x) {
+      if (image.rect().contains(x, y) && near(image.pixelColor(x, y), color)) return true;
+    }
+  }
+  return false;
+}
+
+bool drag(QPoint from, QPoint to) {
+  QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                        QStringLiteral("mousedown"), QStringLiteral("1")};
+  for (int step = 1; step <= 6; ++step) {
+    const QPoint at = from + (to - from) * step / 6;
+    arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
+  }
+  arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+  const bool done = xdotool(arguments);
+  QTest::qWait(300);
+  return done;
+}
+
+bool key(const QString& keys) {
+  const bool done = xdotool({QStringLiteral("key"), keys});
+  QTest::qWait(300);
+  return done;
+}
+
+// A drag slow enough for the drag-and-drop talk between the two programs.
+bool slowDrag(QPoint from, QPoint to) {
+  QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                        QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.4")};
+  for (int step = 1; step <= 12; ++step) {
+    const QPoint at = from + (to - from) * step / 12;
+    arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y()) << QStringLiteral("sleep")
+              << QStringLiteral("0.1");
+  }
+  arguments << QStringLiteral("sleep") << QStringLiteral("0.6") << QStringLiteral("mouseup") << QStringLiteral("1");
+  const bool done = xdotool(arguments);
+  QTest::qWait(500);
+  return done;
+}
+
+QStringList screenShots(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files, QDir::Name);
+}
+
+class ImageEditorE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("display")).isEmpty()) GTEST_SKIP() << "display is missing";
+    if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("grey.png"));
+    QImage grey(600, 500, QImage::Format_RGB32);
+    grey.fill(kGrey);
+    ASSERT_TRUE(grey.save(file));
+    viewer.start(QStringLiteral("display"),
+                 {QStringLiteral("-geometry"), QStringLiteral("+200+100"), QStringLiteral("-borderwidth"),
+                  QStringLiteral("0"), file});
+    ASSERT_TRUE(viewer.waitForStarted(10000));
+    ASSERT_TRUE(kelvo.start(QStringLiteral("e2eEditorKey42"), presets));
+  }
+
+  void TearDown() override {
+    if (capsLockOn) key(QStringLiteral("Caps_Lock"));
+    kelvo.stop();
+    if (viewer.state() == QProcess::NotRunning) return;
+    viewer.terminate();
+    if (!viewer.waitForFinished(5000)) {
+      viewer.kill();
+      viewer.waitForFinished(5000);
+    }
+  }
+
+  // Selects the area and pins it; returns once the editor stands there.
+  void pinSelection() {
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("800")}));
+    QTest::qWait(500);
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
+    ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay", 10000)) << kelvo.log().toStdString();
+    QTest::qWait(300);
+    ASSERT_TRUE(drag(kSelection.topLeft(), kSelection.topLeft() + QPoint(kSelection.width(), kSelection.height())));
+    ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
+    QTest::qWait(800);
+    // The session's pin key.
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(kelvo.waitForLog("Image editor opened at 300,200 400x300", 10000)) << kelvo.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(kSelection, 1); }, 10000)) << "the editor covers the selection";
+    QTest::qWait(800);
+  }
+
+  // The capture the close key saved.
+  QImage savedCapture() {
+    const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
+    QStringList files;
+    QTest::qWaitFor(
+        [&] {
+          files = screenShots(captureFolder);
+          return !files.isEmpty();
+        },
+        10000);
+    if (files.size() != 1) return {};
+    return QImage(QDir(captureFolder).filePath(files.first()));
+  }
+
+  static QPoint root(QPoint local) { return kSelection.topLeft() + local; }
+
+  QTemporaryDir folder;
+  QProcess viewer;
+  test::SignedInKelvo kelvo;
+  bool capsLockOn = false;
+  std::function<void(UserDefaults&)> presets;
+};
+
+// With the bar's crop, rotate and resize buttons.
+class ImageEditorExperimentalE2ETest : public ImageEditorE2ETest {
+ protected:
+  ImageEditorExperimentalE2ETest() {
+    presets = [](UserDefaults& defaults) { defaults.setBool(QStringLiteral("experimentalFeatures"), true); };
+  }
+};
+
+TEST_F(ImageEditorE2ETest, APinnedSelectionOpensInPlaceAndTheCloseKeySavesTheDrawing) {
+  pinSelection();
+  ASSERT_TRUE(key(QStringLiteral("r")));
+  ASSERT_TRUE(drag(root({60, 60}), root({200, 180})));
+  // The close key (Command-W, here Control-W) saves without uploading.
+  ASSERT_TRUE(key(QStringLiteral("ctrl+w")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !test::isShown(kSelection, 1); }, 10000)) << "the editor closed";
+
+  const QImage saved = savedCapture();
+  ASSERT_FALSE(saved.isNull()) << kelvo.log().toStdString();
+  EXPECT_EQ(saved.size(), kSelection.size());
+  const QColor orange = ModelColor::orange.toColor();
+  EXPECT_TRUE(showsColorNear(saved, {60, 120}, orange)) << "the rectangle's left edge";
+  EXPECT_TRUE(showsColorNear(saved, {130, 180}, orange)) << "the rectangle's bottom edge";
+  EXPECT_TRUE(near(saved.pixelColor(130, 120), kGrey, 8)) << "inside the rectangle the capture shows";
+  EXPECT_TRUE(near(saved.pixelColor(300, 250), kGrey, 8));
+  EXPECT_EQ(kelvo.program().state(), QProcess::Running);
+}
+
+TEST_F(ImageEditorE2ETest, ShortcutsWorkWithCapsLockOn) {
+  pinSelection();
+  ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
+  capsLockOn = true;
+  // R picks the rectangle and 3 green although Caps Lock is on.
+  ASSERT_TRUE(key(QStringLiteral("r")));
+  ASSERT_TRUE(key(QStringLiteral("3")));
+  ASSERT_TRUE(drag(root({60, 60}), root({200, 180})));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+w")));
+  ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
+  capsLockOn = false;
+
+  const QImage saved = savedCapture();
+  ASSERT_FALSE(saved.isNull()) << kelvo.log().toStdString();
+  EXPECT_TRUE(showsColorNear(saved, {60, 120}, ModelColor::green.toColor())) << "drawn in green";
+}
+
+TEST_F(ImageEditorE2ETest, DraggingTheBarsHandleDeliversAPngToADropTargetAndClosesTheEditor) {
+  const QString helper = QStringLiteral(KELVO_BINARY_DIR "/tests/editor_gui_tests");
+  if (!QFile::exists(helper)) GTEST_SKIP() << "needs editor_gui_tests as the drop target";
+  pinSelection();
+  // A drop target beside the grey window.
+  const QRect targetFrame(900, 300, 300, 300);
+  const QString output = folder.filePath(QStringLiteral("dropped.png"));
+  QProcess target;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KELVO_DROP_TARGET_OUTPUT"), output);
+  environment.insert(QStringLiteral("KELVO_DROP_TARGET_GEOMETRY"), QStringLiteral("900,300,300,300"));
+  target.setProcessEnvironment(environment);
+  target.start(helper, {QStringLiteral("--gtest_filter=DropTargetProcess.TakesOneDroppedFile")});
+  ASSERT_TRUE(target.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(targetFrame, 1); }, 15000)) << "the drop target shows";
+  QTest::qWait(500);
+  // The handle sits at the right end of the bar, 5 above the editor.
+  const QPoint handle(kSelection.right() - 14, kSelection.top() - 5 - 15);
+  ASSERT_TRUE(slowDrag(handle, targetFrame.center()));
+  const bool arrived = QTest::qWaitFor([&] { return QFile::exists(output); }, 15000);
+  if (!arrived) {
+    target.waitForFinished(3000);
+    ADD_FAILURE() << "the drop target got nothing: " << target.readAll().toStdString() << kelvo.log().toStdString();
+    return;
+  }
+  const QImage dropped(output);
+  EXPECT_EQ(dropped.size(), kSelection.size());
+  QFile name(output + QStringLiteral(".name"));
+  ASSERT_TRUE(name.open(QIODevice::ReadOnly));
+  const QString fileName = QString::fromUtf8(name.readAll());
+  EXPECT_TRUE(fileName.startsWith(QStringLiteral("Screen Shot ")) && fileName.endsWith(QStringLiteral(".png")))
+      << fileName.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !test::isShown(kSelection, 1); }, 10000)) << "the editor closed";
+  EXPECT_TRUE(screenShots(kelvo.path(QStringLiteral("Pictures/Kelvo"))).isEmpty()) << "nothing was stored";
+  target.waitForFinished(10000);
+  if (target.state() != QProcess::NotRunning) target.kill();
+}
+
+TEST_F(ImageEditorExperimentalE2ETest, TheBarsCropCutsTheSelectionIntoANewEditorEvenWithCapsLockOn) {
+  pinSelection();
+  // The bar's centred group: crop, rotate left, rotate right, resize.
+  const QPoint cropButton(kSelection.center().x() - 45, kSelection.top() - 5 - 15);
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(cropButton.x()), QString::number(cropButton.y()),
+                       QStringLiteral("click"), QStringLiteral("1")}));
+  QTest::qWait(500);
+  ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
+  capsLockOn = true;
+  // Return crops the 100 x 100 selection in the middle.
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(kelvo.waitForLog("Image editor opened at 450,300 100x100", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
+  capsLockOn = false;
+  QTest::qWait(500);
+  // The piece is key: its close key saves it.
+  ASSERT_TRUE(key(QStringLiteral("ctrl+w")));
+  const QImage saved = savedCapture();
+  ASSERT_FALSE(saved.isNull()) << kelvo.log().toStdString();
+  EXPECT_EQ(saved.size(), QSize(100, 100));
+  EXPECT_TRUE(near(saved.pixelColor(50, 50), kGrey, 8));
+}
+
+}  // namespace
+}  // namespace kelvo
