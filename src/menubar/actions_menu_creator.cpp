@@ -1,0 +1,120 @@
+#include "menubar/actions_menu_creator.h"
+
+#include "menubar/media_kind.h"
+#include "menubar/screen_capture_actions.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QSet>
+
+namespace kelvo {
+
+namespace {
+
+QList<ScreenCaptureAction> byState(ShareState state) {
+  using A = ScreenCaptureAction;
+  switch (state) {
+    case ShareState::uploaded: return {A::show, A::deleteItem, A::deleteFromS3};
+    case ShareState::uploading: return {A::show, A::deleteItem, A::cancelUpload};
+    case ShareState::error:
+    case ShareState::cancelled:
+    case ShareState::notUploaded:
+    case ShareState::unknown: return {A::show, A::deleteItem, A::uploadAgain};
+    case ShareState::preparingForUploading:
+    case ShareState::cannotUpload: return {A::show, A::deleteItem};
+  }
+  return {A::show, A::deleteItem};
+}
+
+}  // namespace
+
+ActionMenu::ActionMenu(QWidget* parent) : QMenu(parent) {}
+
+int ActionMenu::itemsCount() const {
+  if (representedObject) {
+    if (const auto* list = std::get_if<QList<ScreenCapturePtr>>(&*representedObject)) return int(list->size());
+  }
+  return 1;
+}
+
+void ActionMenu::updateItems() {
+  clear();
+  const int count = itemsCount();
+  for (const ScreenCaptureAction action : menuActions) {
+    QAction* item = addAction(screenCaptureActionTitle(action, count));
+    const QString key = screenCaptureActionKeyEquivalent(action);
+    // The real key, shown as the desktop writes it.
+    if (!key.isEmpty()) item->setShortcut(QKeySequence(key.toUpper()));
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setData(int(action));
+    connect(item, &QAction::triggered, this, [this, action] { menuItemPressed(action); });
+  }
+}
+
+void ActionMenu::keyPressEvent(QKeyEvent* event) {
+  // The letter alone chooses its entry, as long as no modifier is held.
+  if (!(event->modifiers() & ~Qt::KeypadModifier) && !event->text().isEmpty()) {
+    const QString letter = event->text().toLower();
+    for (const ScreenCaptureAction action : menuActions) {
+      if (screenCaptureActionKeyEquivalent(action) == letter) {
+        for (QAction* item : actions()) {
+          if (item->data().toInt() == int(action)) {
+            event->accept();
+            hide();
+            item->trigger();
+            return;
+          }
+        }
+      }
+    }
+  }
+  QMenu::keyPressEvent(event);
+}
+
+void ActionMenu::menuItemPressed(ScreenCaptureAction action) {
+  const auto delegate = menuDelegate.lock();
+  if (!delegate) return;
+  delegate->actionMenuDidSelect(action, representedObject);
+}
+
+QList<ScreenCaptureAction> ActionsMenuCreator::actionsForOne(const QUrl& fileURL, ShareState state,
+                                                             bool forSelection) {
+  using A = ScreenCaptureAction;
+  const auto kind = mediaKind(fileURL);
+  QList<A> result;
+  if (!forSelection && kind == MediaKind::screenshot) result.append(A::editImage);
+  result << A::copy << A::copyLink;
+  result << byState(state);
+  if (kind == MediaKind::screencast) result << A::trim << A::convertToGIF;
+  return result;
+}
+
+QList<ScreenCaptureAction> ActionsMenuCreator::actionsForSeveral(const QList<ShareState>& states) {
+  const QSet<ShareState> distinct(states.begin(), states.end());
+  if (distinct.size() != 1) return {ScreenCaptureAction::show, ScreenCaptureAction::deleteItem};
+  return byState(*distinct.begin());
+}
+
+ActionMenu* ActionsMenuCreator::makeMenu(const QList<CaptureAndState>& captures, bool forSelection,
+                                         std::weak_ptr<ActionMenuDelegate> delegate) const {
+  auto* menu = new ActionMenu;
+  if (captures.isEmpty()) return menu;
+  if (captures.size() > 1) {
+    QList<ScreenCapturePtr> items;
+    QList<ShareState> states;
+    for (const auto& capture : captures) {
+      items.append(capture.screenCapture);
+      states.append(capture.state);
+    }
+    menu->representedObject = items;
+    menu->menuActions = actionsForSeveral(states);
+  } else {
+    menu->representedObject = captures.first().screenCapture;
+    menu->menuActions = actionsForOne(captures.first().screenCapture->fileURL(), captures.first().state, forSelection);
+  }
+  menu->updateItems();
+  menu->menuDelegate = std::move(delegate);
+  return menu;
+}
+
+}  // namespace kelvo
