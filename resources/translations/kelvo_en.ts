@@ -1191,6 +1191,14 @@
         <source>E-mail…</source>
         <translation>E-mail…</translation>
     </message>
+    <message id="menubar_date_today">
+        <source>Today</source>
+        <translation>Today</translation>
+    </message>
+    <message id="menubar_date_yesterday">
+        <source>Yesterday</source>
+        <translation>Yesterday</translation>
+    </message>
     <message id="main_menu_hide_desktop_icons">
         <source>Hide Desktop Icons</source>
         <translation>Hide Desktop Icons</translation>

@@ -28,26 +28,34 @@ QList<ScreenCaptureAction> byState(ShareState state) {
 
 }  // namespace
 
-ActionMenu::ActionMenu(QWidget* parent) : QMenu(parent) {}
-
-int ActionMenu::itemsCount() const {
+int ActionMenuModel::itemsCount() const {
   if (representedObject) {
     if (const auto* list = std::get_if<QList<ScreenCapturePtr>>(&*representedObject)) return int(list->size());
   }
   return 1;
 }
 
+void ActionMenuModel::menuItemPressed(ScreenCaptureAction action) const {
+  const auto delegate = menuDelegate.lock();
+  if (!delegate) return;
+  delegate->actionMenuDidSelect(action, representedObject);
+}
+
+ActionMenu::ActionMenu(ActionMenuModel model, QWidget* parent) : QMenu(parent), model_(std::move(model)) {
+  updateItems();
+}
+
 void ActionMenu::updateItems() {
   clear();
-  const int count = itemsCount();
-  for (const ScreenCaptureAction action : menuActions) {
+  const int count = model_.itemsCount();
+  for (const ScreenCaptureAction action : model_.menuActions) {
     QAction* item = addAction(screenCaptureActionTitle(action, count));
     const QString key = screenCaptureActionKeyEquivalent(action);
     // The real key, shown as the desktop writes it.
     if (!key.isEmpty()) item->setShortcut(QKeySequence(key.toUpper()));
     item->setShortcutContext(Qt::WidgetShortcut);
     item->setData(int(action));
-    connect(item, &QAction::triggered, this, [this, action] { menuItemPressed(action); });
+    connect(item, &QAction::triggered, this, [this, action] { model_.menuItemPressed(action); });
   }
 }
 
@@ -55,26 +63,17 @@ void ActionMenu::keyPressEvent(QKeyEvent* event) {
   // The letter alone chooses its entry, as long as no modifier is held.
   if (!(event->modifiers() & ~Qt::KeypadModifier) && !event->text().isEmpty()) {
     const QString letter = event->text().toLower();
-    for (const ScreenCaptureAction action : menuActions) {
+    for (QAction* item : actions()) {
+      const auto action = ScreenCaptureAction(item->data().toInt());
       if (screenCaptureActionKeyEquivalent(action) == letter) {
-        for (QAction* item : actions()) {
-          if (item->data().toInt() == int(action)) {
-            event->accept();
-            hide();
-            item->trigger();
-            return;
-          }
-        }
+        event->accept();
+        hide();
+        item->trigger();
+        return;
       }
     }
   }
   QMenu::keyPressEvent(event);
-}
-
-void ActionMenu::menuItemPressed(ScreenCaptureAction action) {
-  const auto delegate = menuDelegate.lock();
-  if (!delegate) return;
-  delegate->actionMenuDidSelect(action, representedObject);
 }
 
 QList<ScreenCaptureAction> ActionsMenuCreator::actionsForOne(const QUrl& fileURL, ShareState state,
@@ -95,9 +94,9 @@ QList<ScreenCaptureAction> ActionsMenuCreator::actionsForSeveral(const QList<Sha
   return byState(*distinct.begin());
 }
 
-ActionMenu* ActionsMenuCreator::makeMenu(const QList<CaptureAndState>& captures, bool forSelection,
-                                         std::weak_ptr<ActionMenuDelegate> delegate) const {
-  auto* menu = new ActionMenu;
+ActionMenuModel ActionsMenuCreator::makeMenu(const QList<CaptureAndState>& captures, bool forSelection,
+                                             std::weak_ptr<ActionMenuDelegate> delegate) const {
+  ActionMenuModel menu;
   if (captures.isEmpty()) return menu;
   if (captures.size() > 1) {
     QList<ScreenCapturePtr> items;
@@ -106,14 +105,13 @@ ActionMenu* ActionsMenuCreator::makeMenu(const QList<CaptureAndState>& captures,
       items.append(capture.screenCapture);
       states.append(capture.state);
     }
-    menu->representedObject = items;
-    menu->menuActions = actionsForSeveral(states);
+    menu.representedObject = items;
+    menu.menuActions = actionsForSeveral(states);
   } else {
-    menu->representedObject = captures.first().screenCapture;
-    menu->menuActions = actionsForOne(captures.first().screenCapture->fileURL(), captures.first().state, forSelection);
+    menu.representedObject = captures.first().screenCapture;
+    menu.menuActions = actionsForOne(captures.first().screenCapture->fileURL(), captures.first().state, forSelection);
   }
-  menu->updateItems();
-  menu->menuDelegate = std::move(delegate);
+  menu.menuDelegate = std::move(delegate);
   return menu;
 }
 

@@ -23,30 +23,37 @@ class ActionMenuDelegate {
                                    const std::optional<ActionMenuRepresentedObject>& representedObject) = 0;
 };
 
-// A menu of capture actions for a snapshot of captures and their states.
-// Each entry shows the action's title for the number of captures and its
-// plain-letter key (no modifier: the letter alone chooses it while the menu
-// is open).
+// What an action menu lists, for a snapshot of captures and their states:
+// a value that can be built without a display and shown as an ActionMenu.
+struct ActionMenuModel {
+  QList<ScreenCaptureAction> menuActions;
+  std::optional<ActionMenuRepresentedObject> representedObject;
+  std::weak_ptr<ActionMenuDelegate> menuDelegate;
+
+  // The number of captures the titles are for: the size of a list, else 1.
+  int itemsCount() const;
+  // What choosing `action` does: tells the delegate, if it is still there.
+  void menuItemPressed(ScreenCaptureAction action) const;
+};
+
+// The menu of an ActionMenuModel. Each entry shows the action's title for
+// the number of captures and its plain-letter key (no modifier: the letter
+// alone chooses it while the menu is open).
 class ActionMenu final : public QMenu {
   Q_OBJECT
 
  public:
-  explicit ActionMenu(QWidget* parent = nullptr);
+  explicit ActionMenu(ActionMenuModel model, QWidget* parent = nullptr);
 
-  // The actions listed (QWidget::actions() holds their entries).
-  QList<ScreenCaptureAction> menuActions;
-  std::weak_ptr<ActionMenuDelegate> menuDelegate;
-  std::optional<ActionMenuRepresentedObject> representedObject;
-
-  // Rebuilds the entries from `menuActions` and `representedObject`.
+  const ActionMenuModel& model() const { return model_; }
+  // Rebuilds the entries from the model.
   void updateItems();
-  // What choosing the entry of `action` does: tells the delegate.
-  void menuItemPressed(ScreenCaptureAction action);
-  // The number of captures the titles are for: the size of a list, else 1.
-  int itemsCount() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  ActionMenuModel model_;
 };
 
 // Decides which actions an action menu offers, from the captures' kinds and
@@ -58,9 +65,8 @@ class ActionsMenuCreator {
     ShareState state = ShareState::unknown;
   };
 
-  // A new menu (owned by the caller); an empty list gives an empty menu
-  // without a delegate.
-  ActionMenu* makeMenu(const QList<CaptureAndState>& captures, bool forSelection,
+  // An empty list gives an empty menu without a delegate.
+  ActionMenuModel makeMenu(const QList<CaptureAndState>& captures, bool forSelection,
                        std::weak_ptr<ActionMenuDelegate> delegate) const;
 
   static QList<ScreenCaptureAction> actionsForOne(const QUrl& fileURL, ShareState state, bool forSelection);

@@ -35,29 +35,29 @@ TEST(ActionMenuGui, TitlesFollowTheCountAndKeysShowAsRealKeys) {
   const auto other = std::make_shared<Screenshot>(QUrl::fromLocalFile(QStringLiteral("/c/b.png")));
   ActionsMenuCreator creator;
 
-  std::unique_ptr<ActionMenu> one(creator.makeMenu({{shot, ShareState::notUploaded}}, false, delegate));
+  auto one = std::make_unique<ActionMenu>(creator.makeMenu({{shot, ShareState::notUploaded}}, false, delegate));
   EXPECT_EQ(titles(*one), (QStringList{"Edit Image", "Copy", "Copy Link", "Show in Folder", "Delete", "Upload"}));
   EXPECT_EQ(one->actions().at(0)->shortcut(), QKeySequence(Qt::Key_E));
   EXPECT_EQ(one->actions().at(1)->shortcut(), QKeySequence(Qt::Key_C));
   EXPECT_EQ(one->actions().at(4)->shortcut(), QKeySequence(Qt::Key_D));
   EXPECT_TRUE(one->actions().at(2)->shortcut().isEmpty());
 
-  std::unique_ptr<ActionMenu> two(
+  auto two = std::make_unique<ActionMenu>(
       creator.makeMenu({{shot, ShareState::error}, {other, ShareState::error}}, true, delegate));
   EXPECT_EQ(titles(*two), (QStringList{"Show in Folder", "Delete", "Upload"}));
-  ASSERT_TRUE(two->representedObject.has_value());
-  EXPECT_EQ(std::get<QList<ScreenCapturePtr>>(*two->representedObject).size(), 2);
+  ASSERT_TRUE(two->model().representedObject.has_value());
+  EXPECT_EQ(std::get<QList<ScreenCapturePtr>>(*two->model().representedObject).size(), 2);
 
-  std::unique_ptr<ActionMenu> none(creator.makeMenu({}, false, delegate));
+  auto none = std::make_unique<ActionMenu>(creator.makeMenu({}, false, delegate));
   EXPECT_TRUE(none->actions().isEmpty());
-  EXPECT_TRUE(none->menuDelegate.expired());
+  EXPECT_TRUE(none->model().menuDelegate.expired());
 }
 
 TEST(ActionMenuGui, ChoosingAnEntryOrItsLetterTellsTheDelegateWithTheCapture) {
   EnglishTexts texts;
   auto delegate = std::make_shared<RecordingMenuDelegate>();
   const auto shot = std::make_shared<Screenshot>(QUrl::fromLocalFile(QStringLiteral("/c/a.png")));
-  std::unique_ptr<ActionMenu> menu(ActionsMenuCreator().makeMenu({{shot, ShareState::uploaded}}, false, delegate));
+  auto menu = std::make_unique<ActionMenu>(ActionsMenuCreator().makeMenu({{shot, ShareState::uploaded}}, false, delegate));
 
   menu->actions().at(1)->trigger();
   ASSERT_EQ(delegate->chosen, QList<ScreenCaptureAction>{ScreenCaptureAction::copy});

@@ -46,7 +46,7 @@ class FakeCaptureStore final : public ScreenCaptureStoreService {
     return std::make_shared<OtherItem>(url);
   }
   std::optional<ScreenCaptureItemModel> itemModel(const QUrl& url) const override {
-    if (!group_.value().urls.contains(url)) return std::nullopt;
+    if (!group_.value().urls.contains(url) || forgotten.contains(url)) return std::nullopt;
     auto capture = screenCapture(url);
     const ShareState state = states_->state(*capture);
     return ScreenCaptureItemModel{capture, state, progressText(*capture, state)};
@@ -74,6 +74,8 @@ class FakeCaptureStore final : public ScreenCaptureStoreService {
 
   QList<QUrl> removed;
   QList<QUrl> deletedUploads;
+  // Held in the URL set but without a row any more.
+  QSet<QUrl> forgotten;
 
  private:
   QString folder_;
