@@ -2,6 +2,8 @@
 
 #include "core/main_settings_menu_manager_delegate.h"
 #include "core/menu_bar_view_controller_delegate.h"
+#include "menubar/main_settings_menu_manager.h"
+#include "platform/container/container.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -26,20 +28,12 @@ SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSett
 
   gearButton_->setObjectName(QStringLiteral("gearButton"));
   gearButton_->setText(QStringLiteral("⚙"));
-  gearButton_->setPopupMode(QToolButton::InstantPopup);
   gearButton_->setAutoRaise(true);
-  auto* menu = new QMenu(gearButton_);
-  menu->addAction(qtTrId("main_menu_settings"), [&menuDelegate] { menuDelegate.openSettingsFromMenu(); });
-  menu->addSeparator();
-  menu->addAction(qtTrId("main_menu_previous_selection"),
-                  [&menuDelegate] { menuDelegate.capturePreviousSelectionFromMenu(); });
-  menu->addAction(qtTrId("main_menu_capture_window"), [&menuDelegate] { menuDelegate.captureWindowFromMenu(); });
-  menu->addAction(qtTrId("main_menu_record_window"), [&menuDelegate] { menuDelegate.recordWindowFromMenu(); });
-  menu->addSeparator();
-  menu->addAction(qtTrId("main_menu_check_for_updates"), [&menuDelegate] { menuDelegate.checkForUpdates(); });
-  menu->addAction(qtTrId("main_menu_logout"), [&menuDelegate] { menuDelegate.logout(); });
-  menu->addAction(qtTrId("main_menu_quit"), qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  gearButton_->setMenu(menu);
+  // The gear menu is built anew for every press, so it shows the state of
+  // that moment (account, previous selection, desktop icons, shortcuts).
+  auto* settingsMenu = new MainSettingsMenuManager(Container::shared(), this);
+  settingsMenu->setDelegate(&menuDelegate);
+  connect(gearButton_, &QToolButton::clicked, settingsMenu, [this, settingsMenu] { settingsMenu->popUp(gearButton_); });
 
   auto* header = new QHBoxLayout;
   header->addWidget(title);
