@@ -2,7 +2,10 @@
 
 #include "core/main_settings_menu_manager_delegate.h"
 #include "core/menu_bar_view_controller_delegate.h"
+#include "core/service_keys.h"
 #include "menubar/main_settings_menu_manager.h"
+#include "menubar/menu_bar_scene_assembler.h"
+#include "menubar/menu_bar_view_model.h"
 #include "platform/container/container.h"
 
 #include <QApplication>
@@ -15,7 +18,7 @@
 
 namespace kelvo {
 
-SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSettingsMenuManagerDelegate& menuDelegate,
+SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSettingsMenuManager& settingsMenu,
                            QWidget* parent)
     : QWidget(parent), captureButton_(new QPushButton(qtTrId("popover_capture_area"))), gearButton_(new QToolButton) {
   setObjectName(QStringLiteral("SignedInView"));
@@ -31,9 +34,7 @@ SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSett
   gearButton_->setAutoRaise(true);
   // The gear menu is built anew for every press, so it shows the state of
   // that moment (account, previous selection, desktop icons, shortcuts).
-  auto* settingsMenu = new MainSettingsMenuManager(Container::shared(), this);
-  settingsMenu->setDelegate(&menuDelegate);
-  connect(gearButton_, &QToolButton::clicked, settingsMenu, [this, settingsMenu] { settingsMenu->popUp(gearButton_); });
+  connect(gearButton_, &QToolButton::clicked, &settingsMenu, [this, &settingsMenu] { settingsMenu.popUp(gearButton_); });
 
   auto* header = new QHBoxLayout;
   header->addWidget(title);
@@ -60,13 +61,15 @@ SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSett
   layout->addWidget(captureButton_);
 }
 
-SignedInScene::SignedInScene(MenuBarViewControllerDelegate& listDelegate,
-                             MainSettingsMenuManagerDelegate& menuDelegate)
-    : view_(new SignedInView(listDelegate, menuDelegate)) {}
-
-SignedInScene::~SignedInScene() {
-  // Until the popover took the view over, the scene owns it.
-  if (view_ && !view_->parent()) delete view_;
+std::unique_ptr<MenuBarScene> makeSignedInScene(MenuBarViewControllerDelegate& listDelegate,
+                                                MainSettingsMenuManagerDelegate& menuDelegate, Container& container) {
+  // The list's model follows the capture library from now on; the popover
+  // shows its placeholder until the list's own view is part of the build.
+  std::shared_ptr<MenuBarViewModel> viewModel;
+  if (container.hasFactory(service_keys::screenCaptureStoreService)) viewModel = MenuBarViewModel::create(container);
+  return MenuBarSceneAssembler::assemble(std::move(viewModel), &menuDelegate, [&listDelegate](MainSettingsMenuManager& menu) {
+    return new SignedInView(listDelegate, menu);
+  });
 }
 
 }  // namespace kelvo

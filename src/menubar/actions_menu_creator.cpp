@@ -1,6 +1,7 @@
 #include "menubar/actions_menu_creator.h"
 
-#include "menubar/media_kind.h"
+#include "core/media_kind.h"
+#include "menubar/item_title.h"
 #include "menubar/screen_capture_actions.h"
 
 #include <QKeyEvent>
@@ -81,10 +82,10 @@ QList<ScreenCaptureAction> ActionsMenuCreator::actionsForOne(const QUrl& fileURL
   using A = ScreenCaptureAction;
   const auto kind = mediaKind(fileURL);
   QList<A> result;
-  if (!forSelection && kind == MediaKind::screenshot) result.append(A::editImage);
+  if (!forSelection && kind == MediaKind::image) result.append(A::editImage);
   result << A::copy << A::copyLink;
   result << byState(state);
-  if (kind == MediaKind::screencast) result << A::trim << A::convertToGIF;
+  if (kind == MediaKind::video) result << A::trim << A::convertToGIF;
   return result;
 }
 

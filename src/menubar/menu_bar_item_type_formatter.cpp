@@ -1,6 +1,7 @@
 #include "menubar/menu_bar_item_type_formatter.h"
 
-#include "menubar/media_kind.h"
+#include "core/media_kind.h"
+#include "menubar/item_title.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
@@ -37,10 +38,10 @@ std::optional<QString> MenuBarItemTypeFormatter::itemDescription(const QUrl& fil
   switch (mediaKind(fileURL)) {
     case MediaKind::gif:
       return QStringLiteral("GIF");
-    case MediaKind::screenshot:
+    case MediaKind::image:
     case MediaKind::other:
       return std::nullopt;
-    case MediaKind::screencast:
+    case MediaKind::video:
       break;
   }
   durationQueue().async([reader = reader_, formatter = timeFormatter_, path = fileURL.toLocalFile(),

@@ -10,7 +10,8 @@
 #include "core/share_service.h"
 #include "core/share_states_service.h"
 #include "core/user_notifications_service.h"
-#include "menubar/media_kind.h"
+#include "core/media_kind.h"
+#include "menubar/item_title.h"
 #include "menubar/screen_capture_actions.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/dispatch/main_queue.h"
@@ -429,10 +430,10 @@ void MenuBarViewModel::openItems(const QSet<QUrl>& urls, const std::optional<Scr
   if (urls.isEmpty()) return;
   for (const QUrl& url : urls) {
     switch (mediaKind(url)) {
-      case MediaKind::screenshot:
+      case MediaKind::image:
         router_->openImageEditor(url, screen);
         break;
-      case MediaKind::screencast: {
+      case MediaKind::video: {
         const std::weak_ptr<MenuBarViewModel> weak = weak_from_this();
         MainQueue::async([weak, url] {
           if (auto self = weak.lock()) self->router_->openTrimmingEditor(url);
