@@ -2,11 +2,14 @@
 
 #include "menubar/main_settings_menu_manager.h"
 #include "menubar/menu_bar_view_model.h"
+#include "menubar/sharing_service_handler.h"
 
 namespace kelvo {
 
 MenuBarListScene::MenuBarListScene(std::shared_ptr<MenuBarViewModel> viewModel, QWidget* view)
-    : viewModel_(std::move(viewModel)), view_(view) {}
+    : viewModel_(std::move(viewModel)),
+      sharingServices_(std::make_shared<MenuBarSharingServiceManager>()),
+      view_(view) {}
 
 MenuBarListScene::~MenuBarListScene() {
   // Until the popover took the view over, the scene owns it.

@@ -13,6 +13,7 @@ namespace kelvo {
 class MainSettingsMenuManager;
 class MainSettingsMenuManagerDelegate;
 class MenuBarViewControllerDelegate;
+class MenuBarSharingServiceManager;
 class MenuBarViewModel;
 
 // The popover's list as one scene: its view model, its gear menu and the
@@ -26,9 +27,12 @@ class MenuBarListScene final : public MenuBarScene {
   // While the router shows its delete confirmation the popover stays.
   bool modalWindowPresented() const override;
   const std::shared_ptr<MenuBarViewModel>& viewModel() const { return viewModel_; }
+  // The list's own share entries, for the share menus of its items.
+  const std::shared_ptr<MenuBarSharingServiceManager>& sharingServicesManager() const { return sharingServices_; }
 
  private:
   std::shared_ptr<MenuBarViewModel> viewModel_;
+  std::shared_ptr<MenuBarSharingServiceManager> sharingServices_;
   QPointer<QWidget> view_;
 };
 
