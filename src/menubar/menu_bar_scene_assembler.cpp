@@ -1,6 +1,7 @@
 #include "menubar/menu_bar_scene_assembler.h"
 
 #include "menubar/main_settings_menu_manager.h"
+#include "menubar/menu_bar_file_promise_provider.h"
 #include "menubar/menu_bar_view_model.h"
 #include "menubar/sharing_service_handler.h"
 
@@ -9,6 +10,7 @@ namespace kelvo {
 MenuBarListScene::MenuBarListScene(std::shared_ptr<MenuBarViewModel> viewModel, QWidget* view)
     : viewModel_(std::move(viewModel)),
       sharingServices_(std::make_shared<MenuBarSharingServiceManager>()),
+      filePromiseHandler_(std::make_unique<MenuBarFilePromiseProviderHandler>()),
       view_(view) {}
 
 MenuBarListScene::~MenuBarListScene() {

@@ -13,6 +13,7 @@ namespace kelvo {
 class MainSettingsMenuManager;
 class MainSettingsMenuManagerDelegate;
 class MenuBarViewControllerDelegate;
+class MenuBarFilePromiseProviderHandler;
 class MenuBarSharingServiceManager;
 class MenuBarViewModel;
 
@@ -29,10 +30,13 @@ class MenuBarListScene final : public MenuBarScene {
   const std::shared_ptr<MenuBarViewModel>& viewModel() const { return viewModel_; }
   // The list's own share entries, for the share menus of its items.
   const std::shared_ptr<MenuBarSharingServiceManager>& sharingServicesManager() const { return sharingServices_; }
+  // What captures dragged out of the list offer.
+  const MenuBarFilePromiseProviderHandler& filePromiseHandler() const { return *filePromiseHandler_; }
 
  private:
   std::shared_ptr<MenuBarViewModel> viewModel_;
   std::shared_ptr<MenuBarSharingServiceManager> sharingServices_;
+  std::unique_ptr<MenuBarFilePromiseProviderHandler> filePromiseHandler_;
   QPointer<QWidget> view_;
 };
 
