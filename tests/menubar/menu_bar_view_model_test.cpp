@@ -478,3 +478,59 @@ TEST_F(MenuBarViewModelTest, ButtonsAndHoveredItemKeys) {
 
 }  // namespace
 }  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+TEST_F(MenuBarViewModelTest, OpeningByKindAndTheSearchAnalyticsAndDates) {
+  const QUrl shot = add(QStringLiteral("shot.png"));
+  const QUrl cast = add(QStringLiteral("cast.mp4"));
+  const QUrl gif = add(QStringLiteral("anim.gif"), 0, 0);
+  {
+    QFile file(gif.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14));
+  }
+  const QUrl text = add(QStringLiteral("notes.txt"));
+  auto m = model();
+  QList<QUrl> executed;
+  Cancellable watch = m->screenCaptureActionExecuted.eraseToAnyPublisher().sink([&](const QUrl& u) { executed.append(u); });
+  m->openItems({}, std::nullopt);
+  EXPECT_TRUE(executed.isEmpty());
+  m->openItems({shot}, std::nullopt);
+  m->openItems({cast}, std::nullopt);
+  EXPECT_EQ(router_->events, QStringList{"edit shot.png"}) << "the trimming editor opens on a later turn";
+  QTRY_COMPARE_WITH_TIMEOUT(router_->events.size(), 2, 2000);
+  EXPECT_EQ(router_->events.last(), QStringLiteral("trim cast.mp4"));
+  // A GIF opens with its application; a text file is only shown.
+  m->openItems({gif}, std::nullopt);
+  m->openItems({text}, std::nullopt);
+  QTRY_COMPARE_WITH_TIMEOUT(launches_.opened.size(), 2, 5000);
+  EXPECT_TRUE(launches_.opened.contains(gif));
+  EXPECT_TRUE(launches_.opened.contains(QUrl::fromLocalFile(folder_)));
+  EXPECT_FALSE(launches_.opened.contains(text));
+  EXPECT_EQ(executed, (QList<QUrl>{shot, cast, gif, text}));
+
+  AnalyticsProperties seen;
+  EXPECT_CALL(*analytics_, track(ActionType::searchBarActivated, _)).WillRepeatedly([&seen](auto, const auto& p) {
+    seen = p;
+  });
+  m->searchActivated();
+  EXPECT_EQ(seen.at(ActionProperty::ocrRecognitionItemsType), AnalyticsValue(QStringLiteral("Screenshots")));
+  EXPECT_EQ(seen.at(ActionProperty::ocrCpuUsageType), AnalyticsValue(QStringLiteral("Background")));
+  defaults_->setInteger(QStringLiteral("ocrRecognitionObjectsValue"), 1);
+  defaults_->setInteger(QStringLiteral("ocrCPUUsageType"), 1);
+  m->searchActivated();
+  EXPECT_EQ(seen.at(ActionProperty::ocrRecognitionItemsType),
+            AnalyticsValue(QStringLiteral("Screenshots, screencasts, GIFs")));
+  EXPECT_EQ(seen.at(ActionProperty::ocrCpuUsageType), AnalyticsValue(QStringLiteral("Normal")));
+
+  EXPECT_EQ(MenuBarViewModel::relativeDateText(Screenshot(QUrl::fromLocalFile(folder_ + "/gone.png"))), QString());
+  // Changed moments ago: today (yesterday just after midnight).
+  const QString date = MenuBarViewModel::relativeDateText(*store_->screenCapture(shot));
+  EXPECT_TRUE(date.startsWith(QStringLiteral("Today, ")) || date.startsWith(QStringLiteral("Yesterday, ")))
+      << date.toStdString();
+}
+
+}  // namespace
+}  // namespace kelvo::test
