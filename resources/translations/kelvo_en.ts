@@ -1190,5 +1190,133 @@
         <source>No application could be started for the image</source>
         <translation>No application could be started for the image</translation>
     </message>
+    <message id="screencaptureaction_open">
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message id="screencaptureaction_open_plural">
+        <source>Open Items</source>
+        <translation>Open Items</translation>
+    </message>
+    <message id="screencaptureaction_show">
+        <source>Show in Folder</source>
+        <translation>Show in Folder</translation>
+    </message>
+    <message id="screencaptureaction_copy">
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message id="screencaptureaction_copy_plural">
+        <source>Copy Items</source>
+        <translation>Copy Items</translation>
+    </message>
+    <message id="screencaptureaction_copyLink">
+        <source>Copy Link</source>
+        <translation>Copy Link</translation>
+    </message>
+    <message id="screencaptureaction_copyLink_plural">
+        <source>Copy Links</source>
+        <translation>Copy Links</translation>
+    </message>
+    <message id="screencaptureaction_openLink">
+        <source>Open Link</source>
+        <translation>Open Link</translation>
+    </message>
+    <message id="screencaptureaction_openLink_plural">
+        <source>Open Links</source>
+        <translation>Open Links</translation>
+    </message>
+    <message id="screencaptureaction_deleteLocally">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="screencaptureaction_deleteUpload">
+        <source>Delete Upload</source>
+        <translation>Delete Upload</translation>
+    </message>
+    <message id="screencaptureaction_cancelUpload">
+        <source>Cancel Upload</source>
+        <translation>Cancel Upload</translation>
+    </message>
+    <message id="screencaptureaction_uploadAgain">
+        <source>Upload</source>
+        <translation>Upload</translation>
+    </message>
+    <message id="screencaptureaction_trim">
+        <source>Trim</source>
+        <translation>Trim</translation>
+    </message>
+    <message id="screencaptureaction_editImage">
+        <source>Edit Image</source>
+        <translation>Edit Image</translation>
+    </message>
+    <message id="screencaptureaction_convertToGIF">
+        <source>Convert to GIF</source>
+        <translation>Convert to GIF</translation>
+    </message>
+    <message id="menubar_r_delete_selected">
+        <source>Delete the selected items?</source>
+        <translation>Delete the selected items?</translation>
+    </message>
+    <message id="menubar_r_move_to_trash_selected_confirmation">
+        <source>%1 items will be moved to the Trash.</source>
+        <translation>%1 items will be moved to the Trash.</translation>
+    </message>
+    <message id="menubar_r_delete_selected_confirmation">
+        <source>%1 items will be deleted. This cannot be undone.</source>
+        <translation>%1 items will be deleted. This cannot be undone.</translation>
+    </message>
+    <message id="menubar_r_cancel_btn">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="menubar_r_confirm_btn">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="menubar_vc_error_cantOpenMainMenu">
+        <source>The menu can&#x27;t be opened.</source>
+        <translation>The menu can&#x27;t be opened.</translation>
+    </message>
+    <message id="menubar_vc_error_cantCopyTextFromFile">
+        <source>Can&#x27;t read an image to recognise text from:</source>
+        <translation>Can&#x27;t read an image to recognise text from:</translation>
+    </message>
+    <message id="sharing_service_copyLink">
+        <source>Copy Link</source>
+        <translation>Copy Link</translation>
+    </message>
+    <message id="sharing_service_copyText">
+        <source>Copy Text</source>
+        <translation>Copy Text</translation>
+    </message>
+    <message id="sharing_service_openWithDefault">
+        <source>Open with Default Application</source>
+        <translation>Open with Default Application</translation>
+    </message>
+    <message id="sharing_service_showInFolder">
+        <source>Show in Folder</source>
+        <translation>Show in Folder</translation>
+    </message>
+    <message id="sharing_service_email">
+        <source>E-mail…</source>
+        <translation>E-mail…</translation>
+    </message>
+    <message id="menubar_date_today">
+        <source>Today</source>
+        <translation>Today</translation>
+    </message>
+    <message id="menubar_date_yesterday">
+        <source>Yesterday</source>
+        <translation>Yesterday</translation>
+    </message>
+    <message id="main_menu_hide_desktop_icons">
+        <source>Hide Desktop Icons</source>
+        <translation>Hide Desktop Icons</translation>
+    </message>
+    <message id="main_menu_show_desktop_icons">
+        <source>Show Desktop Icons</source>
+        <translation>Show Desktop Icons</translation>
+    </message>
 </context>
 </TS>

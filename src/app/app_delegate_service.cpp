@@ -118,7 +118,7 @@ AppDelegateService::Components AppDelegateService::Components::standard() {
   };
   components.makeWindowPicker = [] { return std::make_unique<WindowPickerManager>(); };
   components.makeMenuBarController = [](MenuBarViewControllerDelegate& list, MainSettingsMenuManagerDelegate& menu) {
-    return std::make_unique<SignedInScene>(list, menu);
+    return makeSignedInScene(list, menu);
   };
   components.makeLoginViewController = [](LoginViewControllerDelegate& delegate) -> QWidget* {
     auto* login = new LoginViewController;

@@ -10,6 +10,7 @@
 #include "editor/services.h"
 #include "hotkeys/services.h"
 #include "library/services.h"
+#include "menubar/services.h"
 #include "onboarding/services.h"
 #include "recording/services.h"
 #include "platform/container/container.h"
@@ -26,6 +27,7 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   registerCloudServices(container, configuration);
   registerOnboardingServices(container);
   registerRecordingServices(container);
+  registerMenubarServices(container);
 
   // Start-up: the login item, the Dock policy and the status item.
   container.registerFactory<AutoLoginService>(autoLoginService, [] { return std::make_shared<AutoLogin>(); });

@@ -2,6 +2,11 @@
 
 #include "core/main_settings_menu_manager_delegate.h"
 #include "core/menu_bar_view_controller_delegate.h"
+#include "core/service_keys.h"
+#include "menubar/main_settings_menu_manager.h"
+#include "menubar/menu_bar_scene_assembler.h"
+#include "menubar/menu_bar_view_model.h"
+#include "platform/container/container.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -13,7 +18,7 @@
 
 namespace kelvo {
 
-SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSettingsMenuManagerDelegate& menuDelegate,
+SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSettingsMenuManager& settingsMenu,
                            QWidget* parent)
     : QWidget(parent), captureButton_(new QPushButton(qtTrId("popover_capture_area"))), gearButton_(new QToolButton) {
   setObjectName(QStringLiteral("SignedInView"));
@@ -26,20 +31,10 @@ SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSett
 
   gearButton_->setObjectName(QStringLiteral("gearButton"));
   gearButton_->setText(QStringLiteral("⚙"));
-  gearButton_->setPopupMode(QToolButton::InstantPopup);
   gearButton_->setAutoRaise(true);
-  auto* menu = new QMenu(gearButton_);
-  menu->addAction(qtTrId("main_menu_settings"), [&menuDelegate] { menuDelegate.openSettingsFromMenu(); });
-  menu->addSeparator();
-  menu->addAction(qtTrId("main_menu_previous_selection"),
-                  [&menuDelegate] { menuDelegate.capturePreviousSelectionFromMenu(); });
-  menu->addAction(qtTrId("main_menu_capture_window"), [&menuDelegate] { menuDelegate.captureWindowFromMenu(); });
-  menu->addAction(qtTrId("main_menu_record_window"), [&menuDelegate] { menuDelegate.recordWindowFromMenu(); });
-  menu->addSeparator();
-  menu->addAction(qtTrId("main_menu_check_for_updates"), [&menuDelegate] { menuDelegate.checkForUpdates(); });
-  menu->addAction(qtTrId("main_menu_logout"), [&menuDelegate] { menuDelegate.logout(); });
-  menu->addAction(qtTrId("main_menu_quit"), qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  gearButton_->setMenu(menu);
+  // The gear menu is built anew for every press, so it shows the state of
+  // that moment (account, previous selection, desktop icons, shortcuts).
+  connect(gearButton_, &QToolButton::clicked, &settingsMenu, [this, &settingsMenu] { settingsMenu.popUp(gearButton_); });
 
   auto* header = new QHBoxLayout;
   header->addWidget(title);
@@ -66,13 +61,15 @@ SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSett
   layout->addWidget(captureButton_);
 }
 
-SignedInScene::SignedInScene(MenuBarViewControllerDelegate& listDelegate,
-                             MainSettingsMenuManagerDelegate& menuDelegate)
-    : view_(new SignedInView(listDelegate, menuDelegate)) {}
-
-SignedInScene::~SignedInScene() {
-  // Until the popover took the view over, the scene owns it.
-  if (view_ && !view_->parent()) delete view_;
+std::unique_ptr<MenuBarScene> makeSignedInScene(MenuBarViewControllerDelegate& listDelegate,
+                                                MainSettingsMenuManagerDelegate& menuDelegate, Container& container) {
+  // The list's model follows the capture library from now on; the popover
+  // shows its placeholder until the list's own view is part of the build.
+  std::shared_ptr<MenuBarViewModel> viewModel;
+  if (container.hasFactory(service_keys::screenCaptureStoreService)) viewModel = MenuBarViewModel::create(container);
+  return MenuBarSceneAssembler::assemble(std::move(viewModel), &menuDelegate, [&listDelegate](MainSettingsMenuManager& menu) {
+    return new SignedInView(listDelegate, menu);
+  });
 }
 
 }  // namespace kelvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/menu_bar_scene.h"
+#include "platform/container/container.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +11,7 @@ class QToolButton;
 
 namespace kelvo {
 
+class MainSettingsMenuManager;
 class MainSettingsMenuManagerDelegate;
 class MenuBarViewControllerDelegate;
 
@@ -23,7 +25,7 @@ class SignedInView final : public QWidget {
  public:
   static constexpr QSize preferredSize{350, 520};
 
-  SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSettingsMenuManagerDelegate& menuDelegate,
+  SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSettingsMenuManager& settingsMenu,
                QWidget* parent = nullptr);
 
   QSize sizeHint() const override { return preferredSize; }
@@ -36,18 +38,10 @@ class SignedInView final : public QWidget {
   QToolButton* gearButton_;
 };
 
-// The signed-in view as the popover list's scene; it never presents a modal
-// window.
-class SignedInScene final : public MenuBarScene {
- public:
-  SignedInScene(MenuBarViewControllerDelegate& listDelegate, MainSettingsMenuManagerDelegate& menuDelegate);
-  ~SignedInScene() override;
-
-  QWidget* viewController() override { return view_; }
-  bool modalWindowPresented() const override { return false; }
-
- private:
-  QPointer<SignedInView> view_;
-};
+// The popover list's scene while signed in: the list's view model over the
+// capture library with the signed-in view as its placeholder view.
+std::unique_ptr<MenuBarScene> makeSignedInScene(MenuBarViewControllerDelegate& listDelegate,
+                                                MainSettingsMenuManagerDelegate& menuDelegate,
+                                                Container& container = Container::shared());
 
 }  // namespace kelvo

@@ -92,6 +92,36 @@ bool PasteboardHelper::copyFile(const QUrl& fileUrl) {
   return copied;
 }
 
+QMimeData* PasteboardHelper::filesMimeData(const QStringList& absolutePaths) {
+  if (absolutePaths.size() == 1) return fileMimeData(absolutePaths.first());
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  QByteArray copied = "copy";
+  for (const QString& path : absolutePaths) {
+    urls.append(QUrl::fromLocalFile(path));
+    copied += '\n' + urls.last().toEncoded();
+  }
+  data->setUrls(urls);
+  data->setData(gnomeCopiedFiles, copied);
+  return data;
+}
+
+bool PasteboardHelper::copyFiles(const QList<QUrl>& fileUrls) {
+  QStringList paths;
+  for (const QUrl& url : fileUrls) {
+    const QFileInfo file(url.toLocalFile());
+    if (url.isLocalFile() && file.exists()) paths.append(file.absoluteFilePath());
+  }
+  bool copied = false;
+  if (paths.isEmpty()) {
+    Log::error(QStringLiteral("Can't copy files to the clipboard: there are no such files"));
+  } else {
+    copied = writeClipboard(filesMimeData(paths));
+  }
+  analyticsService_->track(ActionType::copyScreenshot);
+  return copied;
+}
+
 bool PasteboardHelper::copyURLs(const QList<QUrl>& urls) {
   if (urls.isEmpty()) return false;
   QStringList lines;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QMimeData;
@@ -20,6 +21,12 @@ class PasteboardHelperService {
   // Puts the file on the clipboard. False, with the clipboard unchanged,
   // when the file does not exist. Records the copy (analytics) either way.
   virtual bool copyFile(const QUrl& fileUrl) = 0;
+  // Puts the files on the clipboard together, in the order given (an image
+  // as image data too when it is the only one). False, with the clipboard
+  // unchanged, when none of them exists.
+  virtual bool copyFiles(const QList<QUrl>& fileUrls) {
+    return fileUrls.size() == 1 ? copyFile(fileUrls.first()) : false;
+  }
   // Puts the links on the clipboard as text, one per line in the order
   // given. False, with the clipboard unchanged, for an empty list.
   virtual bool copyURLs(const QList<QUrl>& urls) = 0;
@@ -39,11 +46,14 @@ class PasteboardHelper final : public PasteboardHelperService {
   ~PasteboardHelper() override;
 
   bool copyFile(const QUrl& fileUrl) override;
+  bool copyFiles(const QList<QUrl>& fileUrls) override;
   bool copyURLs(const QList<QUrl>& urls) override;
   bool copyText(const QString& text) override;
 
   // The clipboard contents for an existing file.
   static QMimeData* fileMimeData(const QString& absolutePath);
+  // The same for several files; an image's data only when it is alone.
+  static QMimeData* filesMimeData(const QStringList& absolutePaths);
 
  private:
   Injected<AnalyticsService> analyticsService_;

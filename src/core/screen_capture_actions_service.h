@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/screen_capture.h"
+#include "platform/screen/screen.h"
 
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace kelvo {
@@ -57,11 +59,33 @@ enum class ScreenCaptureActionError {
   shareUrlCantBeObtained,
 };
 
+// Carries out the actions that need the upload machinery or a window
+// (deleteFromS3, cancelUpload, uploadAgain, trim, editImage, convertToGIF):
+// the capture list's view model. Told on the main thread; `screen` is the
+// screen to open a window on, none for the default.
+class ScreenCaptureActionsDelegate {
+ public:
+  virtual ~ScreenCaptureActionsDelegate() = default;
+  virtual void didRequest(ScreenCaptureAction action, const QList<ScreenCapturePtr>& items,
+                          const std::optional<Screen>& screen) = 0;
+};
+
 // Performs the capture list's actions on items. Container key
 // `screenCaptureActionsService`.
 class ScreenCaptureActionsService {
  public:
   virtual ~ScreenCaptureActionsService() = default;
+
+  // Held weakly; the delegated actions are dropped while there is none.
+  virtual void setDelegate(std::weak_ptr<ScreenCaptureActionsDelegate> delegate) { (void)delegate; }
+  // The one way to delete capture files: only files the capture store holds,
+  // inside the user files folder, by their canonical paths, go to the Trash
+  // (or are removed, as `trashMenuBarItems` says). Returns how many were
+  // handed on.
+  virtual int deleteItems(const QList<QUrl>& urls) {
+    (void)urls;
+    return 0;
+  }
 
   // On the main thread. `show` reveals the items' files in the file browser;
   // `openLink` puts their public links on the clipboard and opens them.

@@ -4,6 +4,7 @@
 #include "core/screen_capture.h"
 #include "core/share_states_service.h"
 #include "platform/dispatch/operation_queue.h"
+#include "platform/logging/log.h"
 
 #include <QString>
 #include <QUrl>
@@ -70,6 +71,11 @@ class ShareService : public UploadTaskDelegate, public DeleteTaskDelegate {
   // Shares the item by its kind (screenshot, screencast, GIF, other item);
   // the public link goes on the pasteboard once the upload is queued.
   virtual void share(const ScreenCapturePtr& item) = 0;
+  // Cancels the queued or running upload of the file.
+  virtual void cancelUpload(const QUrl& fileURL) {
+    (void)fileURL;
+    Log::info(QStringLiteral("Can't cancel task. No task with %1").arg(fileURL.toString(QUrl::PreferLocalFile)));
+  }
   // A new task that deletes the item's uploaded copy, or none. The caller
   // makes the share service its delegate and adds it to uploadQueue().
   virtual std::shared_ptr<DeleteTask> deleteUploaded(const ScreenCapturePtr& item) = 0;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/ocr_cache_service.h"
+#include "core/ocr_items_service.h"
 #include "library/ocr_async_queue.h"
-#include "library/ocr_item.h"
 #include "platform/container/container.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/reactive/any_publisher.h"
@@ -28,14 +27,6 @@ class SettingsService;
 class TextRecognizerService;
 struct ScreenCaptureURLsGroup;
 
-// Load of the two recognition queues: images, then videos and GIFs
-// (pending plus running jobs; held-back videos are not counted).
-struct OCRProcessingStatus {
-  int processingCount = 0;
-  int movies = 0;
-
-  bool operator==(const OCRProcessingStatus&) const = default;
-};
 
 // The index file: a JSON array of {"id", "url", "recognizedText"} objects,
 // written whole and atomically, slashes escaped ("\/"). Not thread-safe: the
@@ -63,22 +54,6 @@ class OCRStorage {
   QString storagePath_;
 };
 
-// The text recognised in every capture, for the capture list's search.
-// Container key `ocrItemsService`.
-class OCRItemsService : public OCRCacheService {
- public:
-  virtual ~OCRItemsService() = default;
-
-  // A snapshot of the in-memory index.
-  virtual QSet<OCRItem> cachedItems() const = 0;
-  // The file of each item stored, on the main thread.
-  virtual AnyPublisher<std::optional<QUrl>> latestItemRecognized() const = 0;
-  // The queues' load after each change, on the main thread.
-  virtual AnyPublisher<OCRProcessingStatus> itemsProcessingStatus() const = 0;
-  // Forgets the index: the stored file, the entries in memory and the work
-  // queued or running (its results are dropped). Cannot fail.
-  void clearCache() override = 0;
-};
 
 // Follows the capture store's URL group: recognises the captures not yet in
 // the index (same content at the same location), still images newest first,

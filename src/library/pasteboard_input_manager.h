@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pasteboard_input_service.h"
 #include "platform/container/container.h"
 
 #include <QImage>
@@ -19,13 +20,6 @@ class ScreenCaptureStoreService;
 class ShareService;
 class UserAccountStoreService;
 
-// Pastes into the capture list. Container key `pasteboardInputService`.
-class PasteboardInputService {
- public:
-  virtual ~PasteboardInputService() = default;
-  // Turns every file and image on the clipboard into a capture. Main thread.
-  virtual void paste() = 0;
-};
 
 // One entry of the clipboard: a file, or decoded image data.
 struct PasteboardItem {

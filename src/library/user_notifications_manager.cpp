@@ -147,6 +147,12 @@ void UserNotificationsManager::didClick(uint id) {
   if (!item || actionValue.typeId() != QMetaType::QString) return;
   const auto action = screenCaptureAction(actionValue.toString());
   if (!action) return;
+  // A click only ever shows or opens, and only a capture the library holds.
+  if (*action == ScreenCaptureAction::deleteItem || *action == ScreenCaptureAction::deleteFromS3 ||
+      !screenCaptureStore_->itemModel(item->fileURL())) {
+    Log::error(QStringLiteral("Notification clicked for an item the capture library does not hold; ignored"));
+    return;
+  }
   // The item actions come with the capture list; until then a click only
   // dismisses the notification.
   if (!container_->hasFactory(service_keys::screenCaptureActionsService)) {

@@ -95,6 +95,26 @@ TEST_F(PasteboardHelperTest, AJpegFileIsOfferedAsPngAndOtherFilesOnlyAsFiles) {
   EXPECT_EQ(read->data.value(uriList).trimmed(), QUrl::fromLocalFile(movie).toEncoded());
 }
 
+TEST_F(PasteboardHelperTest, SeveralFilesGoTogetherInOrderWithoutImageData) {
+  const QString second = writeImage(QStringLiteral("b.png"), "PNG", {4, 4});
+  const QString first = writeImage(QStringLiteral("a #1.png"), "PNG", {4, 4});
+  EXPECT_CALL(*analytics_, track(ActionType::copyScreenshot, _)).Times(2);
+  ASSERT_TRUE(helper_->copyFiles({QUrl::fromLocalFile(second), QUrl::fromLocalFile(dir_.filePath("gone.png")),
+                                  QUrl::fromLocalFile(first)}));
+  const std::optional<ClipboardContents> read = readClipboardFromAnotherProcess({uriList, gnomeFiles});
+  ASSERT_TRUE(read.has_value());
+  const QByteArray a = QUrl::fromLocalFile(first).toEncoded();
+  const QByteArray b = QUrl::fromLocalFile(second).toEncoded();
+  EXPECT_EQ(read->data.value(uriList).split('\n').first().trimmed(), b);
+  EXPECT_TRUE(read->data.value(uriList).contains(a));
+  EXPECT_EQ(read->data.value(gnomeFiles), "copy\n" + b + '\n' + a);
+  EXPECT_FALSE(read->formats.contains(png));
+
+  putEarlierText();
+  EXPECT_FALSE(helper_->copyFiles({QUrl::fromLocalFile(dir_.filePath("gone.png"))}));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier"));
+}
+
 TEST_F(PasteboardHelperTest, AMissingFileLeavesTheClipboardButIsStillRecorded) {
   putEarlierText();
   EXPECT_CALL(*analytics_, track(ActionType::copyScreenshot, AnalyticsProperties{})).Times(2);

@@ -230,6 +230,8 @@ TEST_F(UserNotificationsManagerTest, ClickPerformsTheTypesActionOnTheItem) {
                         {NotificationType::of(C::uploadingOther), std::nullopt},
                         {NotificationType::paste(QStringLiteral("x")), std::nullopt}};
   startServer();
+  manager();
+  ASSERT_TRUE(waitForURLs({item_->fileURL()}));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type.titleKey().toStdString());
     actions_->performed.clear();
@@ -249,8 +251,24 @@ TEST_F(UserNotificationsManagerTest, ClickPerformsTheTypesActionOnTheItem) {
   }
 }
 
+TEST_F(UserNotificationsManagerTest, ClickForAFileOutsideTheLibraryDoesNothing) {
+  startServer();
+  manager();
+  ASSERT_TRUE(waitForURLs({item_->fileURL()}));
+  const QString outside = path(QStringLiteral("outside/Screen Shot 2.png"));
+  writeImage(outside);
+  const auto call = post(NotificationType::of(NotificationType::Case::savedScreenshot),
+                         std::make_shared<Screenshot>(QUrl::fromLocalFile(outside)));
+  server_->invokeAction(call.id);
+  QTest::qWait(300);
+  EXPECT_TRUE(actions_->performed.isEmpty());
+  EXPECT_TRUE(QFile::exists(outside));
+}
+
 TEST_F(UserNotificationsManagerTest, SignalsFromAnyoneButTheServerAndForUnknownIdsAreIgnored) {
   startServer();
+  manager();
+  ASSERT_TRUE(waitForURLs({item_->fileURL()}));
   const auto call = post(NotificationType::of(NotificationType::Case::savedScreenshot), item_);
   const QString image = imagePath(call);
 

@@ -1,4 +1,4 @@
-#include "library/sort_capture_urls.h"
+#include "core/sort_capture_urls.h"
 
 #include <QFile>
 

@@ -1,0 +1,64 @@
+#include "menubar/menu_bar_item_type_formatter.h"
+
+#include "core/media_kind.h"
+#include "menubar/item_title.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/logging/log.h"
+#include "platform/thumbnails/video_frame_reader.h"
+
+namespace kelvo {
+
+namespace {
+
+DispatchQueue& durationQueue() {
+  static DispatchQueue queue(QStringLiteral("com.kelvo.MenuBarItemTypeFormatter.durations"), QoS::utility);
+  return queue;
+}
+
+}  // namespace
+
+MenuBarItemTypeFormatter::DurationReader MenuBarItemTypeFormatter::movieDuration() {
+  return [](const QString& path, QString* error) -> std::optional<double> {
+    auto reader = VideoFrameReader::open(path, error);
+    if (!reader) return std::nullopt;
+    const auto duration = reader->duration();
+    if (!duration) {
+      if (error) *error = QStringLiteral("%1 has no known duration").arg(path);
+      return std::nullopt;
+    }
+    return duration->seconds();
+  };
+}
+
+MenuBarItemTypeFormatter::MenuBarItemTypeFormatter(DurationReader reader) : reader_(std::move(reader)) {}
+
+std::optional<QString> MenuBarItemTypeFormatter::itemDescription(const QUrl& fileURL,
+                                                                 std::function<void(QString)> onUpdate) const {
+  switch (mediaKind(fileURL)) {
+    case MediaKind::gif:
+      return QStringLiteral("GIF");
+    case MediaKind::image:
+    case MediaKind::other:
+      return std::nullopt;
+    case MediaKind::video:
+      break;
+  }
+  durationQueue().async([reader = reader_, formatter = timeFormatter_, path = fileURL.toLocalFile(),
+                         onUpdate = std::move(onUpdate)] {
+    QString error;
+    const std::optional<double> seconds = reader(path, &error);
+    QString text;
+    if (seconds) {
+      text = formatter.string(*seconds).value_or(QString());
+    } else {
+      Log::error(QStringLiteral("Can't get asset duration = %1").arg(error));
+    }
+    MainQueue::async([onUpdate, text] {
+      if (onUpdate) onUpdate(text);
+    });
+  });
+  return std::nullopt;
+}
+
+}  // namespace kelvo

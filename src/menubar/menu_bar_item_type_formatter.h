@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/time_string_formatter.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace kelvo {
+
+// The short text a list cell shows about its capture's kind: "GIF" for an
+// animated GIF, the running time ("62:05") of a screencast, which is read
+// from the movie later, and nothing for anything else.
+class MenuBarItemTypeFormatter {
+ public:
+  // Reads a movie's duration in seconds, blocking; none with `error` set
+  // when the file is no readable movie. Called on a worker thread.
+  using DurationReader = std::function<std::optional<double>(const QString& path, QString* error)>;
+
+  // The duration through libavformat.
+  static DurationReader movieDuration();
+
+  explicit MenuBarItemTypeFormatter(DurationReader reader = movieDuration());
+
+  // The text known at once. For a screencast none, and `onUpdate` is called
+  // once, later, on the main thread, with the duration text (empty when the
+  // duration cannot be read; that is logged).
+  std::optional<QString> itemDescription(const QUrl& fileURL, std::function<void(QString)> onUpdate) const;
+
+ private:
+  TimeStringFormatter timeFormatter_;
+  DurationReader reader_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,75 @@
+#include "menubar/menu_bar_view_router.h"
+
+#include "core/alerts_presenter.h"
+#include "core/image_editor_service.h"
+#include "core/service_keys.h"
+#include "platform/logging/log.h"
+#include "platform/screen/qt_screen_provider.h"
+
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kelvo {
+
+StandardMenuBarViewRouter::StandardMenuBarViewRouter(Container& container) : container_(&container) {}
+
+void StandardMenuBarViewRouter::presentError(const QString& message) {
+  if (!container_->hasFactory(service_keys::alertsPresenterService)) {
+    Log::error(message);
+    return;
+  }
+  container_->resolve<AlertsPresenterService>(service_keys::alertsPresenterService)->presentError(message);
+}
+
+void StandardMenuBarViewRouter::openImageEditor(const QUrl& fileURL, const std::optional<Screen>& screen) {
+  QImageReader reader(fileURL.toLocalFile());
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
+  if (image.isNull()) {
+    presentError(QStringLiteral("%1 %2").arg(qtTrId("menubar_vc_error_cantCopyTextFromFile"), fileURL.toLocalFile()));
+    return;
+  }
+  std::optional<Screen> target = screen;
+  if (!target) {
+    const QList<Screen> screens = QtScreenProvider().screens();
+    if (!screens.isEmpty()) target = screens.first();
+  }
+  if (!target || !container_->hasFactory(service_keys::imageEditorService)) {
+    Log::error(QStringLiteral("Can't open %1 in the image editor").arg(fileURL.toLocalFile()));
+    return;
+  }
+  container_->resolve<ImageEditorService>(service_keys::imageEditorService)
+      ->openEditor(image, std::nullopt, *target, ImageEditorMode::editExistingImage, ImageEditorOptions{});
+}
+
+void StandardMenuBarViewRouter::openTrimmingEditor(const QUrl& fileURL) {
+  Log::info(QStringLiteral("This build has no trimming editor for %1").arg(fileURL.toLocalFile()));
+}
+
+void StandardMenuBarViewRouter::showGIFConversion(const QUrl& fileURL) {
+  Log::info(QStringLiteral("This build has no GIF conversion window for %1").arg(fileURL.toLocalFile()));
+}
+
+void StandardMenuBarViewRouter::confirmDelete(int count, bool trash, QWidget* window,
+                                              std::function<void(bool)> completion) {
+  modalWindowPresented_ = true;
+  auto* alert = new QMessageBox(window);
+  alert->setObjectName(QStringLiteral("deleteConfirmation"));
+  alert->setIcon(QMessageBox::Warning);
+  alert->setText(qtTrId("menubar_r_delete_selected"));
+  alert->setInformativeText(
+      qtTrId(trash ? "menubar_r_move_to_trash_selected_confirmation" : "menubar_r_delete_selected_confirmation")
+          .arg(count));
+  alert->addButton(qtTrId("menubar_r_cancel_btn"), QMessageBox::RejectRole);
+  QPushButton* confirm = alert->addButton(qtTrId("menubar_r_confirm_btn"), QMessageBox::DestructiveRole);
+  alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(alert, &QMessageBox::finished, alert, [this, alert, confirm, completion] {
+    modalWindowPresented_ = false;
+    if (completion) completion(alert->clickedButton() == confirm);
+  });
+  alert->open();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/container/container.h"
+#include "platform/screen/screen.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace kelvo {
+
+// Where the capture list leads out of the popover: error alerts, the image
+// editor, the trimming editor, the GIF conversion and the delete
+// confirmation.
+class MenuBarViewRouter {
+ public:
+  virtual ~MenuBarViewRouter() = default;
+
+  virtual void presentError(const QString& message) = 0;
+  // Opens a stored image file in a new image editor on `screen` (else the
+  // first screen).
+  virtual void openImageEditor(const QUrl& fileURL, const std::optional<Screen>& screen) = 0;
+  virtual void openTrimmingEditor(const QUrl& fileURL) = 0;
+  virtual void showGIFConversion(const QUrl& fileURL) = 0;
+  // Asks whether to delete `count` captures, as a sheet on `window`;
+  // `trash` says whether they go to the Trash. `completion` gets true only
+  // when the user confirmed.
+  virtual void confirmDelete(int count, bool trash, QWidget* window, std::function<void(bool)> completion) = 0;
+  // While the confirmation is open the popover must stay.
+  virtual bool modalWindowPresented() const = 0;
+};
+
+// The router of the running program.
+class StandardMenuBarViewRouter final : public MenuBarViewRouter {
+ public:
+  explicit StandardMenuBarViewRouter(Container& container = Container::shared());
+
+  void presentError(const QString& message) override;
+  void openImageEditor(const QUrl& fileURL, const std::optional<Screen>& screen) override;
+  void openTrimmingEditor(const QUrl& fileURL) override;
+  void showGIFConversion(const QUrl& fileURL) override;
+  void confirmDelete(int count, bool trash, QWidget* window, std::function<void(bool)> completion) override;
+  bool modalWindowPresented() const override { return modalWindowPresented_; }
+
+ private:
+  Container* container_;
+  bool modalWindowPresented_ = false;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,196 @@
+#include "menubar/screen_capture_actions.h"
+
+#include "core/pasteboard_helper.h"
+#include "core/screen_capture_store_service.h"
+#include "core/service_keys.h"
+#include "core/share_service.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/logging/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <future>
+
+namespace kelvo {
+
+namespace {
+
+bool hasPluralText(ScreenCaptureAction action) {
+  switch (action) {
+    case ScreenCaptureAction::open:
+    case ScreenCaptureAction::copy:
+    case ScreenCaptureAction::copyLink:
+    case ScreenCaptureAction::openLink:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* singularKey(ScreenCaptureAction action) {
+  switch (action) {
+    case ScreenCaptureAction::open: return "screencaptureaction_open";
+    case ScreenCaptureAction::show: return "screencaptureaction_show";
+    case ScreenCaptureAction::copy: return "screencaptureaction_copy";
+    case ScreenCaptureAction::copyLink: return "screencaptureaction_copyLink";
+    case ScreenCaptureAction::openLink: return "screencaptureaction_openLink";
+    case ScreenCaptureAction::deleteItem: return "screencaptureaction_deleteLocally";
+    case ScreenCaptureAction::deleteFromS3: return "screencaptureaction_deleteUpload";
+    case ScreenCaptureAction::cancelUpload: return "screencaptureaction_cancelUpload";
+    case ScreenCaptureAction::uploadAgain: return "screencaptureaction_uploadAgain";
+    case ScreenCaptureAction::trim: return "screencaptureaction_trim";
+    case ScreenCaptureAction::editImage: return "screencaptureaction_editImage";
+    case ScreenCaptureAction::convertToGIF: return "screencaptureaction_convertToGIF";
+  }
+  return "";
+}
+
+QList<QUrl> fileURLs(const QList<ScreenCapturePtr>& items) {
+  QList<QUrl> urls;
+  for (const auto& item : items) {
+    if (item) urls.append(item->fileURL());
+  }
+  return urls;
+}
+
+QStringList filePaths(const QList<ScreenCapturePtr>& items) {
+  QStringList paths;
+  for (const auto& item : items) {
+    if (item && item->fileURL().isLocalFile()) paths.append(item->fileURL().toLocalFile());
+  }
+  return paths;
+}
+
+}  // namespace
+
+QString screenCaptureActionTitle(ScreenCaptureAction action, int itemsCount) {
+  QByteArray key = singularKey(action);
+  if (itemsCount != 1 && hasPluralText(action)) key += "_plural";
+  return qtTrId(key.constData());
+}
+
+QString screenCaptureActionKeyEquivalent(ScreenCaptureAction action) {
+  switch (action) {
+    case ScreenCaptureAction::copy: return QStringLiteral("c");
+    case ScreenCaptureAction::deleteItem: return QStringLiteral("d");
+    case ScreenCaptureAction::editImage: return QStringLiteral("e");
+    default: return {};
+  }
+}
+
+QString screenCaptureActionErrorText(ScreenCaptureActionError error) {
+  switch (error) {
+    case ScreenCaptureActionError::shareUrlCantBeObtained:
+      return QStringLiteral("The URL to share can't be obtained. Please restart the app and try again");
+  }
+  return {};
+}
+
+ScreenCaptureActions::ScreenCaptureActions(Container& container, DesktopActions desktop)
+    : container_(&container),
+      desktop_(std::move(desktop)),
+      pasteboard_(service_keys::pasteboardHelperService, container) {}
+
+std::shared_ptr<ScreenCaptureStoreService> ScreenCaptureActions::store() const {
+  if (!container_->hasFactory(service_keys::screenCaptureStoreService)) return nullptr;
+  return container_->resolve<ScreenCaptureStoreService>(service_keys::screenCaptureStoreService);
+}
+
+std::optional<ScreenCaptureActionError> ScreenCaptureActions::perform(ScreenCaptureAction action,
+                                                                      const QList<ScreenCapturePtr>& items) {
+  switch (action) {
+    case ScreenCaptureAction::open:
+      for (const QString& path : filePaths(items)) desktop_.open(path);
+      return std::nullopt;
+    case ScreenCaptureAction::show:
+      desktop_.reveal(filePaths(items));
+      return std::nullopt;
+    case ScreenCaptureAction::copy:
+      copyFiles(items);
+      return std::nullopt;
+    case ScreenCaptureAction::copyLink:
+      return copyLinks(items);
+    case ScreenCaptureAction::openLink: {
+      if (auto error = copyLinks(items)) return error;
+      for (const QUrl& link : links(items)) desktop_.openLink(link);
+      return std::nullopt;
+    }
+    case ScreenCaptureAction::deleteItem:
+      deleteItems(fileURLs(items));
+      return std::nullopt;
+    case ScreenCaptureAction::deleteFromS3:
+    case ScreenCaptureAction::cancelUpload:
+    case ScreenCaptureAction::uploadAgain:
+    case ScreenCaptureAction::trim:
+    case ScreenCaptureAction::editImage:
+    case ScreenCaptureAction::convertToGIF: {
+      // The delegate is taken now and kept until the block has run.
+      MainQueue::async([delegate = delegate_.lock(), action, items] {
+        if (delegate) delegate->didRequest(action, items, std::nullopt);
+      });
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ScreenCaptureActionError> ScreenCaptureActions::copyLinks(const QList<ScreenCapturePtr>& items) {
+  if (!pasteboard_->copyURLs(links(items))) return ScreenCaptureActionError::shareUrlCantBeObtained;
+  return std::nullopt;
+}
+
+QList<QUrl> ScreenCaptureActions::links(const QList<ScreenCapturePtr>& items) {
+  QList<QUrl> result;
+  if (items.isEmpty() || !container_->hasFactory(service_keys::shareURLHelperService)) return result;
+  const auto helper = container_->resolve<ShareURLHelperService>(service_keys::shareURLHelperService);
+  static DispatchQueue queue(QStringLiteral("com.kelvo.ScreenCaptureActions.links"), QoS::userInitiated);
+  for (const auto& item : items) {
+    if (!item) continue;
+    std::promise<std::optional<QUrl>> promise;
+    auto link = promise.get_future();
+    helper->fetchShareURL(item, queue, [&promise](std::optional<QUrl> url) { promise.set_value(std::move(url)); });
+    if (auto url = link.get(); url && url->isValid()) result.append(*url);
+  }
+  return result;
+}
+
+bool ScreenCaptureActions::copyFiles(const QList<ScreenCapturePtr>& items) {
+  return pasteboard_->copyFiles(fileURLs(items));
+}
+
+int ScreenCaptureActions::deleteItems(const QList<QUrl>& urls) {
+  const auto store = this->store();
+  if (!store || urls.isEmpty()) return 0;
+  const auto folder = store->userFilesDirectory();
+  if (!folder) {
+    Log::error(QStringLiteral("Can't delete items: the user files folder is not available"));
+    return 0;
+  }
+  const QString canonicalFolder = QFileInfo(folder.value().toLocalFile()).canonicalFilePath();
+  const QSet<QUrl> held = store->screenCaptureURLsGroup().urls;
+  QList<QUrl> accepted;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile() || !held.contains(url)) {
+      Log::error(QStringLiteral("Refused to delete %1: not an item of the capture library")
+                     .arg(url.toString(QUrl::PreferLocalFile)));
+      continue;
+    }
+    const QFileInfo info(url.toLocalFile());
+    // The item itself must be a direct entry of the folder; a link is
+    // judged by where it stands, not by what it points at.
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || parent != canonicalFolder || info.fileName().isEmpty() ||
+        info.fileName() == QStringLiteral("..") || info.fileName() == QStringLiteral(".")) {
+      Log::error(QStringLiteral("Refused to delete %1: outside the capture folder").arg(info.filePath()));
+      continue;
+    }
+    const QUrl canonical = QUrl::fromLocalFile(parent + QLatin1Char('/') + info.fileName());
+    if (!accepted.contains(canonical)) accepted.append(canonical);
+  }
+  if (!accepted.isEmpty()) store->removeItems(accepted);
+  return int(accepted.size());
+}
+
+}  // namespace kelvo

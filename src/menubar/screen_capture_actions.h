@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/screen_capture_actions_service.h"
+#include "platform/container/container.h"
+#include "platform/desktop/desktop_actions.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace kelvo {
+
+class PasteboardHelperService;
+class ScreenCaptureStoreService;
+class ShareURLHelperService;
+
+// The menu title of an action for a number of items: the singular text for
+// exactly one item, the plural one for any other count (the actions from
+// `delete` on have one text for both, "show" too).
+QString screenCaptureActionTitle(ScreenCaptureAction action, int itemsCount);
+// The plain letter an action menu shows and answers for the action (no
+// modifier key); empty when it has none.
+QString screenCaptureActionKeyEquivalent(ScreenCaptureAction action);
+// The text shown when the items' links could not be put on the clipboard.
+QString screenCaptureActionErrorText(ScreenCaptureActionError error);
+
+// Carries out the capture list's actions: file-level ones at once on the
+// caller's (main) thread, the rest handed to the delegate on the main queue.
+// Files are opened, shown and mailed only through the desktop actions, so a
+// capture folder that holds a script or a desktop entry never runs it.
+class ScreenCaptureActions final : public ScreenCaptureActionsService {
+ public:
+  // Takes `pasteboardHelperService` now, and `screenCaptureStoreService`
+  // and `shareURLHelperService` from `container` when first needed.
+  explicit ScreenCaptureActions(Container& container = Container::shared(),
+                                DesktopActions desktop = DesktopActions());
+
+  void setDelegate(std::weak_ptr<ScreenCaptureActionsDelegate> delegate) override { delegate_ = std::move(delegate); }
+  std::optional<ScreenCaptureActionError> perform(ScreenCaptureAction action,
+                                                  const QList<ScreenCapturePtr>& items) override;
+  int deleteItems(const QList<QUrl>& urls) override;
+
+  // The public link of each item that has one, in the items' order (waits
+  // for the links, which hash the files).
+  QList<QUrl> links(const QList<ScreenCapturePtr>& items);
+  // Puts the items' files on the clipboard; whether it worked.
+  bool copyFiles(const QList<ScreenCapturePtr>& items);
+
+  DesktopActions& desktop() { return desktop_; }
+
+ private:
+  std::optional<ScreenCaptureActionError> copyLinks(const QList<ScreenCapturePtr>& items);
+  std::shared_ptr<ScreenCaptureStoreService> store() const;
+
+  Container* container_;
+  DesktopActions desktop_;
+  Injected<PasteboardHelperService> pasteboard_;
+  std::weak_ptr<ScreenCaptureActionsDelegate> delegate_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,87 @@
+#include "app/signed_in_view.h"
+
+#include "core/main_settings_menu_manager_delegate.h"
+#include "core/menu_bar_view_controller_delegate.h"
+#include "core/settings.h"
+#include "menubar/menu_bar_scene_assembler.h"
+#include "menubar/menu_bar_view_model.h"
+#include "menubar/menubar_fakes.h"
+#include "menubar/screen_capture_actions.h"
+#include "support/english_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+namespace kelvo::test {
+namespace {
+
+class ListDelegate final : public MenuBarViewControllerDelegate {
+ public:
+  void selectScreenArea() override {}
+  void showPopover() override {}
+};
+
+class MenuDelegate final : public MainSettingsMenuManagerDelegate {
+ public:
+  void openSettingsFromMenu() override { calls.append("settings"); }
+  void capturePreviousSelectionFromMenu() override {}
+  void captureWindowFromMenu() override {}
+  void recordWindowFromMenu() override {}
+  void checkForUpdates() override {}
+  void logout() override {}
+  QStringList calls;
+};
+
+QMenu* shownMenu() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) return menu;
+  }
+  return nullptr;
+}
+
+TEST(SignedInSceneGui, TheSceneFollowsTheLibraryAndItsGearButtonOpensTheGearMenu) {
+  EnglishTexts texts;
+  QTemporaryDir home;
+  const QString folder = home.filePath(QStringLiteral("Kelvo"));
+  QDir().mkpath(folder);
+  Container container;
+  UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
+  auto settings = std::make_shared<Settings>(QStringLiteral("links.test"), defaults, container);
+  auto store = std::make_shared<FakeCaptureStore>(folder, std::make_shared<FakeShareStatesService>());
+  container.registerFactory<SettingsService>(service_keys::settingsService, [&] { return settings; });
+  container.registerFactory<ScreenCaptureStoreService>(service_keys::screenCaptureStoreService, [&] { return store; });
+  container.registerFactory<ScreenCaptureActionsService>(service_keys::screenCaptureActionsService,
+                                                         [&] { return std::make_shared<ScreenCaptureActions>(container); });
+  container.registerFactory<PasteboardHelperService>(service_keys::pasteboardHelperService,
+                                                     [] { return std::make_shared<RecordingPasteboard>(); });
+  ListDelegate list;
+  MenuDelegate menu;
+  std::unique_ptr<MenuBarScene> scene = makeSignedInScene(list, menu, container);
+  auto* listScene = dynamic_cast<MenuBarListScene*>(scene.get());
+  ASSERT_NE(listScene, nullptr);
+  ASSERT_NE(listScene->viewModel(), nullptr);
+  writeFile(folder + QStringLiteral("/a.png"));
+  store->setURLs({QUrl::fromLocalFile(folder + QStringLiteral("/a.png"))});
+  EXPECT_EQ(listScene->viewModel()->visibleItems.value().size(), 1);
+  EXPECT_FALSE(scene->modalWindowPresented());
+
+  QWidget* view = scene->viewController();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  auto* gear = view->findChild<QToolButton*>(QStringLiteral("gearButton"));
+  ASSERT_NE(gear, nullptr);
+  QTest::mouseClick(gear, Qt::LeftButton);
+  QMenu* shown = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((shown = shownMenu()) != nullptr, 5000);
+  EXPECT_EQ(shown->objectName(), QStringLiteral("mainSettingsMenu"));
+  shown->actions().first()->trigger();
+  shown->close();
+  EXPECT_EQ(menu.calls, QStringList{"settings"});
+}
+
+}  // namespace
+}  // namespace kelvo::test
