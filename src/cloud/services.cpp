@@ -2,6 +2,7 @@
 
 #include "cloud/api_manager.h"
 #include "cloud/profile_updater.h"
+#include "cloud/public_link.h"
 #include "cloud/share_manager.h"
 #include "cloud/share_states_manager.h"
 #include "cloud/user_account_store.h"
@@ -46,6 +47,9 @@ void registerCloudServices(Container& container, const ServiceConfiguration& con
     return std::make_shared<ProfileUpdater>(container.resolve<UserAccountStoreService>(userAccountStoreService),
                                             container);
   });
+  // Public links, computed before any upload.
+  container.registerFactory<ShareURLHelperService>(shareURLHelperService,
+                                                   [&container] { return std::make_shared<ShareURLHelper>(container); });
 
   // Sharing: the share states (loaded from their file at once) and the
   // share manager.

@@ -16,24 +16,50 @@ namespace kelvo {
 
 class DispatchQueue;
 
+// Whether `extension` may stand in a public link: 1 to 16 ASCII letters and
+// digits. Anything else (a dot, a slash, a space, a long or non-ASCII text)
+// never reaches a link or an upload key.
+inline bool isPublicLinkExtension(const QString& extension) {
+  if (extension.isEmpty() || extension.size() > 16) return false;
+  for (const QChar c : extension) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))) return false;
+  }
+  return true;
+}
+
 // The file name of an item's public link: its digest, a dot and its
-// extension. None without a digest: such an item has no public link (a link
-// is never made of the extension alone).
+// extension; the bare digest when the extension is not fit for a link. None
+// without a digest: such an item has no public link (a link is never made
+// of the extension alone).
 inline std::optional<QString> publicLinkFileName(const std::optional<QString>& hash, const QString& fileExtension) {
   if (!hash || hash->isEmpty()) return std::nullopt;
+  if (!isPublicLinkExtension(fileExtension)) return *hash;
   return *hash + u'.' + fileExtension;
 }
 
-// Computes public links. Container key `shareURLHelperService`.
+// Computes public links. Container key `shareURLHelperService`. Callable
+// from any thread; hashing a file may read all of it (once per unchanged
+// file), so the main thread uses fetchShareURL().
 class ShareURLHelperService {
  public:
   using Completion = std::function<void(std::optional<QUrl> link)>;
 
   virtual ~ShareURLHelperService() = default;
 
-  // Computes the item's public link on `queue` and hands it, or none when
-  // none can be made (publicLinkFileName() gives none), to `completion` on
-  // that queue.
+  // The link of the item's file ("<domain>/<md5>.<ext>"), or with `page` the
+  // link of its share page ("<domain>/v<md5>.<ext>", the video's extension).
+  // None when the domain is no address or the file has no digest.
+  virtual std::optional<QUrl> publicURL(const ScreenCapture& item, bool page) const = 0;
+  // The link of a screencast's PNG thumbnail ("<domain>/<md5>.png", the
+  // video's digest); none as publicURL().
+  virtual std::optional<QUrl> thumbnailURL(const ScreenCapture& item) const = 0;
+  // The link the user gets: a screencast's page link, or its video link
+  // when "urlLinkType" is 1; every other item's file link.
+  virtual std::optional<QUrl> shareURL(const ScreenCapture& item) const = 0;
+
+  // Computes publicURL(item, false) on `queue` and hands it to `completion`
+  // on that queue.
   virtual void fetchShareURL(const ScreenCapturePtr& item, DispatchQueue& queue, Completion completion) = 0;
 };
 

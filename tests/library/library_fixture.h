@@ -102,6 +102,9 @@ class FakeUploadQueue final : public UploadQueueService {
 // Names links as the share-URL helper does: the digest and the extension.
 class FakeShareURLHelper final : public ShareURLHelperService {
  public:
+  std::optional<QUrl> publicURL(const ScreenCapture&, bool) const override { return std::nullopt; }
+  std::optional<QUrl> thumbnailURL(const ScreenCapture&) const override { return std::nullopt; }
+  std::optional<QUrl> shareURL(const ScreenCapture&) const override { return std::nullopt; }
   void fetchShareURL(const ScreenCapturePtr& item, DispatchQueue& queue, Completion completion) override {
     queue.async([item, completion = std::move(completion)] {
       const auto name = publicLinkFileName(item->hash(), item->fileExtension());
