@@ -3,10 +3,9 @@
 #include "core/file_hash_cache.h"
 #include "core/humanized.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/thumbnails/video_frame_reader.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -23,8 +22,6 @@ DispatchQueue& durationQueue() {
   static DispatchQueue queue(QStringLiteral("com.kelvo.ScreencastDurationQueue"), QoS::utility);
   return queue;
 }
-
-constexpr int kProbeTimeoutMs = 30000;
 
 }  // namespace
 
@@ -62,29 +59,14 @@ qint64 Screencast::duration(const QUrl& fileURL) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
     return 0;
   }
-  const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-  if (ffprobe.isEmpty()) {
+  QString error;
+  const std::unique_ptr<VideoFrameReader> reader = VideoFrameReader::open(path, &error);
+  if (!reader) {
     return 0;
   }
-  QProcess probe;
-  probe.setProcessChannelMode(QProcess::SeparateChannels);
-  probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                        QStringLiteral("format=duration"), QStringLiteral("-of"),
-                        QStringLiteral("default=noprint_wrappers=1:nokey=1"), QStringLiteral("--"), path});
-  if (!probe.waitForStarted(kProbeTimeoutMs)) {
-    return 0;
-  }
-  if (!probe.waitForFinished(kProbeTimeoutMs)) {
-    probe.kill();
-    probe.waitForFinished();
-    return 0;
-  }
-  if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-    return 0;
-  }
-  bool ok = false;
-  const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(seconds)) {
+  const std::optional<MediaTime> length = reader->duration();
+  const double seconds = length ? length->seconds() : 0.0;
+  if (!std::isfinite(seconds) || seconds <= 0 || seconds > 1e15) {
     return 0;
   }
   return static_cast<qint64>(std::trunc(seconds));
