@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network_task.h"
+#include "core/notification_type.h"
 #include "core/screen_capture.h"
 #include "core/share_states_service.h"
 #include "platform/dispatch/operation_queue.h"
@@ -82,6 +83,15 @@ class ShareService : public UploadTaskDelegate, public DeleteTaskDelegate {
   // Where item states and upload progress are reported: the share states
   // service. Held weakly; without one nothing is reported.
   virtual void setScreenCaptureDelegate(std::weak_ptr<ShareServiceScreenCaptureDelegate> /*delegate*/) {}
+  // Cancels the upload of the file, running or still waiting in the queue
+  // (then it never starts). False when there is none.
+  virtual bool cancelUpload(const QUrl& /*fileURL*/) { return false; }
+  // The typed entries, for callers that choose the notification themselves
+  // (the editor, the capture session, the GIF conversion) or hand over a
+  // finished recording. By default they share the item as share() does.
+  virtual void uploadScreenshot(const ScreenCapturePtr& item, NotificationType /*notification*/) { share(item); }
+  virtual void uploadGIF(const ScreenCapturePtr& item, NotificationType /*notification*/) { share(item); }
+  virtual void uploadScreencast(const ScreenCapturePtr& item) { share(item); }
 };
 
 }  // namespace kelvo
