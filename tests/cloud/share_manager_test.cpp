@@ -7,6 +7,8 @@
 #include "core/alerts_presenter.h"
 #include "core/directories_manager.h"
 #include "core/pasteboard_helper.h"
+#include "core/screen_capture_helper.h"
+#include "platform/screen/fixed_screen_provider.h"
 #include "core/settings.h"
 #include "core/share_service_error.h"
 #include "core/status_item_service.h"
@@ -18,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -135,6 +138,9 @@ class ShareManagerTest : public CloudTest {
     container.registerFactory<AlertsPresenterService>(alertsPresenterService, [this] { return alerts; });
     container.registerFactory<DirectoriesService>(directoriesService, [this] {
       return std::make_shared<InternalFolder>(home.path());
+    });
+    container.registerFactory<ScreenCaptureHelperService>(screenCaptureHelperService, [this] {
+      return std::make_shared<ScreenCaptureHelper>(container, std::make_shared<FixedScreenProvider>());
     });
     states = std::make_shared<ShareStatesManager>(container);
     states->setDelegate(statesLog);
@@ -358,6 +364,41 @@ TEST_F(ShareManagerTest, RemovalMakesTheItemNotUploadedOnlyWhenItSucceeds) {
   EXPECT_EQ(states->state(*kept), ShareState::uploaded);
   // An item without a link has nothing to remove.
   EXPECT_FALSE(manager->deleteUploaded(std::make_shared<Screenshot>(QUrl::fromLocalFile(home.filePath(QStringLiteral("none.png"))))));
+}
+
+TEST_F(ShareManagerTest, AScreencastUploadsPageThumbnailAndVideoAndCopiesTheLinkItsSettingChooses) {
+  // The thumbnail is already there, so no video needs decoding.
+  struct Case {
+    std::optional<int> urlLinkType;
+    bool videoLink;
+  };
+  for (const Case& c : {Case{std::nullopt, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.urlLinkType ? "urlLinkType 1" : "no urlLinkType");
+    if (c.urlLinkType) defaults->setInteger(QStringLiteral("urlLinkType"), *c.urlLinkType);
+    const QString name = c.videoLink ? QStringLiteral("Cast B") : QStringLiteral("Cast A");
+    const QByteArray video = "mp4 bytes of " + name.toUtf8();
+    QFile file(home.filePath(name + QStringLiteral(".mp4")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(video);
+    file.close();
+    QImage thumbnail(64, 36, QImage::Format_RGB32);
+    thumbnail.fill(Qt::darkGreen);
+    ASSERT_TRUE(thumbnail.save(home.filePath(name + QStringLiteral(".png"))));
+    const auto item = std::make_shared<Screencast>(QUrl::fromLocalFile(file.fileName()));
+    clipboard->links.clear();
+
+    manager->share(item);
+    ASSERT_TRUE(waitForState(*item, ShareState::uploaded)) << static_cast<int>(states->state(*item));
+    QTest::qWait(50);
+    const QString h = md5(video);
+    const auto objects = service.objects();
+    EXPECT_EQ(objects.value(h + QStringLiteral(".mp4")), video);
+    EXPECT_TRUE(objects.contains(h + QStringLiteral(".png")));
+    EXPECT_TRUE(objects.value(QStringLiteral("v") + h + QStringLiteral(".mp4")).contains("<video"));
+    const QString wanted = domain + (c.videoLink ? QStringLiteral("/") : QStringLiteral("/v")) + h + QStringLiteral(".mp4");
+    EXPECT_EQ(clipboard->links, QList<QUrl>{QUrl(wanted)});
+    EXPECT_TRUE(QFile::exists(home.filePath(name + QStringLiteral(".html")))) << "the page stays in the internal folder";
+  }
 }
 
 }  // namespace
