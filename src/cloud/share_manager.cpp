@@ -172,7 +172,12 @@ void ShareManager::enqueue(const std::shared_ptr<UploadTask>& task, const Screen
 }
 
 void ShareManager::copyLink(const QUrl& link) {
-  // The clipboard belongs to the GUI thread.
+  // The clipboard belongs to the GUI thread: there at once, so the link is
+  // there before the upload begins; from elsewhere through the main queue.
+  if (MainQueue::isMainThread()) {
+    pasteboardHelper_->copyURLs({link});
+    return;
+  }
   MainQueue::async([weak = weak_from_this(), link] {
     if (auto self = weak.lock()) self->pasteboardHelper_->copyURLs({link});
   });
