@@ -44,15 +44,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   appDelegateService().start();
   // Files the share executable left while the program was not running come
   // in now; later ones as they are completed.
-  const QStringList intakeNeeds = SharedFilesHandler::neededServices();
-  if (std::all_of(intakeNeeds.begin(), intakeNeeds.end(),
-                  [](const QString& key) { return Container::shared().hasFactory(key); })) {
-    sharedFilesHandler_ = SharedFilesHandler::create();
-    sharedFilesHandler_->importSharedFiles();
-    sharedFilesHandler_->startWatching();
-  } else {
-    Log::info(QStringLiteral("Shared files are not taken in: the sharing services are not part of this build"));
-  }
+  sharedFilesHandler_ = SharedFilesHandler::create();
+  sharedFilesHandler_->importSharedFiles();
+  sharedFilesHandler_->startWatching();
   launched_ = true;
   // Links that arrived while launching (the one the program was started
   // with) are handled now that the start-up service observes sign-ins.

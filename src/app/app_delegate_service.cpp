@@ -36,6 +36,7 @@
 #include "editor/undo_redo_window.h"
 #include "library/copy_restored_files_manager.h"
 #include "library/drag_drop_service.h"
+#include "library/ocr_items_manager.h"
 #include "onboarding/login_view_controller.h"
 #include "core/screen_capture_store_service.h"
 #include "platform/analytics/analytics_client.h"
@@ -240,6 +241,10 @@ void AppDelegateService::connectServices() {
         std::dynamic_pointer_cast<ShareServiceScreenCaptureDelegate>(shareStatesService_.get()));
   }
   inputSettings_->setAnalytics(analytics_.get());
+  // The text index of the capture library follows the store from launch on.
+  if (screenCaptureStore_ && container_.hasFactory(service_keys::ocrItemsService)) {
+    container_.resolve<OCRItemsService>(service_keys::ocrItemsService);
+  }
 }
 
 void AppDelegateService::setupStatusItem() {

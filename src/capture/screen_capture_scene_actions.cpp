@@ -35,8 +35,7 @@ namespace {
 // What the notifications service takes when it is made, beyond its own key:
 // until the capture store can be made it cannot be either.
 QStringList userNotificationsNeeds() {
-  return {service_keys::screenCaptureStoreService, service_keys::shareStatesService,
-          service_keys::screenCaptureActionsService, service_keys::thumbnailsService};
+  return {service_keys::screenCaptureStoreService, service_keys::shareStatesService, service_keys::thumbnailsService};
 }
 
 // The annotation overlay's requests, handed to the scene.
@@ -191,7 +190,7 @@ void ScreenCaptureScene::runCaptureBranch(SelectionCaptureAction action, const S
             // The screenshot stays where it was written; only the upload
             // cannot happen.
             error = QStringLiteral("Error capturing = ") +
-                    QStringLiteral("This build can't upload screenshots. The screenshot was saved as %1")
+                    QStringLiteral("There is no upload service. The screenshot was saved as %1")
                         .arg(QDir::toNativeSeparators(fileUrl.toLocalFile()));
           }
         }
@@ -211,8 +210,6 @@ void ScreenCaptureScene::runCaptureBranch(SelectionCaptureAction action, const S
           if (const auto& notifications = afterCapture().userNotificationsSender.get()) {
             notifications->send(NotificationType::paste(capitalized(qtTrId("title_screenshot"))),
                                 std::make_shared<Screenshot>(result.value().fileUrl));
-          } else {
-            Log::notice(QStringLiteral("The screenshot is on the clipboard; this build has no notifications to say so"));
           }
         }
         finishCaptureBranch(error);
@@ -228,7 +225,7 @@ void ScreenCaptureScene::runCaptureBranch(SelectionCaptureAction action, const S
           error = QStringLiteral("Can't capture image for screenshot recognition. Error = ") + result.errorDescription();
         } else if (const CaptureActions& current = *afterCapture().actions;
                    current.recognizeImage && !current.recognizeImage(result.value())) {
-          error = QStringLiteral("Can't recognise the text: this build has no notifications to report it with");
+          error = QStringLiteral("Can't recognise the text: there are no notifications to report it with");
         }
         // The session closes while the text is recognised.
         finishCaptureBranch(error);

@@ -61,7 +61,8 @@ void registerCloudServices(Container& container, const ServiceConfiguration& con
   // share manager.
   container.registerFactory<ShareStatesService>(
       shareStatesService, [&container] { return std::make_shared<ShareStatesManager>(container); });
-  container.registerFactory<ShareService>(shareService, [] { return std::make_shared<ShareManager>(); });
+  container.registerFactory<ShareService>(shareService,
+                                          [&container] { return std::make_shared<ShareManager>(container); });
 }
 
 }  // namespace kelvo

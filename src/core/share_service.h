@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network_task.h"
+#include "core/notification_type.h"
 #include "core/screen_capture.h"
 #include "core/share_states_service.h"
 #include "platform/dispatch/operation_queue.h"
@@ -71,11 +72,6 @@ class ShareService : public UploadTaskDelegate, public DeleteTaskDelegate {
   // Shares the item by its kind (screenshot, screencast, GIF, other item);
   // the public link goes on the pasteboard once the upload is queued.
   virtual void share(const ScreenCapturePtr& item) = 0;
-  // Cancels the queued or running upload of the file.
-  virtual void cancelUpload(const QUrl& fileURL) {
-    (void)fileURL;
-    Log::info(QStringLiteral("Can't cancel task. No task with %1").arg(fileURL.toString(QUrl::PreferLocalFile)));
-  }
   // A new task that deletes the item's uploaded copy, or none. The caller
   // makes the share service its delegate and adds it to uploadQueue().
   virtual std::shared_ptr<DeleteTask> deleteUploaded(const ScreenCapturePtr& item) = 0;
@@ -88,6 +84,15 @@ class ShareService : public UploadTaskDelegate, public DeleteTaskDelegate {
   // Where item states and upload progress are reported: the share states
   // service. Held weakly; without one nothing is reported.
   virtual void setScreenCaptureDelegate(std::weak_ptr<ShareServiceScreenCaptureDelegate> /*delegate*/) {}
+  // Cancels the upload of the file, running or still waiting in the queue
+  // (then it never starts). False when there is none.
+  virtual bool cancelUpload(const QUrl& /*fileURL*/) { return false; }
+  // The typed entries, for callers that choose the notification themselves
+  // (the editor, the capture session, the GIF conversion) or hand over a
+  // finished recording. By default they share the item as share() does.
+  virtual void uploadScreenshot(const ScreenCapturePtr& item, NotificationType /*notification*/) { share(item); }
+  virtual void uploadGIF(const ScreenCapturePtr& item, NotificationType /*notification*/) { share(item); }
+  virtual void uploadScreencast(const ScreenCapturePtr& item) { share(item); }
 };
 
 }  // namespace kelvo

@@ -218,7 +218,7 @@ TEST_F(ScreenCaptureSceneActionsTest, ABuildThatCannotRecogniseTextSaysSo) {
   ASSERT_EQ(displayCaptures_.size(), 1u);
   displayCaptures_[0].completion(CaptureResult<QImage>::success(image(400, 300)));
   EXPECT_THAT(alerts_->messages, ::testing::ElementsAre(QStringLiteral(
-                                     "Can't recognise the text: this build has no notifications to report it with")));
+                                     "Can't recognise the text: there are no notifications to report it with")));
   EXPECT_EQ(scene().state(), ScreenCaptureState::hidden);
 }
 
@@ -284,7 +284,7 @@ TEST_F(ScreenCaptureSceneActionsTest, AShareWithoutTheUploadServiceSaysSoAndKeep
   EXPECT_FALSE(shots_[0].toPasteboard) << "the file goes to the capture folder all the same";
   shots_[0].completion(CaptureResult<ScreenshotData>::success(written(kShot)));
   EXPECT_THAT(alerts_->messages,
-              ::testing::ElementsAre(QStringLiteral("Error capturing = This build can't upload screenshots. "
+              ::testing::ElementsAre(QStringLiteral("Error capturing = There is no upload service. "
                                                     "The screenshot was saved as ") +
                                      kShot));
   EXPECT_EQ(scene().state(), ScreenCaptureState::hidden);

@@ -112,6 +112,8 @@ class SignedInKelvo {
 
   // The web API root the program is started with.
   QString apiBaseUrl = QStringLiteral("http://127.0.0.1:9");
+  // The domain of public links; the program's own when empty.
+  QString linkDomain;
 
   // Starts the program signed in with `key`; `presets` writes further
   // settings before it starts.
@@ -132,6 +134,7 @@ class SignedInKelvo {
     // The web API only ever on this computer: the stand-in when a test sets
     // one, else a port where nothing listens.
     environment.insert(QStringLiteral("KELVO_API_URL"), apiBaseUrl);
+    if (!linkDomain.isEmpty()) environment.insert(QStringLiteral("KELVO_LINK_DOMAIN"), linkDomain);
     {
       UserDefaults defaults(defaultsFile());
       // Signed in from the start: the area hot key works only then.
