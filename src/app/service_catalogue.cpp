@@ -11,6 +11,7 @@
 #include "library/services.h"
 #include "onboarding/services.h"
 #include "recording/services.h"
+#include "settings/services.h"
 #include "platform/container/container.h"
 
 namespace kelvo {
@@ -24,6 +25,7 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   registerCloudServices(container, configuration);
   registerOnboardingServices(container);
   registerRecordingServices(container);
+  registerSettingsServices(container);
 
   // Start-up: the login item, the Dock policy and the status item.
   container.registerFactory<AutoLoginService>(autoLoginService, [] { return std::make_shared<AutoLogin>(); });

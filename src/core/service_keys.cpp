@@ -18,7 +18,7 @@ QStringList service_keys::all() {
           imageEditorService,      pasteboardInputService,   fileStorageService,
           permissionsHelperService, captureWindowsService,   shareStatesService,
           copyRestoredFilesService, screenshotCaptureService, selectionToolService,
-          screencastScene,         ocrCacheService};
+          screencastScene,         ocrCacheService,          gifConversionSettingsService};
 }
 
 }  // namespace kelvo
