@@ -125,6 +125,7 @@ GIFConversionStatusWindow::GIFConversionStatusWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       statusView_(new GIFConversionStatusView(this)) {
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TranslucentBackground);
   setWindowTitle(QStringLiteral("GIF Conversion Status"));
   setFixedSize(GIFConversionStatusView::panelSize);
 }
