@@ -58,7 +58,8 @@ std::variant<std::vector<MovieTrack>, MovieAssetError> MovieAsset::loadTracks() 
 }
 
 std::optional<double> MovieAsset::loadDuration() const {
-  auto opened = open(path_, true);
+  // The container's header tells the length; no frames need decoding.
+  auto opened = open(path_, false);
   if (!std::holds_alternative<Input>(opened)) return std::nullopt;
   const Input& input = std::get<Input>(opened);
   if (input->duration == AV_NOPTS_VALUE || input->duration < 0) return std::nullopt;
