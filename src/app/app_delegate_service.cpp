@@ -234,8 +234,10 @@ void AppDelegateService::connectServices() {
     shareStatesService_->setDelegate(std::dynamic_pointer_cast<ShareStatesServiceDelegate>(screenCaptureStore_.get()));
   }
   if (screenCaptureStore_ && shareService_) screenCaptureStore_->setShareService(shareService_.get());
-  // The share service's screen-capture delegate (the share-states service)
-  // is set here too once the share service offers it.
+  if (shareService_ && shareStatesService_) {
+    shareService_->setScreenCaptureDelegate(
+        std::dynamic_pointer_cast<ShareServiceScreenCaptureDelegate>(shareStatesService_.get()));
+  }
   inputSettings_->setAnalytics(analytics_.get());
 }
 

@@ -2,6 +2,8 @@
 
 #include "cloud/api_manager.h"
 #include "cloud/profile_updater.h"
+#include "cloud/share_manager.h"
+#include "cloud/share_states_manager.h"
 #include "cloud/user_account_store.h"
 #include "core/service_configuration.h"
 #include "core/service_keys.h"
@@ -44,6 +46,12 @@ void registerCloudServices(Container& container, const ServiceConfiguration& con
     return std::make_shared<ProfileUpdater>(container.resolve<UserAccountStoreService>(userAccountStoreService),
                                             container);
   });
+
+  // Sharing: the share states (loaded from their file at once) and the
+  // share manager.
+  container.registerFactory<ShareStatesService>(
+      shareStatesService, [&container] { return std::make_shared<ShareStatesManager>(container); });
+  container.registerFactory<ShareService>(shareService, [] { return std::make_shared<ShareManager>(); });
 }
 
 }  // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "core/network_task.h"
 #include "core/screen_capture.h"
+#include "core/share_states_service.h"
 #include "platform/dispatch/operation_queue.h"
 
 #include <QString>
@@ -52,6 +53,9 @@ class ShareService : public UploadTaskDelegate, public DeleteTaskDelegate {
   // Asks the link whether the uploaded copy is still there and sets the
   // item's share state from the answer.
   virtual void checkRemoteState(const QUrl& link, const ScreenCapturePtr& item) = 0;
+  // Where item states and upload progress are reported: the share states
+  // service. Held weakly; without one nothing is reported.
+  virtual void setScreenCaptureDelegate(std::weak_ptr<ShareServiceScreenCaptureDelegate> /*delegate*/) {}
 };
 
 }  // namespace kelvo

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/raw_value.h"
+
 #include <QtGlobal>
+
+#include <array>
+#include <string_view>
+#include <utility>
 
 namespace kelvo {
 
@@ -14,6 +20,20 @@ enum class ShareState {
   notUploaded,
   unknown,
   cannotUpload,
+};
+
+template <>
+struct RawValueTable<ShareState> {
+  static constexpr std::array<std::pair<ShareState, std::string_view>, 8> cases{{
+      {ShareState::preparingForUploading, "preparingForUploading"},
+      {ShareState::uploading, "uploading"},
+      {ShareState::error, "error"},
+      {ShareState::uploaded, "uploaded"},
+      {ShareState::cancelled, "cancelled"},
+      {ShareState::notUploaded, "notUploaded"},
+      {ShareState::unknown, "unknown"},
+      {ShareState::cannotUpload, "cannotUpload"},
+  }};
 };
 
 // An item's upload progress.

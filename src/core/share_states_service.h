@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/screen_capture.h"
+#include "core/localized_error.h"
 #include "core/share_state.h"
 
 #include <memory>
@@ -32,6 +33,17 @@ class ShareStatesService {
 
   // Held weakly.
   virtual void setDelegate(std::weak_ptr<ShareStatesServiceDelegate> delegate) = 0;
+};
+
+// Where the share service reports what happens to an upload: the share
+// states service. Any thread.
+class ShareServiceScreenCaptureDelegate {
+ public:
+  virtual ~ShareServiceScreenCaptureDelegate() = default;
+  // Stores the state; with an error, the user is shown it in one alert.
+  virtual void setState(const ScreenCapturePtr& item, ShareState state, const ErrorRef& error) = 0;
+  // Memory only: progress is never written to disk.
+  virtual void setProgress(const ScreenCapturePtr& item, qint64 fileSize, double progress) = 0;
 };
 
 }  // namespace kelvo

@@ -15,7 +15,8 @@ TEST(CloudServicesTest, KeysAreRegisteredAndNetworkDebugOutputStaysOff) {
   Container container;
   registerCloudServices(container, {QStringLiteral("https://api.test"), QStringLiteral("links.test")});
   for (const QString& key : {service_keys::apiService, service_keys::apiSettingsService,
-                             service_keys::profileUpdateService, service_keys::userAccountStoreService}) {
+                             service_keys::profileUpdateService, service_keys::userAccountStoreService,
+                             service_keys::shareStatesService, service_keys::shareService}) {
     EXPECT_TRUE(container.hasFactory(key)) << key.toStdString();
   }
   const auto settings = container.resolve<APISettingsService>(service_keys::apiSettingsService);
