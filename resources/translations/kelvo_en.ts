@@ -513,11 +513,6 @@
         <source>16:9 - Youtube Video</source>
         <translation>16:9 - Youtube Video</translation>
     </message>
-    <!-- Capture scene: recording hand-off -->
-    <message id="capture_scene_recording_not_available">
-        <source>Recording is not available in this version of Kelvo. Choose Screenshot to capture the selection.</source>
-        <translation>Recording is not available in this version of Kelvo. Choose Screenshot to capture the selection.</translation>
-    </message>
     <!-- Settings window: tabs, shortcuts pane, acknowledgements -->
     <message id="main_settings_general_title">
         <source>General</source>

@@ -5,6 +5,7 @@
 #include "app/signed_in_view.h"
 #include "capture/screen_capture_scene.h"
 #include "capture/window_picker_manager.h"
+#include "controls/miniaturizable_window_controller.h"
 #include "core/alerts_presenter.h"
 #include "core/analytics_service.h"
 #include "core/capture_windows_service.h"
@@ -655,19 +656,7 @@ void AppDelegateService::openSettings() {
     settingsWindow_ = window;
   }
   analytics_->track(ActionType::openSettings);
-  QWidget* window = settingsWindow_;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-  }
-  if (KelvoApplication* application = KelvoApplication::instance()) {
-    application->presentRegular(window);
-  } else {
-    window->show();
-    window->raise();
-    window->activateWindow();
-  }
+  presentWindow(*settingsWindow_);
 }
 
 void AppDelegateService::openSettingsFromMenu() {

@@ -1,5 +1,6 @@
 #include "app/kelvo_application.h"
 
+#include "controls/miniaturizable_window_controller.h"
 #include "platform/logging/log.h"
 
 #include <QSocketNotifier>
@@ -30,9 +31,16 @@ KelvoApplication::KelvoApplication(int& argc, char** argv) : QApplication(argc, 
   connect(this, &QCoreApplication::aboutToQuit, this, [this] {
     if (delegate_) delegate_->applicationWillTerminate();
   });
+  // A presented window makes the program a regular application in front.
+  setWindowPresentationActivator([] {
+    if (KelvoApplication* application = instance()) {
+      application->setActivationPolicy(ActivationPolicy::regular);
+      application->activate();
+    }
+  });
 }
 
-KelvoApplication::~KelvoApplication() = default;
+KelvoApplication::~KelvoApplication() { setWindowPresentationActivator({}); }
 
 KelvoApplication* KelvoApplication::instance() {
   return qobject_cast<KelvoApplication*>(QCoreApplication::instance());

@@ -2,6 +2,7 @@
 
 #include "capture/screen_capture_scene_error.h"
 #include "capture/screen_capture_scene_frames_manager.h"
+#include "capture/screen_capture_scene_options.h"
 #include "capture/screen_capture_scene_window.h"
 #include "capture/screenshot_input.h"
 #include "capture/selection_header_view_controller_delegate.h"
@@ -31,6 +32,12 @@ namespace kelvo {
 
 class AlertsPresenterService;
 class DesktopHideIconsService;
+class DirectoriesService;
+class HotKeySettingsService;
+class ScreenCapturesService;
+class ScreenRecorderHotKeys;
+class ScreenRecordingTimer;
+class StatusItemService;
 class DevicePermissionService;
 class GIFConverterFlowService;
 class ImageEditorService;
@@ -245,6 +252,25 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
   // `actionTrigger` is the humanised trigger ("Button Click", "Shortcut").
   void startScreencast(const QString& actionTrigger);
 
+  // Recording.
+  // (screen_capture_scene_recording.cpp)
+
+  ScreenCaptureSceneOptions& options() { return options_; }
+  // The running recording's timer; none before the first recording and
+  // after a recording failed or its movie arrived.
+  ScreenRecordingTimer* recordingTimer() const { return recordingTimer_.get(); }
+  // The stop, stop-and-trim and pause hot keys of a running recording.
+  ScreenRecorderHotKeys& screenRecorderHotKeys();
+  void handleStopScreencastHotKey();
+  void handleStopAndTrimHotKey();
+  void handlePauseHotKey();
+  // A new movie file in the internal "videos" folder: "Screen Cast", the
+  // date and ".mp4"; none with `error` set when the folder is out of reach.
+  std::optional<QUrl> outputURLForScreencast(QString* error) const;
+  // Logs the error, records it with the crash reporter and shows it; a
+  // `code` is named after the description.
+  void reportRecordingError(const QString& description, std::optional<qint64> code = std::nullopt);
+
   void selectAnnotationMode(AnnotationMode mode);
   void annotationMenuDidSelectMode(AnnotationMode mode);
   // The colour at `position` chosen in the overlay's menu: annotating goes
@@ -351,6 +377,27 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
   // The toolbars, embedded one first.
   std::vector<ScreenCaptureSceneToolbarWindow*> toolbarWindows() const;
   OptionalInjected<CaptureDevicesService> captureDevicesService_{service_keys::captureDevicesService, container_};
+
+  // Recording.
+  class RecordingEvents;
+  void prepareForRecording(const QRectF& rect);
+  void recordingEnded();
+  void recordingDidFinish(const QUrl& movieURL, const Screen& screen);
+  void recordingDidFail(const QString& error);
+  // Where every finished movie goes on from.
+  void handFinishedMovieOn(const QUrl& movieURL, const Screen& screen);
+  std::shared_ptr<RecordingEvents> recordingEvents_;
+  std::shared_ptr<ScreenRecordingTimer> recordingTimer_;
+  std::shared_ptr<ScreenRecorderHotKeys> screenRecorderHotKeys_;
+  ScreenCaptureSceneOptions options_;
+  OptionalInjected<StatusItemService> statusItemService_{service_keys::statusItemService, container_};
+  OptionalInjected<HotKeySettingsService> hotKeySettings_{service_keys::hotkeySettingsService, container_};
+  OptionalInjected<DirectoriesService> directoriesService_{service_keys::directoriesService, container_};
+  // The capture library as far as this build can make it.
+  OptionalInjected<ScreenCapturesService> screenCapturesService_{
+      service_keys::screenCapturesService, container_,
+      {service_keys::screenCaptureStoreService, service_keys::shareStatesService,
+       service_keys::userAccountStoreService}};
   DevicePermissionDelegation devicePermissionDelegation_{devicePermissionsService_, this};
   PermissionAlertPresenter permissionAlert_;
   std::shared_ptr<TimerBeforeRecordingManager> timerBeforeRecordingManager_;

@@ -443,6 +443,18 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     }
     return nullptr;
   }
+  ScreencastEventsHandler* screencastHandler(ScreenCaptureSceneWindow& window) override {
+    if (auto* selection = dynamic_cast<SceneSelectionWindow*>(&window)) return &selection->controller();
+    if (auto* bottom = dynamic_cast<SceneBottomToolbarWindow*>(&window)) return &bottom->controller();
+    if (auto* annotation = dynamic_cast<SceneAnnotationWindow*>(&window)) {
+      return dynamic_cast<ScreencastEventsHandler*>(&annotation->controller());
+    }
+    return nullptr;
+  }
+  MouseHighligtherView* mouseHighlighterView(ScreenCaptureSceneSelectionWindow& selection) override {
+    if (auto* window = dynamic_cast<SceneSelectionWindow*>(&selection)) return &window->controller();
+    return nullptr;
+  }
 
  private:
   Container& container_;

@@ -4,6 +4,8 @@
 #include "core/annotation_color.h"
 #include "core/annotation_mode.h"
 #include "core/annotation_window_controller.h"
+#include "core/mouse_highlighter_view.h"
+#include "core/screencast_events_handler.h"
 #include "core/timer_before_recording_manager_handler.h"
 #include "core/undo_redo_window_controller.h"
 #include "platform/screen/screen.h"
@@ -174,6 +176,17 @@ class ScreenCaptureSceneWindowFactory {
   // countdown before a recording; none when it does not listen.
   virtual TimerBeforeRecordingManagerHandler* countdownHandler(ScreenCaptureSceneWindow& window) {
     (void)window;
+    return nullptr;
+  }
+  // The same as a listener of a recording's events.
+  virtual ScreencastEventsHandler* screencastHandler(ScreenCaptureSceneWindow& window) {
+    (void)window;
+    return nullptr;
+  }
+  // The selection window's controller as the view that circles the mouse
+  // during a recording; none when it cannot.
+  virtual MouseHighligtherView* mouseHighlighterView(ScreenCaptureSceneSelectionWindow& selection) {
+    (void)selection;
     return nullptr;
   }
 };

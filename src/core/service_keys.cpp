@@ -18,7 +18,8 @@ QStringList service_keys::all() {
           imageEditorService,      pasteboardInputService,   fileStorageService,
           permissionsHelperService, captureWindowsService,   shareStatesService,
           copyRestoredFilesService, screenshotCaptureService, selectionToolService,
-          screencastScene,         ocrCacheService,          gifConversionSettingsService};
+          screencastScene,         ocrCacheService,          screenCapturesService,
+          gifConversionSettingsService};
 }
 
 }  // namespace kelvo

@@ -57,6 +57,7 @@ inline const QString copyRestoredFilesService = QStringLiteral("copyRestoredFile
 inline const QString screenshotCaptureService = QStringLiteral("screenshotCaptureService");
 inline const QString selectionToolService = QStringLiteral("selectionToolService");
 inline const QString screencastScene = QStringLiteral("screencastScene");
+inline const QString screenCapturesService = QStringLiteral("screenCapturesService");
 
 // All of them, in catalogue order.
 QStringList all();

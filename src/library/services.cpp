@@ -21,6 +21,9 @@ void registerLibraryServices(Container& container) {
   container.registerFactory<CopyRestoredFilesService>(copyRestoredFilesService, [&container] {
     return std::make_shared<CopyRestoredFilesManager>(std::make_shared<ScreenCapturesManager>(container), container);
   });
+  // Finished recordings into the library, uploaded or put on the clipboard.
+  container.registerFactory<ScreenCapturesService>(screenCapturesService,
+                                                   [&container] { return std::make_shared<ScreenCapturesManager>(container); });
 
   // Text recognition: the recogniser behind every OCR feature, and the
   // index of the captures' texts that the capture list searches.

@@ -8,11 +8,18 @@
 #include "capture/capture_settings_action.h"
 #include "capture/screen_capture_scene_toolbars_manager.h"
 #include "core/capture_devices_service.h"
+#include "core/hot_key_settings_service.h"
+#include "core/recording_options.h"
+#include "core/screen_captures_service.h"
+#include "core/screen_recording_timer.h"
+#include "core/shortcut_key.h"
 #include "core/timer_before_recording_manager.h"
 #include "onboarding/device_permission_manager.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
 
 namespace kelvo::test {
@@ -271,15 +278,22 @@ class FakeRecorder final : public ScreencastScene {
   explicit FakeRecorder(SceneJournal& journal) : journal_(journal) {}
   void pause() override { journal_.add("recorder.pause"); }
   void resume() override { journal_.add("recorder.resume"); }
-  void start(const Screen& screen, const QRectF& rect) override {
+  void start(const RecordingOptions& options, const std::vector<std::weak_ptr<ScreencastEventsHandler>>& handlers,
+             MouseHighligtherView*) override {
     journal_.add("recorder.start");
-    started.push_back({screen, rect});
+    started.push_back({options.screen, options.selectionRectangle.bottomLeftOrigin});
+    this->options.push_back(options);
+    this->handlers = handlers;
   }
+  void setOutput(const std::weak_ptr<ScreencastSceneOutput>& output) override { this->output = output; }
   void stop() override { journal_.add("recorder.stop"); }
   std::optional<ScreenRecorderState> recorderState() const override { return state; }
 
   std::optional<ScreenRecorderState> state;
   std::vector<std::pair<Screen, QRectF>> started;
+  std::vector<RecordingOptions> options;
+  std::vector<std::weak_ptr<ScreencastEventsHandler>> handlers;
+  std::weak_ptr<ScreencastSceneOutput> output;
 
  private:
   SceneJournal& journal_;
@@ -723,19 +737,216 @@ TEST_F(ScreenCaptureSceneDevicesTest, WithoutACountdownTheRecordButtonHandsTheSe
   EXPECT_EQ(recorder_->started.front().second, QRectF(200, 200, 800, 500));
 }
 
-TEST_F(ScreenCaptureSceneDevicesTest, WithoutARecorderTheUserIsToldAndNothingStarts) {
-  hasRecorder_ = false;
-  inputSettings_->setCaptureModeType(CaptureModeType::screencast);
-  settings_->setTimerBeforeScreencastSeconds(3);
-  openSelection();
-  EXPECT_CALL(*analytics_, track(ActionType::startRecording, _)).Times(0);
+// A start that finds nothing to record ends the session and says why,
+// instead of leaving it in a recording that no stop could end.
+TEST_F(ScreenCaptureSceneDevicesTest, AStartWithNothingToRecordClosesTheSessionAndReportsIt) {
+  struct Case {
+    const char* name;
+    bool recorder;
+    bool selection;
+    const char* alert;
+  } cases[] = {
+      {"noRecorder", false, true, "This build has no screen recorder"},
+      {"noSelectionWindow", true, false, "The selected area is no longer on screen"},
+  };
+  EXPECT_CALL(*analytics_, track(_, _)).Times(::testing::AnyNumber());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene_.reset();
+    alerts_->messages.clear();
+    nonFatalErrors_.clear();
+    hasRecorder_ = c.recorder;
+    inputSettings_->setCaptureModeType(CaptureModeType::screencast);
+    if (c.selection) {
+      openSelection();
+      scene().recordButtonPressed();
+    } else {
+      scene().changeState(ScreenCaptureState::recording);
+    }
+    EXPECT_EQ(scene().state(), ScreenCaptureState::recording);
+    runTasks();
 
-  scene().recordButtonPressed();
+    EXPECT_EQ(scene().state(), ScreenCaptureState::hidden);
+    EXPECT_FALSE(scene().hasSelectionController());
+    EXPECT_THAT(alerts_->messages, ElementsAre(QString::fromUtf8(c.alert)));
+    EXPECT_THAT(nonFatalErrors_, ElementsAre(QStringLiteral("ScreenRecording: ") + QString::fromUtf8(c.alert)));
+    EXPECT_THAT(recorder_->started, IsEmpty());
+  }
+}
 
-  EXPECT_THAT(alerts_->messages, ElementsAre(qtTrId("capture_scene_recording_not_available")));
-  EXPECT_EQ(scene().state(), ScreenCaptureState::selection);
-  EXPECT_TRUE(scene().hasEscHotKey());
-  EXPECT_THAT(callsOf("toolbar.countdown"), IsEmpty());
+TEST_F(ScreenCaptureSceneDevicesTest, TheRecordingGetsTheSelectionTheMovieFileAndTheStoredInputs) {
+  struct Case {
+    const char* name;
+    VideoFormat format;
+    VideoQuality stored;
+    VideoQuality recorded;
+    bool microphone;
+  } cases[] = {
+      {"mp4", VideoFormat::mp4, VideoQuality::low, VideoQuality::low, true},
+      // A GIF is made from the best movie whatever the setting says.
+      {"gif", VideoFormat::gif, VideoQuality::low, VideoQuality::high, false},
+  };
+  EXPECT_CALL(*analytics_, track(_, _)).Times(::testing::AnyNumber());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene_.reset();
+    recorder_->options.clear();
+    inputSettings_->setCaptureModeType(CaptureModeType::screencast);
+    inputSettings_->setVideoFormat(c.format);
+    inputSettings_->setVideoQuality(c.stored);
+    connectedDevices_.clear();
+    inputSettings_->setDevice(std::nullopt, CaptureSettingKey::audioInput);
+    if (c.microphone) storeDevice(microphone);
+    settings_->setHighlightMouseClicks(c.microphone);
+    openSelection();
+
+    scene().recordButtonPressed();
+    runTasks();
+
+    ASSERT_EQ(recorder_->options.size(), 1u);
+    const RecordingOptions& options = recorder_->options.front();
+    EXPECT_EQ(options.screen.id, mainScreen().id);
+    // (200, 200, 800, 500) on a screen 1080 high: from its top 1080 - 700.
+    EXPECT_EQ(options.selectionRectangle.bottomLeftOrigin, QRectF(200, 200, 800, 500));
+    EXPECT_EQ(options.selectionRectangle.topLeftOrigin, QRectF(200, 380, 800, 500));
+    const QFileInfo movie(options.destinationURL.toLocalFile());
+    EXPECT_EQ(movie.absolutePath(), QDir(dir_.filePath(QStringLiteral("share/kelvo/videos"))).absolutePath());
+    EXPECT_TRUE(movie.fileName().startsWith(QStringLiteral("Screen Cast "))) << movie.fileName().toStdString();
+    EXPECT_TRUE(movie.fileName().endsWith(QStringLiteral(".mp4")));
+    EXPECT_EQ(QFileInfo(movie.absolutePath()).permissions() & 0x0077, 0) << "the videos folder is the user's own";
+    EXPECT_EQ(options.quality, c.recorded);
+    EXPECT_EQ(options.highlightMouseClicks, c.microphone);
+    if (c.microphone) {
+      ASSERT_TRUE(options.audioDevice);
+      EXPECT_EQ(options.audioDevice->id, microphone.uniqueID);
+    } else {
+      EXPECT_FALSE(options.audioDevice);
+    }
+    // The session, the timer and the hot keys hear the recording.
+    EXPECT_EQ(recorder_->handlers.size(), 3u);
+    EXPECT_NE(scene().recordingTimer(), nullptr);
+    EXPECT_FALSE(recorder_->output.expired());
+  }
+}
+
+// Drives a recording as the screencast scene would: every handler hears
+// every event.
+class RecordingEventsTest : public ScreenCaptureSceneDevicesTest {
+ protected:
+  void SetUp() override {
+    ScreenCaptureSceneDevicesTest::SetUp();
+    container_.registerFactory<HotKeySettingsService>(service_keys::hotkeySettingsService,
+                                                      [this] { return hotKeySettings_; });
+    container_.registerFactory<ScreenCapturesService>(service_keys::screenCapturesService,
+                                                      [this] { return saved_; });
+    // The library's own services are there too (the stand-in needs none).
+    for (const QString& key : {service_keys::screenCaptureStoreService, service_keys::shareStatesService,
+                               service_keys::userAccountStoreService}) {
+      container_.registerFactory<ScreenCapturesService>(key, [] { return nullptr; });
+    }
+    EXPECT_CALL(*analytics_, track(_, _)).Times(::testing::AnyNumber());
+    inputSettings_->setCaptureModeType(CaptureModeType::screencast);
+    openSelection();
+    scene().recordButtonPressed();
+    runTasks();
+    ASSERT_EQ(recorder_->handlers.size(), 3u);
+  }
+
+  void tell(const std::function<void(ScreencastEventsHandler&)>& event) {
+    for (const auto& weak : recorder_->handlers) {
+      if (const auto handler = weak.lock()) event(*handler);
+    }
+  }
+  void started() {
+    tell([](ScreencastEventsHandler& handler) { handler.screencastWillStart(QRectF(200, 380, 800, 500)); });
+    tell([](ScreencastEventsHandler& handler) { handler.screencastDidStart(); });
+    // The timer's one-second ticks are scheduled on the main loop.
+    drainMainQueue();
+  }
+  std::shared_ptr<FakeHotKey> hotKey(const KeyCombo& combo) const {
+    for (const auto& weak : hotKeys_) {
+      if (auto key = weak.lock(); key && key->combo == combo) return key;
+    }
+    return nullptr;
+  }
+
+  class FakeHotKeySettings final : public HotKeySettingsService {
+   public:
+    std::optional<KeyCombo> shortcut(ShortcutKey key) const override { return shortcut_key::defaultKeyCombo(key); }
+    void writeInitialShortcuts() override {}
+  };
+  class FakeScreenCaptures final : public ScreenCapturesService {
+   public:
+    void saveScreencast(const QUrl& movieURL) override { saved.push_back(movieURL); }
+    bool copyScreencastToPasteboard(const QUrl&, bool) override { return false; }
+    bool shareScreencast(const QUrl&) override { return false; }
+    void copyScreencastToStore(const QUrl&) override {}
+    std::vector<QUrl> saved;
+  };
+
+  const KeyCombo stopKey{47, 256};
+  const KeyCombo trimKey{47, 768};
+  const KeyCombo pauseKey{35, 256};
+  std::shared_ptr<FakeHotKeySettings> hotKeySettings_ = std::make_shared<FakeHotKeySettings>();
+  std::shared_ptr<FakeScreenCaptures> saved_ = std::make_shared<FakeScreenCaptures>();
+};
+
+TEST_F(RecordingEventsTest, TheHotKeysStopPauseAndResumeOnlyWhileTheRecorderRecords) {
+  EXPECT_EQ(hotKey(stopKey), nullptr);
+  started();
+  ASSERT_NE(hotKey(stopKey), nullptr);
+  ASSERT_NE(hotKey(trimKey), nullptr);
+  ASSERT_NE(hotKey(pauseKey), nullptr);
+
+  journal_.calls.clear();
+  hotKey(pauseKey)->pressed();
+  EXPECT_EQ(scene().state(), ScreenCaptureState::paused);
+  hotKey(pauseKey)->pressed();
+  EXPECT_EQ(scene().state(), ScreenCaptureState::recording);
+  hotKey(trimKey)->pressed();
+  EXPECT_TRUE(scene().options().trimVideoAfterScreencast);
+  EXPECT_THAT(callsOf("recorder."), ElementsAre("recorder.pause", "recorder.resume", "recorder.stop"));
+
+  // The session ends when the movie is being finished; the keys go when it
+  // is done.
+  tell([](ScreencastEventsHandler& handler) { handler.screencastWillStop(); });
+  EXPECT_EQ(scene().state(), ScreenCaptureState::hidden);
+  EXPECT_FALSE(scene().hasSelectionController());
+  ASSERT_NE(hotKey(stopKey), nullptr);
+  const QUrl movie = recorder_->options.front().destinationURL;
+  tell([&](ScreencastEventsHandler& handler) { handler.screencastDidFinish(mainScreen(), movie); });
+  EXPECT_EQ(hotKey(stopKey), nullptr);
+  EXPECT_EQ(hotKey(trimKey), nullptr);
+  EXPECT_EQ(hotKey(pauseKey), nullptr);
+
+  // The finished movie goes into the library, once.
+  recorder_->output.lock()->recordingDidFinish(movie, mainScreen());
+  EXPECT_THAT(saved_->saved, ElementsAre(movie));
+  EXPECT_EQ(scene().recordingTimer(), nullptr);
+  EXPECT_FALSE(scene().options().trimVideoAfterScreencast);
+}
+
+TEST_F(RecordingEventsTest, AFailedRecordingDropsItsKeysAndTimerAndIsReported) {
+  started();
+  tell([](ScreencastEventsHandler& handler) { handler.screencastWasInterrupted(QStringLiteral("The display went away")); });
+  EXPECT_EQ(scene().state(), ScreenCaptureState::hidden);
+  EXPECT_EQ(hotKey(stopKey), nullptr);
+  recorder_->output.lock()->recordingDidFail(QStringLiteral("The display went away"));
+  EXPECT_THAT(alerts_->messages, ElementsAre(QStringLiteral("The display went away")));
+  EXPECT_EQ(scene().recordingTimer(), nullptr);
+  EXPECT_TRUE(saved_->saved.empty());
+}
+
+TEST_F(RecordingEventsTest, TheStopEventCarriesTheRecordedSecondsAlsoWhilePaused) {
+  started();
+  for (int i = 0; i < 7; ++i) scene().recordingTimer()->durationTimer()->tick();
+  hotKey(pauseKey)->pressed();
+  tell([](ScreencastEventsHandler& handler) { handler.screencastDidPause(); });
+
+  AnalyticsProperties stopped;
+  EXPECT_CALL(*analytics_, track(ActionType::stopRecording, _)).WillOnce(::testing::SaveArg<1>(&stopped));
+  hotKey(stopKey)->pressed();
+  EXPECT_EQ(stopped.at(ActionProperty::screencastLength), AnalyticsValue(qint64(7)));
 }
 
 struct ShortcutCase {

@@ -1,15 +1,20 @@
 // The whole program on the test desktop: the area hot key and a drag open
-// the capture toolbar; in screencast mode its shutter records the area into
-// the internal "videos" folder until it is pressed again, and quitting while
-// recording still leaves a complete movie.
+// the capture toolbar; in screencast mode its shutter records the area
+// until it is pressed again (or the stop hot key is pressed), its hot keys
+// pause and stop it, and the movie lands in the capture folder; quitting while recording still leaves a complete movie.
+#include "clipboard_reader.h"
 #include "e2e/signed_in_kelvo.h"
 #include "recording/movie_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <xcb/xcb.h>
 
 namespace kelvo {
 namespace {
@@ -21,13 +26,53 @@ bool click(int x, int y) {
                   QStringLiteral("1")});
 }
 
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(10000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The keycode of a key name in the current keymap ("period", "p").
+std::optional<xcb_keycode_t> keycodeOf(const QString& name) {
+  const QRegularExpression line(QStringLiteral(R"(keycode\s+(\d+) = %1(\s|$))").arg(name));
+  for (const QString& entry : run(QStringLiteral("xmodmap"), {QStringLiteral("-pke")}).split(u'\n')) {
+    const QRegularExpressionMatch match = line.match(entry);
+    if (match.hasMatch()) return static_cast<xcb_keycode_t>(match.captured(1).toInt());
+  }
+  return std::nullopt;
+}
+
+// Whether another client grabs Control plus the key: our own grab of it is
+// refused then (and let go at once when it is not).
+bool controlKeyHeldByAnother(const QString& name) {
+  const std::optional<xcb_keycode_t> keycode = keycodeOf(name);
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!keycode || !x11 || !x11->isConnected()) return false;
+  xcb_connection_t* connection = x11->connection();
+  xcb_generic_error_t* error = xcb_request_check(
+      connection, xcb_grab_key_checked(connection, 0, x11->root(), XCB_MOD_MASK_CONTROL, *keycode,
+                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+  if (!error) {
+    xcb_ungrab_key(connection, *keycode, x11->root(), XCB_MOD_MASK_CONTROL);
+    xcb_flush(connection);
+    return false;
+  }
+  const bool held = error->error_code == 10;  // BadAccess
+  std::free(error);
+  return held;
+}
+
 class ScreenRecordingE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
     if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) GTEST_SKIP() << "ffprobe is missing";
     if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
-    ASSERT_TRUE(kelvo.start(QStringLiteral("e2eRecordKey42")));
+  }
+
+  void start(const std::function<void(UserDefaults&)>& presets = {}) {
+    ASSERT_TRUE(kelvo.start(QStringLiteral("e2eRecordKey42"), presets));
   }
 
   // Selects X11 (300, 200, 400 x 300) of the main screen, switches the
@@ -51,32 +96,89 @@ class ScreenRecordingE2ETest : public ::testing::Test {
     ASSERT_TRUE(click(500, 537));
   }
 
-  QStringList movies() const {
-    return QDir(kelvo.path(QStringLiteral("data/kelvo/videos"))).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+  QStringList files(const QString& folder) const {
+    return QDir(kelvo.path(folder)).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+  }
+  QStringList movies() const { return files(QStringLiteral("data/kelvo/videos")); }
+  QStringList saved() const { return files(QStringLiteral("Pictures/Kelvo")); }
+
+  // The one recording in the capture folder, checked as a player reads it.
+  void expectSavedMovie(double minimumSeconds, double maximumSeconds) {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !saved().isEmpty(); }, 10000)) << kelvo.log().toStdString();
+    ASSERT_EQ(saved().size(), 1) << saved().join(u' ').toStdString();
+    EXPECT_TRUE(saved().first().startsWith(QStringLiteral("Screen Cast "))) << saved().first().toStdString();
+    EXPECT_TRUE(movies().isEmpty()) << "the movie was moved, not copied";
+    savedMovie = kelvo.path(QStringLiteral("Pictures/Kelvo/")) + saved().first();
+    const testing::MovieProbe probe = testing::probeMovie(savedMovie);
+    ASSERT_TRUE(probe.readable);
+    ASSERT_EQ(probe.count(QStringLiteral("video")), 1);
+    const testing::MovieStream* video = probe.first(QStringLiteral("video"));
+    EXPECT_EQ(video->codec, QStringLiteral("h264"));
+    EXPECT_EQ(QSize(video->width, video->height), QSize(400, 300));
+    EXPECT_GT(probe.duration, minimumSeconds);
+    EXPECT_LT(probe.duration, maximumSeconds);
   }
 
   test::SignedInKelvo kelvo;
+  QString savedMovie;
 };
 
 TEST_F(ScreenRecordingE2ETest, TheShutterRecordsTheAreaUntilItIsPressedAgain) {
+  start();
   startRecording();
   ASSERT_TRUE(QTest::qWaitFor([this] { return !movies().isEmpty(); }, 5000)) << kelvo.log().toStdString();
-  const QString name = movies().first();
-  EXPECT_TRUE(name.startsWith(QStringLiteral("Screen Cast "))) << name.toStdString();
+  EXPECT_TRUE(movies().first().startsWith(QStringLiteral("Screen Cast "))) << movies().first().toStdString();
   EXPECT_EQ(QFileInfo(kelvo.path(QStringLiteral("data/kelvo/videos"))).permissions() & 0x0077, 0);
   QTest::qWait(2000);
   ASSERT_TRUE(click(500, 537));
-  const QString movie = kelvo.path(QStringLiteral("data/kelvo/videos/")) + name;
-  testing::MovieProbe probe;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (probe = testing::probeMovie(movie)).readable; }, 5000));
-  ASSERT_EQ(probe.count(QStringLiteral("video")), 1);
-  const testing::MovieStream* video = probe.first(QStringLiteral("video"));
-  EXPECT_EQ(video->codec, QStringLiteral("h264"));
-  EXPECT_EQ(QSize(video->width, video->height), QSize(400, 300));
-  EXPECT_GT(probe.duration, 1.5);
+  expectSavedMovie(1.5, 30);
+}
+
+TEST_F(ScreenRecordingE2ETest, AfterTheCountdownTheHotKeysPauseAndStopARecordingThatLandsInTheLibrary) {
+  if (!keycodeOf(QStringLiteral("period")) || !keycodeOf(QStringLiteral("p"))) GTEST_SKIP() << "no keymap";
+  start([](UserDefaults& defaults) { defaults.setInteger(QStringLiteral("timerBeforeScreencastSeconds"), 1); });
+  EXPECT_FALSE(controlKeyHeldByAnother(QStringLiteral("period")));
+
+  startRecording();
+  QElapsedTimer wall;
+  wall.start();
+  // One second of countdown, then the recorder writes its movie.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !movies().isEmpty(); }, 6000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([] { return controlKeyHeldByAnother(QStringLiteral("period")); }, 3000))
+      << "the stop hot key is registered while recording";
+  EXPECT_TRUE(controlKeyHeldByAnother(QStringLiteral("p")));
+
+  QTest::qWait(2500);
+
+  // Nothing is recorded while paused.
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+p")}));
+  QTest::qWait(2500);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+p")}));
+  QTest::qWait(1000);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+period")}));
+  const double wallSeconds = wall.elapsed() / 1000.0;
+
+  // About 4 s recorded of some 6.5 s since the shutter (1 s countdown and
+  // 2.5 s paused among them).
+  expectSavedMovie(2.5, wallSeconds - 2.0);
+  EXPECT_FALSE(controlKeyHeldByAnother(QStringLiteral("period"))) << "the hot keys went with the recording";
+  EXPECT_FALSE(controlKeyHeldByAnother(QStringLiteral("p")));
+
+  // Without uploads the recording's file is put on the clipboard.
+  if (!QFile::exists(QStringLiteral(KELVO_BINARY_DIR "/tests/core_gui_tests"))) return;
+  std::optional<QMap<QString, QByteArray>> clipboard;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        clipboard = test::readClipboard({QStringLiteral("text/plain")});
+        return clipboard && clipboard->value(QStringLiteral("text/plain")).trimmed() ==
+                                QUrl::fromLocalFile(savedMovie).toString(QUrl::FullyEncoded).toUtf8();
+      },
+      10000))
+      << (clipboard ? clipboard->value(QStringLiteral("text/plain")).toStdString() : std::string("(nothing)"));
 }
 
 TEST_F(ScreenRecordingE2ETest, QuittingWhileRecordingLeavesAPlayableMovie) {
+  start();
   startRecording();
   ASSERT_TRUE(QTest::qWaitFor([this] { return !movies().isEmpty(); }, 5000)) << kelvo.log().toStdString();
   const QString movie = kelvo.path(QStringLiteral("data/kelvo/videos/")) + movies().first();
