@@ -13,6 +13,7 @@
 #include "menubar/services.h"
 #include "onboarding/services.h"
 #include "recording/services.h"
+#include "settings/services.h"
 #include "platform/container/container.h"
 
 namespace kelvo {
@@ -28,6 +29,7 @@ void registerServices(Container& container, const ServiceConfiguration& configur
   registerOnboardingServices(container);
   registerRecordingServices(container);
   registerMenubarServices(container);
+  registerSettingsServices(container);
 
   // Start-up: the login item, the Dock policy and the status item.
   container.registerFactory<AutoLoginService>(autoLoginService, [] { return std::make_shared<AutoLogin>(); });

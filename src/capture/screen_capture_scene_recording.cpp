@@ -3,6 +3,7 @@
 #include "capture/screen_capture_scene_toolbars_manager.h"
 #include "core/alerts_presenter.h"
 #include "core/directories_manager.h"
+#include "core/gif_converter_flow_service.h"
 #include "core/hot_key_settings_service.h"
 #include "core/humanized.h"
 #include "core/input_settings.h"
@@ -339,6 +340,15 @@ void ScreenCaptureScene::handFinishedMovieOn(const QUrl& movieURL, const Screen&
   const bool trim = std::exchange(options_.trimVideoAfterScreencast, false);
   if (trim) Log::notice(QStringLiteral("This build has no trimming editor; the recording is saved as it is"));
   if (inputSettings_->videoFormat() == VideoFormat::gif) {
+    if (gifConverterFlowService_) {
+      // The GIF replaces the movie, which goes once the GIF is stored.
+      const QRectF frame = framesManager_.captureFrame();
+      gifConverterFlowService_->startConversion(movieURL, int(inputSettings_->gifFPS()),
+                                                int(inputSettings_->gifDownscale()),
+                                                inputSettings_->gifMaxFileSizeBytes(), false,
+                                                frame.isEmpty() ? std::nullopt : std::optional<QRectF>(frame));
+      return;
+    }
     Log::notice(QStringLiteral("This build converts no recordings to GIF; the recording is saved as a movie"));
   }
   if (!screenCapturesService_) {

@@ -46,6 +46,7 @@ inline const QString desktopHideIconsService = QStringLiteral("desktopHideIconsS
 inline const QString pelligActionService = QStringLiteral("pelligActionService");
 inline const QString onboardingService = QStringLiteral("onboardingService");
 inline const QString gifConverterFlowService = QStringLiteral("gifConverterFlowService");
+inline const QString gifConversionSettingsService = QStringLiteral("gifConversionSettingsService");
 inline const QString imageEditorService = QStringLiteral("imageEditorService");
 inline const QString pasteboardInputService = QStringLiteral("pasteboardInputService");
 inline const QString fileStorageService = QStringLiteral("fileStorageService");

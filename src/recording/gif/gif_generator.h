@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/localized_error.h"
+#include "platform/ffmpeg/ffmpeg_kit.h"
+#include "platform/ffmpeg/movie_asset.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace kelvo {
+
+// The input of one GIF attempt.
+struct GIFGeneratorOptions {
+  QUrl inputMP4URL;
+  // Overwritten when present.
+  QUrl outputGIFResultURL;
+  // Width and height are divided by it; 1 is full size.
+  int scale = 1;
+  int fps = 16;
+};
+
+class GIFGeneratorError final : public LocalizedError {
+ public:
+  enum class Kind { ffmpegError, videoFileIsAbsent, cantLoadVideoFileTracks, cantLoadTrackDuration, cancelled };
+
+  static GIFGeneratorError ffmpegError(std::optional<QString> text) { return {Kind::ffmpegError, std::move(text)}; }
+  static GIFGeneratorError videoFileIsAbsent() { return {Kind::videoFileIsAbsent, {}}; }
+  static GIFGeneratorError cantLoadVideoFileTracks() { return {Kind::cantLoadVideoFileTracks, {}}; }
+  static GIFGeneratorError cantLoadTrackDuration() { return {Kind::cantLoadTrackDuration, {}}; }
+  static GIFGeneratorError cancelled() { return {Kind::cancelled, {}}; }
+
+  Kind kind() const { return kind_; }
+  const std::optional<QString>& descriptionText() const { return descriptionText_; }
+  QString localizedDescription() const override;
+
+ private:
+  GIFGeneratorError(Kind kind, std::optional<QString> text) : kind_(kind), descriptionText_(std::move(text)) {}
+  Kind kind_;
+  std::optional<QString> descriptionText_;
+};
+
+// Told, on the main thread, how one generator's conversion goes.
+class GIFGeneratorDelegate {
+ public:
+  virtual ~GIFGeneratorDelegate() = default;
+  virtual void gifGeneratorDidFinish(const QUrl& /*outputURL*/) {}
+  virtual void gifGeneratorDidFail(const GIFGeneratorError& /*error*/) {}
+  // `duration` is 0 when the movie's length cannot be read.
+  virtual void gifGeneratorDidUpdateProgress(double /*currentTime*/, double /*duration*/) {}
+};
+
+// Turns one movie into one animated GIF with ffmpeg:
+//   -i <movie> -vf fps=<fps>[, scale=W:H:flags=lanczos],split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse -y <gif>
+// and reports exactly one end (finished, failed or cancelled) to its weak
+// delegate, with progress from ffmpeg's status lines before it. Used once.
+// Nothing here removes a partial file.
+class GIFGenerator final : public std::enable_shared_from_this<GIFGenerator> {
+ public:
+  explicit GIFGenerator(const GIFGeneratorOptions& options);
+
+  void setDelegate(std::weak_ptr<GIFGeneratorDelegate> delegate) { delegate_ = std::move(delegate); }
+
+  // Reads the movie's picture size when scaling, builds the arguments and
+  // starts ffmpeg. Blocking while it reads the movie: call it off the main
+  // thread. Every failure is reported to the delegate.
+  void makeArguments();
+  // Starts ffmpeg unless cancelled already.
+  void run(const QStringList& arguments);
+  // Any moment, any thread; a running ffmpeg is stopped.
+  void cancel();
+
+  const QUrl& gifOutputURL() const { return gifOutputURL_; }
+  int scale() const { return scale_; }
+  int fps() const { return fps_; }
+
+  // The filter graph for a frame rate and divisor; `size` is the movie's
+  // picture size, needed only when `scale` is above 1. Both are taken as at
+  // least 1.
+  static QString filterGraph(int fps, int scale, std::optional<QSize> size);
+  // The six arguments: -i, the movie, -vf, the graph, -y, the GIF. Paths are
+  // made absolute and canonical (a missing file keeps its absolute path).
+  static QStringList makeArgumentList(const QUrl& input, const QString& graph, const QUrl& output);
+  // The seconds of an ffmpeg status line ("frame= ... time=01:02:03.50 ...");
+  // none for any other line or a time of N/A.
+  static std::optional<double> parseProgressTime(const QString& message);
+
+ private:
+  void report(const GIFGeneratorError& error);
+  void reportFinished();
+  void complete(const FFmpegSessionPtr& session);
+  void progress(double currentTime);
+
+  std::weak_ptr<GIFGeneratorDelegate> delegate_;
+  MovieAsset asset_;
+  const QUrl gifOutputURL_;
+  const int scale_;
+  const int fps_;
+  std::mutex stateLock_;
+  FFmpegSessionPtr ffmpegSession_;
+  bool isCancelled_ = false;
+  // The movie's length, read once on the first status line.
+  std::once_flag durationOnce_;
+  double duration_ = 0;
+};
+
+}  // namespace kelvo
