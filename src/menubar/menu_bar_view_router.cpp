@@ -1,10 +1,10 @@
 #include "menubar/menu_bar_view_router.h"
 
 #include "core/alerts_presenter.h"
+#include "core/gif_converter_flow_service.h"
 #include "core/image_editor_service.h"
 #include "core/service_keys.h"
 #include "platform/logging/log.h"
-#include "platform/screen/qt_screen_provider.h"
 
 #include <QImageReader>
 #include <QMessageBox>
@@ -23,24 +23,16 @@ void StandardMenuBarViewRouter::presentError(const QString& message) {
 }
 
 void StandardMenuBarViewRouter::openImageEditor(const QUrl& fileURL, const std::optional<Screen>& screen) {
-  QImageReader reader(fileURL.toLocalFile());
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
-  if (image.isNull()) {
+  if (!QImageReader(fileURL.toLocalFile()).canRead()) {
     presentError(QStringLiteral("%1 %2").arg(qtTrId("menubar_vc_error_cantCopyTextFromFile"), fileURL.toLocalFile()));
     return;
   }
-  std::optional<Screen> target = screen;
-  if (!target) {
-    const QList<Screen> screens = QtScreenProvider().screens();
-    if (!screens.isEmpty()) target = screens.first();
-  }
-  if (!target || !container_->hasFactory(service_keys::imageEditorService)) {
+  if (!container_->hasFactory(service_keys::imageEditorService)) {
     Log::error(QStringLiteral("Can't open %1 in the image editor").arg(fileURL.toLocalFile()));
     return;
   }
-  container_->resolve<ImageEditorService>(service_keys::imageEditorService)
-      ->openEditor(image, std::nullopt, *target, ImageEditorMode::editExistingImage, ImageEditorOptions{});
+  // The stored file is the editor's source: its edited copy replaces it.
+  container_->resolve<ImageEditorService>(service_keys::imageEditorService)->openEditor(fileURL, screen);
 }
 
 void StandardMenuBarViewRouter::openTrimmingEditor(const QUrl& fileURL) {
@@ -48,7 +40,12 @@ void StandardMenuBarViewRouter::openTrimmingEditor(const QUrl& fileURL) {
 }
 
 void StandardMenuBarViewRouter::showGIFConversion(const QUrl& fileURL) {
-  Log::info(QStringLiteral("This build has no GIF conversion window for %1").arg(fileURL.toLocalFile()));
+  if (!container_->hasFactory(service_keys::gifConversionSettingsService)) {
+    Log::error(QStringLiteral("Can't convert %1 to a GIF").arg(fileURL.toLocalFile()));
+    return;
+  }
+  container_->resolve<GIFConversionSettingsService>(service_keys::gifConversionSettingsService)
+      ->showGIFConversionSettings(fileURL);
 }
 
 void StandardMenuBarViewRouter::confirmDelete(int count, bool trash, QWidget* window,

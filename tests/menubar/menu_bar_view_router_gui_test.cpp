@@ -1,10 +1,18 @@
 #include "menubar/menu_bar_view_router.h"
 
+#include "core/alerts_presenter.h"
+#include "core/gif_converter_flow_service.h"
+#include "core/image_editor_service.h"
+#include "core/service_keys.h"
+
 #include "support/english_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -53,6 +61,69 @@ TEST(MenuBarViewRouterGui, DeleteConfirmationNamesTheCountAndOnlyTheConfirmButto
     EXPECT_EQ(*result, item.confirmed);
     EXPECT_FALSE(router.modalWindowPresented());
   }
+}
+
+struct RecordingEditors : ImageEditorService {
+  void deactivateEditors() override {}
+  bool enableBecomeKeyEvents() const override { return true; }
+  void setEnableBecomeKeyEvents(bool) override {}
+  void openEditor(const QImage&, const std::optional<QRectF>&, const Screen&, ImageEditorMode,
+                  const ImageEditorOptions&) override {
+    ++imageOpens;
+  }
+  void openEditor(const QUrl& fileURL, const std::optional<Screen>&) override { files.append(fileURL); }
+  QList<QUrl> files;
+  int imageOpens = 0;
+};
+
+struct RecordingGIFSettings : GIFConversionSettingsService {
+  void showGIFConversionSettings(const QUrl& movieURL) override { movies.append(movieURL); }
+  QList<QUrl> movies;
+};
+
+struct RecordingAlerts : AlertsPresenterService {
+  void presentError(const QString& message) override { errors.append(message); }
+  void present(const LocalizedError&) override { errors.append(QStringLiteral("error")); }
+  QStringList errors;
+};
+
+TEST(MenuBarViewRouterGui, StoredFilesOpenAsTheirOwnSourceAndMoviesInTheGIFWindow) {
+  EnglishTexts texts;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString picture = dir.filePath(QStringLiteral("Screen Shot.png"));
+  QImage image(8, 8, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(picture));
+  const QString notPicture = dir.filePath(QStringLiteral("notes.png"));
+  QFile file(notPicture);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a picture");
+  file.close();
+
+  auto editors = std::make_shared<RecordingEditors>();
+  auto gif = std::make_shared<RecordingGIFSettings>();
+  auto alerts = std::make_shared<RecordingAlerts>();
+  Container container;
+  container.registerFactory<ImageEditorService>(service_keys::imageEditorService, [editors] { return editors; });
+  container.registerFactory<GIFConversionSettingsService>(service_keys::gifConversionSettingsService,
+                                                          [gif] { return gif; });
+  container.registerFactory<AlertsPresenterService>(service_keys::alertsPresenterService, [alerts] { return alerts; });
+  StandardMenuBarViewRouter router(container);
+
+  // The file itself goes to the editor, so that the edited copy replaces it.
+  router.openImageEditor(QUrl::fromLocalFile(picture), std::nullopt);
+  EXPECT_EQ(editors->files, QList<QUrl>{QUrl::fromLocalFile(picture)});
+  EXPECT_EQ(editors->imageOpens, 0);
+  // A file that is no picture opens nothing and says so.
+  router.openImageEditor(QUrl::fromLocalFile(notPicture), std::nullopt);
+  EXPECT_EQ(editors->files.size(), 1);
+  ASSERT_EQ(alerts->errors.size(), 1);
+  EXPECT_TRUE(alerts->errors.first().contains(notPicture));
+
+  const QUrl movie = QUrl::fromLocalFile(dir.filePath(QStringLiteral("Screen Cast.mp4")));
+  router.showGIFConversion(movie);
+  EXPECT_EQ(gif->movies, QList<QUrl>{movie});
 }
 
 }  // namespace
