@@ -19,6 +19,10 @@
 namespace kelvo {
 namespace {
 
+using test::drag;
+using test::key;
+using test::near;
+using test::showsColorNear;
 using test::xdotool;
 
 // The grey window stands at X11 (200, 100); the selection is the area
@@ -30,42 +34,6 @@ const QRect kSelection(300, 200, 400, 300);
 const QColor kOrange = ModelColor::orange.toColor();
 const QColor kGreen = ModelColor::green.toColor();
 const QColor kViolet = ModelColor::violet.toColor();
-
-bool near(const QColor& seen, const QColor& wanted, int tolerance = 40) {
-  return std::abs(seen.red() - wanted.red()) <= tolerance && std::abs(seen.green() - wanted.green()) <= tolerance &&
-         std::abs(seen.blue() - wanted.blue()) <= tolerance;
-}
-
-// Whether any pixel within `radius` of `centre` (selection coordinates) shows
-// the colour.
-bool showsColorNear(const QImage& image, QPoint centre, const QColor& color, int radius = 6) {
-  for (int y = centre.y() - radius; y <= centre.y() + radius; ++y) {
-    for (int x = centre.x() - radius; x <= centre.x() + radius; ++x) {
-      if (image.rect().contains(x, y) && near(image.pixelColor(x, y), color)) return true;
-    }
-  }
-  return false;
-}
-
-// Presses, moves in steps and releases the left button, X11 coordinates.
-bool drag(QPoint from, QPoint to) {
-  QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                        QStringLiteral("mousedown"), QStringLiteral("1")};
-  for (int step = 1; step <= 6; ++step) {
-    const QPoint at = from + (to - from) * step / 6;
-    arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
-  }
-  arguments << QStringLiteral("mouseup") << QStringLiteral("1");
-  const bool done = xdotool(arguments);
-  QTest::qWait(200);
-  return done;
-}
-
-bool key(const QString& keys) {
-  const bool done = xdotool({QStringLiteral("key"), keys});
-  QTest::qWait(250);
-  return done;
-}
 
 class AnnotationOverlayE2ETest : public ::testing::Test {
  protected:
@@ -101,13 +69,8 @@ class AnnotationOverlayE2ETest : public ::testing::Test {
   // The area shortcut, then a drag over the selection; returns once the
   // overlay covers it.
   void selectArea() {
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("800")}));
-    QTest::qWait(500);  // the grey window maps
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
-    ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay", 10000)) << kelvo.log().toStdString();
-    QTest::qWait(300);
-    ASSERT_TRUE(drag(kSelection.topLeft(), kSelection.topLeft() + QPoint(kSelection.width(), kSelection.height())));
-    ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
+    // The grey window maps under the pointer first.
+    ASSERT_TRUE(kelvo.selectArea({960, 800})) << kelvo.log().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(kSelection).has_value(); }, 10000))
         << "the annotation window covers the selection";
     QTest::qWait(800);  // the session's windows map, and the overlay takes the keyboard

@@ -41,16 +41,7 @@ TEST_F(GIFRecordingE2ETest, ARecordingInGIFModeEndsAsAGIFInTheCaptureLibrary) {
   // X11 (300, 200, 400 x 300) of the main screen; the toolbar under it: the
   // GIF mode button two right of the shutter, the shutter under the
   // selection's centre.
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("700")}));
-  QTest::qWait(300);
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
-  ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay"));
-  QTest::qWait(500);
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("200"),
-                       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                       QStringLiteral("500"), QStringLiteral("350"), QStringLiteral("mousemove"),
-                       QStringLiteral("700"), QStringLiteral("500"), QStringLiteral("mouseup"), QStringLiteral("1")}));
-  ASSERT_TRUE(kelvo.waitForLog("Custom selection completed"));
+  ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
   QTest::qWait(1000);
   ASSERT_TRUE(click(650, 537));
   QTest::qWait(500);

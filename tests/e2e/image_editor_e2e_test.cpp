@@ -18,44 +18,15 @@
 namespace kelvo {
 namespace {
 
+using test::drag;
+using test::key;
+using test::near;
+using test::showsColorNear;
 using test::xdotool;
 
 const QColor kGrey(90, 90, 90);
 // The selection, X11 coordinates, inside the grey window at (200, 100).
 const QRect kSelection(300, 200, 400, 300);
-
-bool near(const QColor& seen, const QColor& wanted, int tolerance = 40) {
-  return std::abs(seen.red() - wanted.red()) <= tolerance && std::abs(seen.green() - wanted.green()) <= tolerance &&
-         std::abs(seen.blue() - wanted.blue()) <= tolerance;
-}
-
-bool showsColorNear(const QImage& image, QPoint centre, const QColor& color, int radius = 6) {
-  for (int y = centre.y() - radius; y <= centre.y() + radius; ++y) {
-    for (int x = centre.x() - radius; x <= centre.x() + radius; ++x) {
-      if (image.rect().contains(x, y) && near(image.pixelColor(x, y), color)) return true;
-    }
-  }
-  return false;
-}
-
-bool drag(QPoint from, QPoint to) {
-  QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                        QStringLiteral("mousedown"), QStringLiteral("1")};
-  for (int step = 1; step <= 6; ++step) {
-    const QPoint at = from + (to - from) * step / 6;
-    arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
-  }
-  arguments << QStringLiteral("mouseup") << QStringLiteral("1");
-  const bool done = xdotool(arguments);
-  QTest::qWait(300);
-  return done;
-}
-
-bool key(const QString& keys) {
-  const bool done = xdotool({QStringLiteral("key"), keys});
-  QTest::qWait(300);
-  return done;
-}
 
 // A drag slow enough for the drag-and-drop talk between the two programs.
 bool slowDrag(QPoint from, QPoint to) {
@@ -107,13 +78,7 @@ class ImageEditorE2ETest : public ::testing::Test {
 
   // Selects the area and pins it; returns once the editor stands there.
   void pinSelection() {
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("800")}));
-    QTest::qWait(500);
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
-    ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay", 10000)) << kelvo.log().toStdString();
-    QTest::qWait(300);
-    ASSERT_TRUE(drag(kSelection.topLeft(), kSelection.topLeft() + QPoint(kSelection.width(), kSelection.height())));
-    ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
+    ASSERT_TRUE(kelvo.selectArea({960, 800})) << kelvo.log().toStdString();
     QTest::qWait(800);
     // The session's pin key.
     ASSERT_TRUE(key(QStringLiteral("Tab")));

@@ -53,15 +53,7 @@ class SharingE2ETest : public ::testing::Test {
   // `key` in the session's overlay, or with none clicks the toolbar's
   // shutter, centred under the selection.
   void captureArea(const QString& key = {}) {
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("700")}));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
-    ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay", 10000)) << kelvo.log().toStdString();
-    QTest::qWait(300);
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("200"),
-                         QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                         QStringLiteral("500"), QStringLiteral("350"), QStringLiteral("mousemove"),
-                         QStringLiteral("700"), QStringLiteral("500"), QStringLiteral("mouseup"), QStringLiteral("1")}));
-    ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
+    ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
         << "the annotation window covers the selection";
     QTest::qWait(300);

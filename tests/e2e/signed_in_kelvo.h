@@ -12,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QColor>
+#include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QTemporaryDir>
@@ -29,6 +32,44 @@ inline bool xdotool(const QStringList& arguments) {
   QProcess process;
   process.start(QStringLiteral("xdotool"), arguments);
   return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Whether each channel of `seen` lies within `tolerance` of `wanted`.
+inline bool near(const QColor& seen, const QColor& wanted, int tolerance = 40) {
+  return std::abs(seen.red() - wanted.red()) <= tolerance && std::abs(seen.green() - wanted.green()) <= tolerance &&
+         std::abs(seen.blue() - wanted.blue()) <= tolerance;
+}
+
+// Whether any pixel within `radius` of `centre` shows the colour.
+inline bool showsColorNear(const QImage& image, QPoint centre, const QColor& color, int radius = 6) {
+  for (int y = centre.y() - radius; y <= centre.y() + radius; ++y) {
+    for (int x = centre.x() - radius; x <= centre.x() + radius; ++x) {
+      if (image.rect().contains(x, y) && near(image.pixelColor(x, y), color)) return true;
+    }
+  }
+  return false;
+}
+
+// Presses, moves in six steps and releases the left button (X11
+// coordinates), then lets the program take it in.
+inline bool drag(QPoint from, QPoint to, int settleMs = 300) {
+  QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                        QStringLiteral("mousedown"), QStringLiteral("1")};
+  for (int step = 1; step <= 6; ++step) {
+    const QPoint at = from + (to - from) * step / 6;
+    arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
+  }
+  arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+  const bool done = xdotool(arguments);
+  QTest::qWait(settleMs);
+  return done;
+}
+
+// Types the keys (xdotool's names), then lets the program take them in.
+inline bool key(const QString& keys, int settleMs = 300) {
+  const bool done = xdotool({QStringLiteral("key"), keys});
+  QTest::qWait(settleMs);
+  return done;
 }
 
 // The mapped children of the root window with their geometry, bottom-most
@@ -154,6 +195,18 @@ class SignedInKelvo {
 
   bool waitForLog(const char* text, int timeoutMs = 20000) {
     return QTest::qWaitFor([&] { return log().contains(QString::fromUtf8(text)); }, timeoutMs);
+  }
+
+  // Presses the area hot key with the pointer at `pointer` and drags the
+  // selection X11 (300, 200) to (700, 500) of the main screen; true once
+  // the capture session took it.
+  bool selectArea(QPoint pointer = {960, 700}) {
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())})) return false;
+    QTest::qWait(500);  // windows under the pointer map
+    if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")})) return false;
+    if (!waitForLog("Showing custom selection overlay", 10000)) return false;
+    QTest::qWait(300);
+    return drag({300, 200}, {700, 500}) && waitForLog("Custom selection completed", 10000);
   }
 
   // Whether the program's main loop answers a second instance within
