@@ -18,7 +18,8 @@ QStringList service_keys::all() {
           imageEditorService,      pasteboardInputService,   fileStorageService,
           permissionsHelperService, captureWindowsService,   shareStatesService,
           copyRestoredFilesService, screenshotCaptureService, selectionToolService,
-          screencastScene,         ocrCacheService,          screenCapturesService};
+          screencastScene,         ocrCacheService,          screenCapturesService,
+          webcamSceneMakerService};
 }
 
 }  // namespace kelvo

@@ -57,6 +57,7 @@ inline const QString screenshotCaptureService = QStringLiteral("screenshotCaptur
 inline const QString selectionToolService = QStringLiteral("selectionToolService");
 inline const QString screencastScene = QStringLiteral("screencastScene");
 inline const QString screenCapturesService = QStringLiteral("screenCapturesService");
+inline const QString webcamSceneMakerService = QStringLiteral("webcamSceneMakerService");
 
 // All of them, in catalogue order.
 QStringList all();

@@ -4,16 +4,35 @@
 #include "platform/container/container.h"
 #include "recording/engine/screen_recording_manager.h"
 #include "recording/session/screencast_scene_manager.h"
+#include "recording/webcam/webcam_scene_manager.h"
+#include "core/webcam_scene_host.h"
+#include "platform/defaults/user_defaults.h"
 
 #include <memory>
 
 namespace kelvo {
+
+namespace {
+
+class WebcamSceneMaker final : public WebcamSceneMakerService {
+ public:
+  std::unique_ptr<WebcamScene> makeWebcamScene(std::shared_ptr<WebcamSceneHost> host,
+                                               std::shared_ptr<WebcamSceneErrorsPresenter> errors) override {
+    return std::make_unique<WebcamSceneManager>(std::move(host), std::move(errors), UserDefaults::standard());
+  }
+};
+
+}  // namespace
 
 void registerRecordingServices(Container& container) {
   // The screencast scene: one for the capture session's life, recording
   // the display's grabs with the session's microphone.
   container.registerFactory<ScreencastScene>(service_keys::screencastScene, [&container] {
     return std::make_shared<ScreencastSceneManager>(std::make_shared<ScreenRecordingManagerAssembler>(), container);
+  });
+  // The webcam overlay: one per capture, over its selection window.
+  container.registerFactory<WebcamSceneMakerService>(service_keys::webcamSceneMakerService, [] {
+    return std::make_shared<WebcamSceneMaker>();
   });
 }
 
