@@ -86,7 +86,7 @@ void WebcamSceneManager::setWebcamFrame(const QRectF& frame, bool animated) {
   (void)animated;  // the picture is painted to the view's size, nothing else to resize
   frame_ = frame;
   if (view_ && host_) {
-    view_->setGeometry(pixels(host_->toGlobal(frame)));
+    view_->setFrame(pixels(host_->toGlobal(frame)));
     view_->raise();
   }
   if (host_) host_->layoutKnobs();

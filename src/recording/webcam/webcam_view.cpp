@@ -23,6 +23,11 @@ WebcamView::WebcamView()
 
 WebcamView::~WebcamView() = default;
 
+void WebcamView::setFrame(const QRect& frame) {
+  setGeometry(frame);
+  reshape();
+}
+
 void WebcamView::setLayoutType(WebcamViewLayoutType type) {
   if (type == layoutType_) return;
   layoutType_ = type;

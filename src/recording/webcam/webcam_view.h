@@ -29,6 +29,10 @@ class WebcamView final : public QWidget {
   WebcamView();
   ~WebcamView() override;
 
+  // Moves and sizes the window in desktop pixels, shaped at once (also
+  // while hidden).
+  void setFrame(const QRect& frame);
+
   WebcamViewLayoutType layoutType() const { return layoutType_; }
   void setLayoutType(WebcamViewLayoutType type);
   // Half the height for a circle, 5 for the rounded rectangle.
