@@ -126,6 +126,7 @@ TimerBeforeRecordingManager& ScreenCaptureScene::timerBeforeRecordingManager() {
 
 void ScreenCaptureScene::startScreencast(const QString& actionTrigger) {
   if (webcamScene_) webcamScene_->removeKnobs();
+  if (webcamScene_) webcamScene_->setRecordingActive(true);
   if (const std::optional<int> seconds = settings_->timerBeforeScreencastSeconds()) {
     startCountdown(*seconds, actionTrigger);
   } else {
@@ -324,6 +325,7 @@ void ScreenCaptureScene::recordingEnded() {
 }
 
 void ScreenCaptureScene::recordingDidFail(const QString& error) {
+  if (webcamScene_) webcamScene_->setRecordingActive(false);
   recordingTimer_.reset();
   options_.trimVideoAfterScreencast = false;
   reportRecordingError(error);

@@ -6,6 +6,7 @@
 #include "capture/screenshot_taker.h"
 #include "capture/selection_header_window_controller.h"
 #include "capture/selection_view.h"
+#include "capture/selection_webcam_host.h"
 #include "capture/selection_window.h"
 #include "capture/selection_window_controller.h"
 #include "capture/size_control_delegate.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QWindow>
 #include "core/webcam_scene.h"
+#include "core/webcam_scene_host.h"
 #include "platform/crashreports/crash_reporter.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
@@ -421,7 +423,14 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
     if (!controller) return nullptr;
     return std::make_unique<SceneUndoRedoWindow>(std::move(controller));
   }
-  std::unique_ptr<WebcamScene> makeWebcamScene(ScreenCaptureSceneSelectionWindow&) override { return nullptr; }
+  std::unique_ptr<WebcamScene> makeWebcamScene(ScreenCaptureSceneSelectionWindow& selection) override {
+    // Builds without the recording folder have no webcam.
+    if (!container_.hasFactory(service_keys::webcamSceneMakerService)) return nullptr;
+    auto* window = dynamic_cast<SceneSelectionWindow*>(&selection);
+    if (!window) return nullptr;
+    return container_.resolve<WebcamSceneMakerService>(service_keys::webcamSceneMakerService)
+        ->makeWebcamScene(std::make_shared<SelectionWebcamHost>(&window->view()), alerts_);
+  }
   void configureToolbars(ScreenCaptureSceneToolWindow* header, ScreenCaptureSceneToolbarWindow* embedded,
                          ScreenCaptureSceneToolbarWindow* bottom) override {
     auto* embeddedWindow = dynamic_cast<SceneEmbeddedToolbarWindow*>(embedded);
@@ -466,6 +475,8 @@ class StandardSceneWindowFactory final : public ScreenCaptureSceneWindowFactory 
 
  private:
   Container& container_;
+  // Tells the user why a camera could not be shown.
+  std::shared_ptr<AlertsPresenter> alerts_ = std::make_shared<AlertsPresenter>();
   SceneEditorWindowMakers editorWindows_;
   ScreenCaptureSceneToolbarsManager toolbarsManager_;
   std::weak_ptr<AnnotationsFloatingViewDelegate> overlayToolRow_;

@@ -151,6 +151,7 @@ void ScreenCaptureScene::showUndoRedoWindow() {
 
 void ScreenCaptureScene::setUpWebcam() {
   webcamScene_ = environment_.windows->makeWebcamScene(*selectionController_);
+  if (webcamScene_) webcamScene_->setDelegate(this);
   if (inputSettings_->captureModeType() != CaptureModeType::screenshot &&
       inputSettings_->device(CaptureDeviceType::video)) {
     if (devicePermissionsService_) devicePermissionsService_->requestAccess(CaptureDeviceType::video);

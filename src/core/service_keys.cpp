@@ -19,7 +19,7 @@ QStringList service_keys::all() {
           permissionsHelperService, captureWindowsService,   shareStatesService,
           copyRestoredFilesService, screenshotCaptureService, selectionToolService,
           screencastScene,         ocrCacheService,          pictureDecoratorService,
-          screenCapturesService,   gifConversionSettingsService};
+          screenCapturesService,   gifConversionSettingsService, webcamSceneMakerService};
 }
 
 }  // namespace kelvo

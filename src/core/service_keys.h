@@ -59,6 +59,7 @@ inline const QString selectionToolService = QStringLiteral("selectionToolService
 inline const QString screencastScene = QStringLiteral("screencastScene");
 inline const QString pictureDecoratorService = QStringLiteral("pictureDecoratorService");
 inline const QString screenCapturesService = QStringLiteral("screenCapturesService");
+inline const QString webcamSceneMakerService = QStringLiteral("webcamSceneMakerService");
 
 // All of them, in catalogue order.
 QStringList all();

@@ -39,6 +39,8 @@ class WebcamScene {
   virtual void presentWebcam(const CaptureDevice& device) { (void)device; }
   // Held weakly: the session owns the overlay.
   virtual void setDelegate(WebcamSceneDelegate* delegate) { (void)delegate; }
+  // While a recording runs the webcam shows no knob.
+  virtual void setRecordingActive(bool active) { (void)active; }
 };
 
 }  // namespace kelvo

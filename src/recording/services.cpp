@@ -1,14 +1,29 @@
 #include "recording/services.h"
 
 #include "core/service_keys.h"
+#include "core/webcam_scene_host.h"
 #include "platform/container/container.h"
+#include "platform/defaults/user_defaults.h"
 #include "recording/engine/screen_recording_manager.h"
 #include "recording/gif/gif_converter_flow_manager.h"
 #include "recording/session/screencast_scene_manager.h"
+#include "recording/webcam/webcam_scene_manager.h"
 
 #include <memory>
 
 namespace kelvo {
+
+namespace {
+
+class WebcamSceneMaker final : public WebcamSceneMakerService {
+ public:
+  std::unique_ptr<WebcamScene> makeWebcamScene(std::shared_ptr<WebcamSceneHost> host,
+                                               std::shared_ptr<WebcamSceneErrorsPresenter> errors) override {
+    return std::make_unique<WebcamSceneManager>(std::move(host), std::move(errors), UserDefaults::standard());
+  }
+};
+
+}  // namespace
 
 void registerRecordingServices(Container& container) {
   // The screencast scene: one for the capture session's life, recording
@@ -20,6 +35,10 @@ void registerRecordingServices(Container& container) {
   // status panel.
   container.registerFactory<GIFConverterFlowService>(service_keys::gifConverterFlowService, [&container] {
     return std::make_shared<GIFConverterFlowManager>(container);
+  });
+  // The webcam overlay: one per capture, over its selection window.
+  container.registerFactory<WebcamSceneMakerService>(service_keys::webcamSceneMakerService, [] {
+    return std::make_shared<WebcamSceneMaker>();
   });
 }
 

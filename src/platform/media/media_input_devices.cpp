@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/dispatch/main_queue.h"
+#include "platform/media/camera_session.h"
 
 namespace kelvo {
 namespace {
@@ -54,6 +55,7 @@ class QtMediaInputDevices final : public MediaInputDevices {
   void refresh() {
     QList<MediaInputDevice> video;
     for (const QCameraDevice& device : QMediaDevices::videoInputs()) video.append(inputDevice(device));
+    if (test_pattern_camera::isListed()) video.append({test_pattern_camera::id, test_pattern_camera::name});
     QList<MediaInputDevice> audio;
     for (const QAudioDevice& device : QMediaDevices::audioInputs()) audio.append(inputDevice(device));
     std::optional<MediaInputDevice> defaultVideo;

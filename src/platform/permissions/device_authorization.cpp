@@ -1,5 +1,6 @@
 #include "platform/permissions/device_authorization.h"
 
+#include "platform/media/camera_session.h"
 #include "platform/permissions/capture_access.h"
 
 namespace kelvo {
@@ -8,6 +9,8 @@ SystemDeviceAuthorization::SystemDeviceAuthorization(QString videoDeviceFolder, 
     : videoDeviceFolder_(std::move(videoDeviceFolder)), soundDeviceFolder_(std::move(soundDeviceFolder)) {}
 
 bool SystemDeviceAuthorization::isAllowed(CaptureMediaType mediaType) const {
+  // The test-pattern camera is always there to be opened.
+  if (mediaType == CaptureMediaType::video && test_pattern_camera::isListed()) return true;
   return mediaType == CaptureMediaType::video ? CaptureAccess::cameraAllowed(videoDeviceFolder_)
                                               : CaptureAccess::microphoneAllowed(soundDeviceFolder_);
 }
