@@ -3,10 +3,13 @@
 #include "controls/asset_catalogue.h"
 #include "onboarding/onboarding_fonts.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace kelvo {
 namespace {
@@ -55,7 +58,9 @@ PageView::PageView(const QIcon& image, const QString& title, const QString& desc
   imageView_->setAlignment(Qt::AlignCenter);
   imageView_->setAttribute(Qt::WA_TranslucentBackground);
 
-  titleView_->setText(centredText(title, titleView_->font(), 1.03, 27));
+  title_ = title;
+  titleFont_ = titleView_->font();
+  fitTitle();
   // Three lines at most: the view is three lines of 24 high.
   descriptionView_->setText(centredText(description, descriptionView_->font(), 1.1, 24));
 
@@ -75,6 +80,18 @@ QRect PageView::frameOf(const QWidget* subview) const {
   return {0, imageHeight + titleGap + titleHeight, w, descriptionHeight};
 }
 
+void PageView::fitTitle() {
+  const QMargins margins = titleView_->contentsMargins();
+  const qreal available = (width() > 0 ? width() : fittingSize.width()) - margins.left() - margins.right();
+  QFont font = titleFont_;
+  constexpr qreal smallest = 10;
+  while (font.pointSizeF() > smallest && QFontMetricsF(font).horizontalAdvance(title_) > available) {
+    font.setPointSizeF(std::max(smallest, font.pointSizeF() - 0.5));
+  }
+  titleView_->setFont(font);
+  titleView_->setText(centredText(title_, font, 1.03, 27));
+}
+
 void PageView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (event->size() == laidOutSize_) return;
@@ -91,6 +108,7 @@ void PageView::resetLayout() {
   }
   animations_.clear();
   laidOutSize_ = size();
+  fitTitle();
   for (QWidget* subview : {static_cast<QWidget*>(imageView_), static_cast<QWidget*>(titleView_),
                            static_cast<QWidget*>(descriptionView_)}) {
     subview->setGeometry(frameOf(subview));

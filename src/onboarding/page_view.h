@@ -54,10 +54,15 @@ class PageView final : public QWidget {
  private:
   QVariantAnimation* addAnimation(const QString& key, double durationSeconds);
   QRect frameOf(const QWidget* subview) const;
+  // Sets the title on its one line, smaller where it would not fit the
+  // width (a long title, or a fallback font wider than the design's).
+  void fitTitle();
 
   QLabel* imageView_;
   QLabel* titleView_;
   QLabel* descriptionView_;
+  QString title_;
+  QFont titleFont_;
   bool didLayout_ = false;
   QSize laidOutSize_;
   QHash<QString, QPointer<QVariantAnimation>> animations_;

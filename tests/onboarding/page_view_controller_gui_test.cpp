@@ -2,10 +2,13 @@
 // over or under the pages, hover, gestures and the slide-in of each page.
 #include "onboarding/page_view_controller.h"
 
+#include "onboarding/onboarding_fonts.h"
 #include "onboarding/page_view.h"
 #include "onboarding/slide_view_controller.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -229,6 +232,26 @@ TEST_F(PageViewControllerTest, EachTransitionReplaysTheSlideInOfTheNewPage) {
   EXPECT_FALSE(page->animation(QStringLiteral("image_movement")));
   i = 0;
   for (const Expected& part : parts) EXPECT_EQ(part.part->geometry(), frames[i++]) << part.key;
+}
+
+TEST(PageViewTitle, StandsOnOneLineAndShrinksOnlyWhereItWouldNotFit) {
+  struct Case {
+    const char* title;
+    bool shrinks;
+  };
+  for (const Case& item : {Case{"Share", false}, Case{"Capture any part of the screen", true}}) {
+    PageView page(QIcon(), QString::fromUtf8(item.title), QStringLiteral("A description."));
+    page.resize(PageView::fittingSize);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QLabel* title = page.titleView();
+    const QMargins margins = title->contentsMargins();
+    const qreal available = title->width() - margins.left() - margins.right();
+    EXPECT_LE(QFontMetricsF(title->font()).horizontalAdvance(QString::fromUtf8(item.title)), available) << item.title;
+    const qreal designed = OnboardingFonts::font(QStringLiteral("OpenSans-ExtraBold"), 19).pointSizeF();
+    EXPECT_EQ(title->font().pointSizeF() < designed, item.shrinks) << item.title << " at " << title->font().pointSizeF();
+    EXPECT_EQ(title->geometry().height(), PageView::titleHeight);
+  }
 }
 
 }  // namespace
