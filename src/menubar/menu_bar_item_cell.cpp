@@ -75,6 +75,7 @@ MenuBarItemCell::MenuBarItemCell(QWidget* parent)
   actionButton_->setObjectName(QStringLiteral("actionButton"));
   actionButton_->setImageName(QStringLiteral("state_upload_again_icon"));
   actionButton_->setDelegate(this);
+  connect(this, &MenuBarItemCell::contentChanged, this, [this] { snapshotValid_ = false; });
   connect(actionButton_, &MenuBarItemButton::appearanceChanged, this, &MenuBarItemCell::contentChanged);
   connect(actionButton_, &QAbstractButton::clicked, this, [this] {
     if (actionButtonPressed) actionButtonPressed(actionState_);
@@ -94,6 +95,17 @@ MenuBarItemCell::MenuBarItemCell(QWidget* parent)
   durationView_->hide();
   viewCountView_->hide();
   setCellSize(QSize(161, 184));
+}
+
+const QPixmap& MenuBarItemCell::snapshot(qreal ratio) {
+  if (!snapshotValid_ || snapshot_.devicePixelRatio() != ratio || snapshot_.deviceIndependentSize().toSize() != size()) {
+    snapshot_ = QPixmap(size() * ratio);
+    snapshot_.setDevicePixelRatio(ratio);
+    snapshot_.fill(Qt::transparent);
+    render(&snapshot_, QPoint(), QRegion(), QWidget::DrawChildren);
+    snapshotValid_ = true;
+  }
+  return snapshot_;
 }
 
 void MenuBarItemCell::setCellSize(const QSize& size) {

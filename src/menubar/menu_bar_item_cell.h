@@ -3,6 +3,7 @@
 #include "menubar/menu_bar_item_button.h"
 #include "menubar/menu_bar_item_view_model.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -40,6 +41,10 @@ class MenuBarItemCell final : public QWidget, public MenuBarItemButtonDelegate {
 
   // Resizes the cell and lays its parts out for the new size.
   void setCellSize(const QSize& size);
+
+  // The cell drawn at `ratio` device pixels per point, kept until its
+  // content or size changes.
+  const QPixmap& snapshot(qreal ratio);
 
   // --- upload state
   MenuBarItemActionState actionState() const { return actionState_; }
@@ -110,6 +115,8 @@ class MenuBarItemCell final : public QWidget, public MenuBarItemButtonDelegate {
   QUrl thumbnailFileURL_;
   MenuBarItemActionState actionState_ = MenuBarItemActionState::notUploaded;
   bool pointerOnActionButton_ = false;
+  QPixmap snapshot_;
+  bool snapshotValid_ = false;
 };
 
 }  // namespace kelvo

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 namespace kelvo {
@@ -50,9 +51,7 @@ void MenuBarItemsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   MenuBarItemCell* cell = controller_.cellForRow(index.row());
   if (!cell) return;
   if (cell->size() != option.rect.size()) cell->setCellSize(option.rect.size());
-  painter->save();
-  cell->render(painter, option.rect.topLeft(), QRegion(), QWidget::DrawChildren);
-  painter->restore();
+  painter->drawPixmap(option.rect.topLeft(), cell->snapshot(painter->device()->devicePixelRatioF()));
 }
 
 QSize MenuBarItemsDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -155,7 +154,12 @@ QSize MenuBarViewController::itemSize(int collectionWidth) {
 QSize MenuBarViewController::itemSize() const {
   // QListView puts half the spacing on each side of an item, so the inner
   // width is what the two columns and their three gaps share.
-  const int width = collectionView_->viewport()->width() + sectionInset - 2 * (sectionInset / 2);
+  // It also keeps room for the scroll bar while none is shown, so the two
+  // columns stay when one appears.
+  int width = collectionView_->viewport()->width() + sectionInset - 2 * (sectionInset / 2);
+  if (!collectionView_->verticalScrollBar()->isVisible()) {
+    width -= collectionView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, collectionView_->verticalScrollBar());
+  }
   return itemSize(width);
 }
 
