@@ -5,6 +5,7 @@
 #include "core/service_keys.h"
 #include "menubar/main_settings_menu_manager.h"
 #include "menubar/menu_bar_scene_assembler.h"
+#include "menubar/menu_bar_view_controller.h"
 #include "menubar/menu_bar_view_model.h"
 #include "platform/container/container.h"
 
@@ -63,13 +64,15 @@ SignedInView::SignedInView(MenuBarViewControllerDelegate& listDelegate, MainSett
 
 std::unique_ptr<MenuBarScene> makeSignedInScene(MenuBarViewControllerDelegate& listDelegate,
                                                 MainSettingsMenuManagerDelegate& menuDelegate, Container& container) {
-  // The list's model follows the capture library from now on; the popover
-  // shows its placeholder until the list's own view is part of the build.
+  // With the capture library the popover shows its list of captures;
+  // without it, the placeholder view.
   std::shared_ptr<MenuBarViewModel> viewModel;
   if (container.hasFactory(service_keys::screenCaptureStoreService)) viewModel = MenuBarViewModel::create(container);
-  return MenuBarSceneAssembler::assemble(std::move(viewModel), &menuDelegate, [&listDelegate](MainSettingsMenuManager& menu) {
-    return new SignedInView(listDelegate, menu);
-  });
+  return MenuBarSceneAssembler::assemble(
+      viewModel, &menuDelegate, [&listDelegate, &container, viewModel](MainSettingsMenuManager& menu) -> QWidget* {
+        if (viewModel) return new MenuBarViewController(viewModel, listDelegate, menu, container);
+        return new SignedInView(listDelegate, menu);
+      });
 }
 
 }  // namespace kelvo

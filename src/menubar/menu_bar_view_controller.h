@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/container/container.h"
+#include "platform/reactive/cancellable.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QStyledItemDelegate>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace kelvo {
+
+class CollectionView;
+class MainSettingsMenuManager;
+class MenuBarItemCell;
+class MenuBarViewControllerDelegate;
+class MenuBarViewModel;
+class ScreenCaptureStoreService;
+class ThumbnailsService;
+struct MenuBarItemUpdateViewModel;
+
+// The captures of the list, one row per file of the visible list.
+class MenuBarItemsModel final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int fileURLRole = Qt::UserRole + 1;
+
+  using QAbstractListModel::QAbstractListModel;
+
+  void setItems(const QList<QUrl>& items);
+  const QList<QUrl>& items() const { return items_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  QList<QUrl> items_;
+};
+
+class MenuBarViewController;
+
+// Draws each visible capture through the controller's cell for its row.
+class MenuBarItemsDelegate final : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit MenuBarItemsDelegate(MenuBarViewController& controller);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  MenuBarViewController& controller_;
+};
+
+// The content of the popover while signed in: the gear menu and the list of
+// captures in two columns, newest first as the list's model sorts them. The
+// list draws only the captures in view, each through a cell configured for
+// it (cells of captures scrolled away are reused), so only those ask for
+// thumbnails. 350 × 520. Main thread.
+class MenuBarViewController final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr QSize preferredSize{350, 520};
+  // Where the list starts; above it sit the capture and gear buttons.
+  static constexpr int listTop = 120;
+  static constexpr int sectionInset = 9;
+  static constexpr int itemHeight = 184;
+  // Thumbnails are asked for at this size (points), whatever the cell's.
+  static constexpr int thumbnailSide = 300;
+
+  MenuBarViewController(std::shared_ptr<MenuBarViewModel> viewModel, MenuBarViewControllerDelegate& delegate,
+                        MainSettingsMenuManager& settingsMenu, Container& container = Container::shared(),
+                        QWidget* parent = nullptr);
+  ~MenuBarViewController() override;
+
+  QSize sizeHint() const override { return preferredSize; }
+
+  CollectionView* collectionView() const { return collectionView_; }
+  MenuBarItemsModel& itemsModel() { return model_; }
+  QToolButton* gearButton() const { return gearButton_; }
+  QPushButton* captureButton() const { return captureButton_; }
+  QLabel* emptyListLabel() const { return emptyListLabel_; }
+
+  // Two columns: (width − 27) / 2 wide, 184 high.
+  static QSize itemSize(int collectionWidth);
+  QSize itemSize() const;
+
+  // The cell that shows `row` now, configured for it; none for a row
+  // outside the list.
+  MenuBarItemCell* cellForRow(int row);
+  // The cell of a row in view, without making one.
+  MenuBarItemCell* visibleCell(int row) const;
+  int visibleCellCount() const { return static_cast<int>(activeCells_.size()); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void setupBindings();
+  void reloadData(const QList<QUrl>& items);
+  void configure(MenuBarItemCell& cell, int row);
+  void updateItem(const MenuBarItemUpdateViewModel& update);
+  void recycleCellsOutOfView();
+  void recycle(int row);
+  void releaseAllCells();
+  void itemClicked(int row, Qt::KeyboardModifiers modifiers);
+  MenuBarItemCell* cellAt(const QPoint& viewportPosition, QPoint* local) const;
+  void updateRow(int row);
+
+  std::shared_ptr<MenuBarViewModel> viewModel_;
+  MenuBarViewControllerDelegate& delegate_;
+  std::shared_ptr<ThumbnailsService> thumbnailService_;
+  std::shared_ptr<ScreenCaptureStoreService> store_;
+  MenuBarItemsModel model_;
+  MenuBarItemsDelegate itemDelegate_;
+  CollectionView* collectionView_;
+  QToolButton* gearButton_;
+  QPushButton* captureButton_;
+  QLabel* emptyListLabel_;
+  QHash<int, MenuBarItemCell*> activeCells_;
+  QList<MenuBarItemCell*> reusableCells_;
+  QPointer<MenuBarItemCell> hoveredCell_;
+  Qt::KeyboardModifiers clickModifiers_ = Qt::NoModifier;
+  std::vector<Cancellable> cancellables_;
+};
+
+}  // namespace kelvo

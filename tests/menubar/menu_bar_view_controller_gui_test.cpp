@@ -1,0 +1,172 @@
+#include "menubar/menu_bar_view_controller.h"
+
+#include "controls/collection_view.h"
+#include "controls/image_aspect_fill_view.h"
+#include "core/menu_bar_view_controller_delegate.h"
+#include "core/settings.h"
+#include "core/thumbnails_service.h"
+#include "menubar/main_settings_menu_manager.h"
+#include "menubar/menu_bar_item_cell.h"
+#include "menubar/menu_bar_view_model.h"
+#include "menubar/menubar_fakes.h"
+#include "menubar/screen_capture_actions.h"
+#include "support/english_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace kelvo::test {
+namespace {
+
+// Every thumbnail at once, in a colour of its file name's first letter.
+class ColourThumbnails final : public ThumbnailsService {
+ public:
+  std::shared_ptr<ThumbnailCreatorRequest> requestThumbnail(const QUrl& url, QSizeF, double, Completion completion) override {
+    requested.append(url.fileName());
+    QImage image(60, 60, QImage::Format_RGB32);
+    image.fill(url.fileName().startsWith('r') ? QColor(220, 30, 30) : QColor(30, 200, 40));
+    completion({image, std::nullopt});
+    return nullptr;
+  }
+  QFuture<ThumbnailImageResult> thumbnailForFileWithFallback(const QUrl&, QSizeF, double) override { return {}; }
+  void cancelRequest(const std::shared_ptr<ThumbnailCreatorRequest>&) override {}
+  QStringList requested;
+};
+
+class ListDelegate final : public MenuBarViewControllerDelegate {
+ public:
+  void selectScreenArea() override { ++areaSelections; }
+  void showPopover() override {}
+  int areaSelections = 0;
+};
+
+class MenuBarViewControllerGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = home_.filePath(QStringLiteral("Kelvo"));
+    QDir().mkpath(folder_);
+    defaults_ = std::make_unique<UserDefaults>(home_.filePath(QStringLiteral("defaults.json")));
+    store_ = std::make_shared<FakeCaptureStore>(folder_, std::make_shared<FakeShareStatesService>());
+    settings_ = std::make_shared<Settings>(QStringLiteral("links.test"), *defaults_, container_);
+    using namespace service_keys;
+    container_.registerFactory<SettingsService>(settingsService, [this] { return settings_; });
+    container_.registerFactory<ScreenCaptureStoreService>(screenCaptureStoreService, [this] { return store_; });
+    container_.registerFactory<ThumbnailsService>(thumbnailsService, [this] { return thumbnails_; });
+    container_.registerFactory<ScreenCaptureActionsService>(
+        screenCaptureActionsService, [this] { return std::make_shared<ScreenCaptureActions>(container_); });
+    container_.registerFactory<PasteboardHelperService>(pasteboardHelperService,
+                                                        [] { return std::make_shared<RecordingPasteboard>(); });
+    viewModel_ = MenuBarViewModel::create(container_);
+    controller_ = std::make_unique<MenuBarViewController>(viewModel_, list_, menu_, container_);
+  }
+
+  void add(const QStringList& names) {
+    QSet<QUrl> urls;
+    for (const QString& name : names) {
+      writeFile(folder_ + QLatin1Char('/') + name);
+      urls.insert(QUrl::fromLocalFile(folder_ + QLatin1Char('/') + name));
+    }
+    store_->setURLs(urls);
+  }
+
+  void show() {
+    controller_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller_.get()));
+    QTest::qWait(50);
+  }
+
+  // The viewport point in the middle of the thumbnail of `row`.
+  QPoint thumbnailCentre(int row) {
+    const QRect frame = controller_->collectionView()->visualRect(controller_->itemsModel().index(row, 0));
+    return QPoint(frame.center().x(), frame.top() + 60);
+  }
+
+  EnglishTexts texts_;
+  QTemporaryDir home_;
+  QString folder_;
+  Container container_;
+  std::unique_ptr<UserDefaults> defaults_;
+  std::shared_ptr<Settings> settings_;
+  std::shared_ptr<FakeCaptureStore> store_;
+  std::shared_ptr<ColourThumbnails> thumbnails_ = std::make_shared<ColourThumbnails>();
+  std::shared_ptr<MenuBarViewModel> viewModel_;
+  ListDelegate list_;
+  MainSettingsMenuManager menu_{container_};
+  std::unique_ptr<MenuBarViewController> controller_;
+};
+
+TEST_F(MenuBarViewControllerGui, AnEmptyListSaysSoAndTheCaptureButtonSelectsAnArea) {
+  show();
+  EXPECT_EQ(controller_->size(), QSize(350, 520));
+  EXPECT_TRUE(controller_->emptyListLabel()->isVisible());
+  EXPECT_EQ(controller_->emptyListLabel()->text(), QStringLiteral("Your captures will appear here."));
+  QTest::mouseClick(controller_->captureButton(), Qt::LeftButton);
+  EXPECT_EQ(list_.areaSelections, 1);
+}
+
+TEST_F(MenuBarViewControllerGui, CapturesShowInTwoColumnsWithTheirThumbnails) {
+  EXPECT_EQ(MenuBarViewController::itemSize(350), QSize(161, 184));
+  show();
+  add({QStringLiteral("red.png"), QStringLiteral("green.png")});
+  QTest::qWait(100);
+  EXPECT_FALSE(controller_->emptyListLabel()->isVisible());
+  ASSERT_EQ(controller_->itemsModel().rowCount(), 2);
+  const QRect first = controller_->collectionView()->visualRect(controller_->itemsModel().index(0, 0));
+  const QRect second = controller_->collectionView()->visualRect(controller_->itemsModel().index(1, 0));
+  EXPECT_EQ(first.top(), second.top()) << "side by side";
+  EXPECT_GT(second.left(), first.right());
+  EXPECT_EQ(first.height(), 184);
+  EXPECT_EQ(controller_->visibleCellCount(), 2);
+  EXPECT_EQ(thumbnails_->requested.size(), 2);
+
+  const QImage shot = controller_->collectionView()->viewport()->grab().toImage();
+  QStringList colours;
+  for (int row = 0; row < 2; ++row) {
+    const QUrl url = controller_->itemsModel().items().at(row);
+    const QColor seen = shot.pixelColor(thumbnailCentre(row) * shot.devicePixelRatio());
+    colours.append(url.fileName() + (seen.red() > 180 && seen.green() < 80 ? " red" : seen.green() > 150 ? " green" : " other"));
+  }
+  colours.sort();
+  EXPECT_EQ(colours, (QStringList{"green.png green", "red.png red"}));
+}
+
+TEST_F(MenuBarViewControllerGui, OnlyCellsInViewAreMadeAndReused) {
+  QStringList names;
+  for (int i = 0; i < 40; ++i) names.append(QStringLiteral("g%1.png").arg(i, 2, 10, QLatin1Char('0')));
+  show();
+  add(names);
+  QTest::qWait(100);
+  EXPECT_LE(controller_->visibleCellCount(), 8);
+  const qsizetype asked = thumbnails_->requested.size();
+  EXPECT_LE(asked, 8);
+  QScrollBar* bar = controller_->collectionView()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  QTest::qWait(100);
+  EXPECT_LE(controller_->visibleCellCount(), 8);
+  EXPECT_LE(controller_->findChildren<MenuBarItemCell*>().size(), 16);
+  const int last = controller_->itemsModel().rowCount() - 1;
+  MenuBarItemCell* cell = controller_->visibleCell(last);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->thumbnailFileURL(), controller_->itemsModel().items().at(last));
+}
+
+TEST_F(MenuBarViewControllerGui, AControlClickSelectsTheCaptureAndClosingClearsTheSelection) {
+  show();
+  add({QStringLiteral("red.png"), QStringLiteral("green.png")});
+  QTest::qWait(100);
+  QTest::mouseClick(controller_->collectionView()->viewport(), Qt::LeftButton, Qt::ControlModifier, thumbnailCentre(1));
+  QTest::qWait(50);
+  EXPECT_EQ(viewModel_->selectedItems.value().size(), 1);
+  ASSERT_NE(controller_->visibleCell(1), nullptr);
+  EXPECT_NE(controller_->visibleCell(1)->overlayView(), nullptr);
+  EXPECT_EQ(controller_->visibleCell(0)->overlayView(), nullptr);
+  controller_->hide();
+  EXPECT_TRUE(viewModel_->selectedItems.value().isEmpty());
+}
+
+}  // namespace
+}  // namespace kelvo::test
