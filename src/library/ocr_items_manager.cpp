@@ -173,6 +173,7 @@ void OCRItemsManager::waitForPublications() {
 }
 
 void OCRItemsManager::handle(const ScreenCaptureURLsGroup& group) {
+  const bool first = !loaded_;
   if (!loaded_) {
     loaded_ = true;
     QSet<OCRItem> loaded;
@@ -192,7 +193,12 @@ void OCRItemsManager::handle(const ScreenCaptureURLsGroup& group) {
       chosen = group.urls.values();
       break;
     case ScreenCaptureUpdateType::Kind::newItems: chosen = group.urls.values(); break;
-    case ScreenCaptureUpdateType::Kind::itemsAddedRemoved: chosen = group.latestUpdate.added.values(); break;
+    case ScreenCaptureUpdateType::Kind::itemsAddedRemoved:
+      // The first group is the store's listing as it stands when the index
+      // starts following it: every capture in it is new here, not only the
+      // ones its last change added.
+      chosen = first ? group.urls.values() : group.latestUpdate.added.values();
+      break;
   }
 
   // Newest first; a file without a date counts as the distant past.

@@ -105,6 +105,19 @@ TEST_F(OCRItemsManagerTest, IndexesImagesAndStoresThem) {
   EXPECT_EQ(mode(path(QStringLiteral("share/kelvo"))), 0700u);
 }
 
+TEST_F(OCRItemsManagerTest, StartingAfterTheStoresLastChangeIndexesEveryListedCapture) {
+  // The store's latest group is a change that added b.png only; a.png was
+  // listed before the index started following it.
+  test::writeFile(capture(QStringLiteral("a.png")), "first");
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("a.png"))}));
+  test::writeFile(capture(QStringLiteral("b.png")), "second");
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("a.png")), captureURL(QStringLiteral("b.png"))}));
+  ASSERT_EQ(store()->screenCaptureURLsGroup().latestUpdate.kind, ScreenCaptureUpdateType::Kind::itemsAddedRemoved);
+  auto manager = makeManager();
+  EXPECT_TRUE(waitForTexts(*manager, {QStringLiteral("text of a.png\n"), QStringLiteral("text of b.png\n")}))
+      << texts(manager->cachedItems()).join(u'|').toStdString();
+}
+
 TEST_F(OCRItemsManagerTest, AMovieThatCantBeRecognisedIsRecordedAndNotTriedAgain) {
   settings_->setOcrRecognitionObjects(OCRRecognitionObjects::screenshotsAndMovies);
   test::writeFile(capture(QStringLiteral("broken.gif")), "not a gif");
