@@ -90,8 +90,7 @@ std::shared_ptr<ImageSocialEditorViewModel> ImageSocialEditorViewModel::create(c
 
 ImageSocialEditorViewModel::ImageSocialEditorViewModel(Container& container)
     : screenCaptureHelperService_(service_keys::screenCaptureHelperService, container),
-      screenCaptureStoreService_(service_keys::screenCaptureStoreService, container,
-                                 {service_keys::shareStatesService}),
+      screenCaptureStoreService_(service_keys::screenCaptureStoreService, container),
       saveQueue_(std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.pictureDecoratorQueue"),
                                                  QoS::userInitiated)) {}
 
@@ -192,11 +191,6 @@ void ImageSocialEditorViewModel::saveImage() {
   }
   const QUrl url = destination.url();
   const std::shared_ptr<ScreenCaptureStoreService> store = screenCaptureStoreService_.get();
-  if (!store) {
-    Log::error(QStringLiteral("Can't save the decorated picture: the capture library is not part of this build"));
-    errorSubject.send(makeError<ImageSocialEditorError>(ImageSocialEditorError::Kind::cantWriteCGImageToDisk, url));
-    return;
-  }
   const FiltersRendererInput input = decoration()->rendererInput();
   isSavingSubject.send(true);
   std::weak_ptr<ImageSocialEditorViewModel> weak = weak_from_this();

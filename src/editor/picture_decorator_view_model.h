@@ -127,7 +127,7 @@ class ImageSocialEditorViewModel final : public std::enable_shared_from_this<Ima
   std::vector<Cancellable> cancellables_;
   ImageFiltersRenderer renderer_;
   Injected<ScreenCaptureHelperService> screenCaptureHelperService_;
-  OptionalInjected<ScreenCaptureStoreService> screenCaptureStoreService_;
+  LazyInjected<ScreenCaptureStoreService> screenCaptureStoreService_;
   std::unique_ptr<DispatchQueue> saveQueue_;
 };
 

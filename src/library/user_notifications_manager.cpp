@@ -32,8 +32,7 @@ UserNotificationsManager::UserNotificationsManager(Container& container, QDBusCo
       screenCaptureActions_(service_keys::screenCaptureActionsService, container),
       thumbnailsService_(service_keys::thumbnailsService, container),
       screenCaptureHelper_(service_keys::screenCaptureHelperService, container),
-      desktop_(new DesktopNotifications(std::move(connection), QStringLiteral("Kelvo"), this)),
-      container_(&container) {
+      desktop_(new DesktopNotifications(std::move(connection), QStringLiteral("Kelvo"), this)) {
   connect(desktop_, &DesktopNotifications::clicked, this, &UserNotificationsManager::didClick);
   connect(desktop_, &DesktopNotifications::closed, this, [this](uint id) { userInfo_.remove(id); });
   removeLeftoverAttachments();
@@ -151,12 +150,6 @@ void UserNotificationsManager::didClick(uint id) {
   if (*action == ScreenCaptureAction::deleteItem || *action == ScreenCaptureAction::deleteFromS3 ||
       !screenCaptureStore_->itemModel(item->fileURL())) {
     Log::error(QStringLiteral("Notification clicked for an item the capture library does not hold; ignored"));
-    return;
-  }
-  // The item actions come with the capture list; until then a click only
-  // dismisses the notification.
-  if (!container_->hasFactory(service_keys::screenCaptureActionsService)) {
-    Log::info(QStringLiteral("Notification clicked, but item actions are not part of this build"));
     return;
   }
   // Queued on the main thread; the result is not looked at.

@@ -60,7 +60,6 @@ class UserNotificationsManager final : public QObject, public UserNotificationsS
   Injected<ScreenCaptureHelperService> screenCaptureHelper_;
   DesktopNotifications* desktop_;
   QHash<uint, QVariantMap> userInfo_;
-  Container* container_;
 };
 
 }  // namespace kelvo

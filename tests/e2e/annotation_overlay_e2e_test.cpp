@@ -45,25 +45,13 @@ class AnnotationOverlayE2ETest : public ::testing::Test {
       GTEST_SKIP() << "needs core_gui_tests as the clipboard reader";
     }
     ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("grey.png"));
-    QImage grey(600, 500, QImage::Format_RGB32);
-    grey.fill(kGrey);
-    ASSERT_TRUE(grey.save(file));
-    viewer.start(QStringLiteral("display"),
-                 {QStringLiteral("-geometry"), QStringLiteral("+200+100"), QStringLiteral("-borderwidth"),
-                  QStringLiteral("0"), file});
-    ASSERT_TRUE(viewer.waitForStarted(10000));
+    ASSERT_TRUE(test::showColourWindow(viewer, folder.path(), kGrey, {600, 500}, {200, 100}));
     ASSERT_TRUE(kelvo.start(QStringLiteral("e2eOverlayKey42")));
   }
 
   void TearDown() override {
     kelvo.stop();
-    if (viewer.state() == QProcess::NotRunning) return;
-    viewer.terminate();
-    if (!viewer.waitForFinished(5000)) {
-      viewer.kill();
-      viewer.waitForFinished(5000);
-    }
+    test::stopProgram(viewer);
   }
 
   // The area shortcut, then a drag over the selection; returns once the

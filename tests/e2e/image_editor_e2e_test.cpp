@@ -54,26 +54,14 @@ class ImageEditorE2ETest : public ::testing::Test {
     if (QStandardPaths::findExecutable(QStringLiteral("display")).isEmpty()) GTEST_SKIP() << "display is missing";
     if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
     ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("grey.png"));
-    QImage grey(600, 500, QImage::Format_RGB32);
-    grey.fill(kGrey);
-    ASSERT_TRUE(grey.save(file));
-    viewer.start(QStringLiteral("display"),
-                 {QStringLiteral("-geometry"), QStringLiteral("+200+100"), QStringLiteral("-borderwidth"),
-                  QStringLiteral("0"), file});
-    ASSERT_TRUE(viewer.waitForStarted(10000));
+    ASSERT_TRUE(test::showColourWindow(viewer, folder.path(), kGrey, {600, 500}, {200, 100}));
     ASSERT_TRUE(kelvo.start(QStringLiteral("e2eEditorKey42"), presets));
   }
 
   void TearDown() override {
     if (capsLockOn) key(QStringLiteral("Caps_Lock"));
     kelvo.stop();
-    if (viewer.state() == QProcess::NotRunning) return;
-    viewer.terminate();
-    if (!viewer.waitForFinished(5000)) {
-      viewer.kill();
-      viewer.waitForFinished(5000);
-    }
+    test::stopProgram(viewer);
   }
 
   // Selects the area and pins it; returns once the editor stands there.

@@ -34,6 +34,29 @@ inline bool xdotool(const QStringList& arguments) {
   return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// Shows a `size` picture of one colour without a border at X11 `place`
+// with ImageMagick's display; the picture is written into `folder`.
+inline bool showColourWindow(QProcess& viewer, const QString& folder, const QColor& colour, QSize size, QPoint place) {
+  const QString file = QDir(folder).filePath(QStringLiteral("colour.png"));
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(colour);
+  if (!picture.save(file)) return false;
+  viewer.start(QStringLiteral("display"),
+               {QStringLiteral("-geometry"), QStringLiteral("+%1+%2").arg(place.x()).arg(place.y()),
+                QStringLiteral("-borderwidth"), QStringLiteral("0"), file});
+  return viewer.waitForStarted(10000);
+}
+
+// Ends a program the test started: asked first, then killed.
+inline void stopProgram(QProcess& program) {
+  if (program.state() == QProcess::NotRunning) return;
+  program.terminate();
+  if (!program.waitForFinished(5000)) {
+    program.kill();
+    program.waitForFinished(5000);
+  }
+}
+
 // Whether each channel of `seen` lies within `tolerance` of `wanted`.
 inline bool near(const QColor& seen, const QColor& wanted, int tolerance = 40) {
   return std::abs(seen.red() - wanted.red()) <= tolerance && std::abs(seen.green() - wanted.green()) <= tolerance &&
