@@ -5,7 +5,9 @@
 #include "core/screen_capture_store_service.h"
 #include "core/service_keys.h"
 #include "core/thumbnails_service.h"
+#include "core/view_count_store.h"
 #include "menubar/main_settings_menu_manager.h"
+#include "menubar/menu_bar_file_promise_provider.h"
 #include "menubar/menu_bar_item_cell.h"
 #include "menubar/menu_bar_view_model.h"
 #include "menubar/view_count_view.h"
@@ -140,6 +142,7 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
   emptyListLabel_->raise();
 
   setupBindings();
+  setupCellInput(container);
 }
 
 MenuBarViewController::~MenuBarViewController() {
@@ -224,8 +227,9 @@ void MenuBarViewController::configure(MenuBarItemCell& cell, int row) {
   cell.setActionState(item->actionState);
   cell.setProgressText(item->progressText);
   cell.setItemDescriptionText(item->itemDescriptionText);
-  cell.viewCountView()->hide();
-  cell.viewCountFileURL.reset();
+  configureViewCount(*item, cell);
+  // Its own menu on a secondary click.
+  cellMenus_.insert(&cell, item->actionMenu);
   cell.dateTextField()->setText(MenuBarViewModel::relativeDateText(*capture));
   QPointer<MenuBarViewController> self(this);
   cell.actionButtonPressed = [self, capture](MenuBarItemActionState state) {
@@ -304,7 +308,13 @@ void MenuBarViewController::itemClicked(int row, Qt::KeyboardModifiers modifiers
 }
 
 bool MenuBarViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this && event->type() == QEvent::Show) {
+    // Each showing takes the keys and asks for fresh view counts.
+    setFocus(Qt::PopupFocusReason);
+    fetchViewCounts();
+  }
   if (watched != collectionView_->viewport()) return QWidget::eventFilter(watched, event);
+  if (handleCellPointer(event)) return true;
   switch (event->type()) {
     case QEvent::MouseMove: {
       QPoint local;

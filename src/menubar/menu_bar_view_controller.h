@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menubar/actions_menu_creator.h"
 #include "platform/container/container.h"
 #include "platform/reactive/cancellable.h"
 
@@ -13,9 +14,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QToolButton;
 
@@ -29,6 +33,13 @@ class MenuBarViewModel;
 class ScreenCaptureStoreService;
 class ThumbnailsService;
 struct MenuBarItemUpdateViewModel;
+// Pointer and keys on the cells.
+class FileHashCache;
+class HotKeySettingsService;
+class MenuBarFilePromiseProviderHandler;
+class ScreenCaptureHelperService;
+class ViewCountStore;
+struct MenuBarItemViewModel;
 
 // The captures of the list, one row per file of the visible list.
 class MenuBarItemsModel final : public QAbstractListModel {
@@ -138,6 +149,55 @@ class MenuBarViewController final : public QWidget {
   QPointer<MenuBarItemCell> hoveredCell_;
   Qt::KeyboardModifiers clickModifiers_ = Qt::NoModifier;
   std::vector<Cancellable> cancellables_;
+
+  // --- pointer and keys on the cells: view counts, context menus, the
+  // popover's shortcuts, drags out of the list
+ public:
+  // View counts older than this are fetched again when the list is shown
+  // or reloaded.
+  static constexpr double viewCountTimeToLive = 30;
+
+  // The row of the capture under the pointer; none when the pointer is over
+  // no capture or the list is in no window.
+  std::optional<int> hoveredIndexPath() const;
+  // What dragging the capture of `row` offers: its file as text/uri-list.
+  // None (no drag) for a file whose type is not known from its extension.
+  QMimeData* makePasteboardWriter(int row) const;
+  // Shows the view-count badge of each cell in view again.
+  void refreshVisibleViewCounts();
+  // Fetches the counts (unless fresh) and refreshes the cells in view.
+  void fetchViewCounts();
+  // The store the counts come from; none without an account store and a
+  // web API client.
+  ViewCountStore* viewCountStore() const { return viewCountStore_.get(); }
+  // Where screencast digests come from; the process-wide cache by default.
+  void setFileHashCache(FileHashCache& cache) { hashCache_ = &cache; }
+  // The context menu of a cell while it is open.
+  ActionMenu* shownContextMenu() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void setupCellInput(Container& container);
+  void handleKeyDown(const QKeyEvent& event);
+  void configureViewCount(const MenuBarItemViewModel& item, MenuBarItemCell& cell);
+  void applyViewCount(const QUrl& fileURL, const std::optional<QString>& identifier, MenuBarItemCell& cell);
+  void showContextMenu(int row, const QPoint& globalPosition);
+  bool handleCellPointer(QEvent* event);
+  void startDrag(int row);
+
+  std::shared_ptr<HotKeySettingsService> hotKeysSettingsService_;
+  std::shared_ptr<ScreenCaptureHelperService> screencaptureHelper_;
+  std::unique_ptr<ViewCountStore> viewCountStore_;
+  FileHashCache* hashCache_ = nullptr;
+  std::unique_ptr<MenuBarFilePromiseProviderHandler> filePromiseHandler_;
+  QHash<const MenuBarItemCell*, ActionMenuModel> cellMenus_;
+  QPointer<ActionMenu> contextMenu_;
+  std::optional<QPoint> dragStart_;
+  int dragRow_ = -1;
+  bool dragged_ = false;
+  // --- end of pointer and keys
 };
 
 }  // namespace kelvo

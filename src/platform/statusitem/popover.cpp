@@ -90,7 +90,9 @@ void Popover::setDropHandler(DropHandler handler) {
 }
 
 void Popover::dragEnterEvent(QDragEnterEvent* event) {
-  if (dropHandler_ && event->mimeData()->hasUrls()) {
+  // A drag that started in this program (a capture of the list dragged out
+  // and back) is no new file.
+  if (dropHandler_ && event->mimeData()->hasUrls() && !event->source()) {
     event->acceptProposedAction();
   } else {
     event->ignore();

@@ -55,7 +55,8 @@ class Popover final : public QWidget {
   bool performClose();
 
   // Files dropped on the popover go to the handler, which answers whether it
-  // took them. Without a handler the popover takes no drops.
+  // took them. Without a handler the popover takes no drops; neither does
+  // it take drags that started in this program.
   using DropHandler = std::function<bool(const QMimeData& data)>;
   void setDropHandler(DropHandler handler);
 
