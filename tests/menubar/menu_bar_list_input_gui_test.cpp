@@ -28,14 +28,17 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QThread>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 namespace kelvo::test {
@@ -472,6 +475,60 @@ TEST_F(MenuBarListInputGui, ADraggedCaptureOffersItsFileUnlessItsTypeIsUnknown) 
   EXPECT_EQ(controller_->makePasteboardWriter(row(QStringLiteral("notes.zzqq"))), nullptr);
   EXPECT_EQ(controller_->makePasteboardWriter(row(QStringLiteral("capture"))), nullptr);
   EXPECT_EQ(controller_->makePasteboardWriter(99), nullptr);
+}
+
+// --- the drag source of the popover's e2e drop test, run by that test as a
+// process of its own with the file and the window's X11 place in its
+// environment; skipped in every other run.
+
+// A small window that drags one file when pressed and moved.
+class FileDragSource final : public QWidget {
+ public:
+  explicit FileDragSource(QUrl file)
+      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                             Qt::WindowDoesNotAcceptFocus),
+        file_(std::move(file)) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(40, 60, 220));
+    setPalette(colours);
+  }
+  std::optional<Qt::DropAction> outcome;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { start_ = event->position().toPoint(); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!start_ || (event->position().toPoint() - *start_).manhattanLength() < 8) return;
+    start_.reset();
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setUrls({file_});
+    drag->setMimeData(data);
+    outcome = drag->exec(Qt::CopyAction);
+  }
+
+ private:
+  QUrl file_;
+  std::optional<QPoint> start_;
+};
+
+TEST(FileDragSourceProcess, DragsTheFile) {
+  const QString file = qEnvironmentVariable("KELVO_DRAG_SOURCE_FILE");
+  const QStringList place = qEnvironmentVariable("KELVO_DRAG_SOURCE_GEOMETRY").split(QLatin1Char(','));
+  if (file.isEmpty() || place.size() != 4) GTEST_SKIP() << "started by the popover's e2e drop test only";
+  FileDragSource source(QUrl::fromLocalFile(file));
+  source.setGeometry(place[0].toInt(), place[1].toInt(), place[2].toInt(), place[3].toInt());
+  source.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+  std::printf("KELVO-DRAG-SOURCE-READY\n");
+  std::fflush(stdout);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return source.outcome.has_value(); }, 30000));
+  std::printf("KELVO-DRAG-OUTCOME:%s\n", *source.outcome == Qt::CopyAction ? "copy" : "none");
+  std::fflush(stdout);
+  // The target asks for the dropped data after the drag ends here: serve
+  // it until the test is done.
+  QTest::qWait(15000);
 }
 
 }  // namespace

@@ -1,0 +1,276 @@
+// The whole program on the test desktop, signed in, with its popover open:
+// a screenshot taken with the area hot key shows in the list with its
+// thumbnail, a file dragged from another window onto the popover joins the
+// list, and the delete key over a capture moves it to the Trash.
+#include "signed_in_kelvo.h"
+
+#include "core/key_combo.h"
+#include "support/stand_in_account_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace kelvo {
+namespace {
+
+using test::xdotool;
+
+const QColor kRed(230, 30, 30);
+const QColor kGreen(30, 200, 40);
+const QColor kBlue(40, 60, 220);
+
+// The popover: a shown window of 350 x 520 and its border.
+std::optional<QRect> shownPopover() {
+  for (const auto& [id, frame] : test::shownWindows()) {
+    const QSize extra = frame.size() - QSize(350, 520);
+    if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return frame;
+  }
+  return std::nullopt;
+}
+
+QStringList filesIn(const QString& folder, const QString& pattern = QStringLiteral("*")) {
+  return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+// The test's own small window that drags `file` when pressed and moved:
+// a gui test executable in its drag-source mode (this executable has no
+// GUI), at X11 `place`. Started and ready for the pointer, or none.
+bool startDragSource(QProcess& source, const QString& file, const QRect& place) {
+  const QString program = QStringLiteral(KELVO_BINARY_DIR "/tests/menubar_gui_tests");
+  if (!QFile::exists(program)) return false;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KELVO_DRAG_SOURCE_FILE"), file);
+  environment.insert(QStringLiteral("KELVO_DRAG_SOURCE_GEOMETRY"), QStringLiteral("%1,%2,%3,%4")
+                                                                       .arg(place.x())
+                                                                       .arg(place.y())
+                                                                       .arg(place.width())
+                                                                       .arg(place.height()));
+  source.setProcessEnvironment(environment);
+  source.setProcessChannelMode(QProcess::SeparateChannels);
+  source.start(program, {QStringLiteral("--gtest_filter=FileDragSourceProcess.DragsTheFile")});
+  if (!source.waitForStarted(10000)) return false;
+  QByteArray output;
+  return QTest::qWaitFor(
+      [&] {
+        output += source.readAllStandardOutput();
+        return output.contains("KELVO-DRAG-SOURCE-READY");
+      },
+      15000);
+}
+
+class PopoverListE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xdotool", "display", "import"}) {
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
+    }
+    ASSERT_TRUE(scratch.isValid());
+    captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
+  }
+
+  void TearDown() override {
+    kelvo.stop();
+    test::stopProgram(viewer);
+  }
+
+  // Signed in as one of the firm's own (who may drop files), against the
+  // stand-in service.
+  ::testing::AssertionResult start(const std::function<void(UserDefaults&)>& presets = {}) {
+    service.email = QStringLiteral("someone@kelvo.example");
+    kelvo.apiBaseUrl = service.apiBaseUrl();
+    kelvo.linkDomain = service.apiBaseUrl() + QStringLiteral("/p");
+    return kelvo.start(QStringLiteral("e2ePopoverKey7"), [&](UserDefaults& defaults) {
+      // The popover on a key of its own, so a test can open it again.
+      defaults.setData(QStringLiteral("toggleMenuBar"), KeyCombo(25, 768).archived());
+      if (presets) presets(defaults);
+    });
+  }
+
+  std::optional<QRect> waitForPopover(int timeoutMs = 10000) {
+    std::optional<QRect> popover;
+    QTest::qWaitFor([&] { return (popover = shownPopover()).has_value(); }, timeoutMs);
+    return popover;
+  }
+
+  // The popover shown, opened with its key when it is closed.
+  std::optional<QRect> openPopover() {
+    if (auto shown = shownPopover()) return shown;
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+9")});
+    return waitForPopover(5000);
+  }
+
+  // The popover's content origin (inside its border).
+  static QPoint contentOrigin(const QRect& popover) {
+    const int border = (popover.width() - 350) / 2;
+    return popover.topLeft() + QPoint(border, border);
+  }
+  // The middle of the first cell's thumbnail, and points a quarter in from
+  // its left and right.
+  static QPoint firstThumbnail(const QRect& popover) { return contentOrigin(popover) + QPoint(4 + 80, 120 + 4 + 78); }
+
+  QImage desktopShot(const QString& name = QStringLiteral("desktop.png")) {
+    const QString file = kelvo.path(name);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    return QImage(file);
+  }
+
+  QTemporaryDir scratch;
+  QString captureFolder;
+  QProcess viewer;
+  test::StandInAccountService service;
+  test::SignedInKelvo kelvo;
+};
+
+TEST_F(PopoverListE2ETest, AScreenshotTakenWithTheHotKeyShowsInTheOpenPopoverWithItsThumbnail) {
+  // Red left, green right, in a grey margin of 100; 600 x 500 in all.
+  QImage pattern(600, 500, QImage::Format_RGB32);
+  pattern.fill(QColor(90, 90, 90));
+  {
+    QPainter painter(&pattern);
+    painter.fillRect(100, 100, 200, 300, kRed);
+    painter.fillRect(300, 100, 200, 300, kGreen);
+  }
+  const QString patternFile = scratch.filePath(QStringLiteral("pattern.png"));
+  ASSERT_TRUE(pattern.save(patternFile));
+  // Selection (300, 200)–(700, 500) covers the red and green halves.
+  viewer.start(QStringLiteral("display"), {QStringLiteral("-geometry"), QStringLiteral("+200+100"),
+                                           QStringLiteral("-borderwidth"), QStringLiteral("0"), patternFile});
+  ASSERT_TRUE(viewer.waitForStarted(10000));
+  ASSERT_TRUE(start([](UserDefaults& defaults) { defaults.setBool(QStringLiteral("saveToFilesOnCopy"), true); }));
+  ASSERT_TRUE(waitForPopover()) << kelvo.log().toStdString();
+
+  ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
+  QTest::qWait(800);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+  // The selection took the popover away; it is open again before the file
+  // is listed.
+  QTest::qWait(300);
+  const std::optional<QRect> popover = openPopover();
+  ASSERT_TRUE(popover) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !filesIn(captureFolder, QStringLiteral("Screen Shot *")).isEmpty(); }, 15000))
+      << kelvo.log().toStdString();
+  QElapsedTimer sinceWritten;
+  sinceWritten.start();
+  ASSERT_TRUE(shownPopover()) << "the popover stays open";
+
+  const QPoint centre = firstThumbnail(*popover);
+  const QPoint redSpot = centre - QPoint(40, 0);
+  const QPoint greenSpot = centre + QPoint(40, 0);
+  QImage shot;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        shot = desktopShot();
+        return test::showsColorNear(shot, redSpot, kRed) && test::showsColorNear(shot, greenSpot, kGreen);
+      },
+      3000);
+  shot.save(kelvo.path(QStringLiteral("popover.png")));
+  EXPECT_TRUE(shown) << "after " << sinceWritten.elapsed() << " ms: " << shot.pixelColor(redSpot).name().toStdString()
+                     << " " << shot.pixelColor(greenSpot).name().toStdString() << " (desktop in "
+                     << kelvo.path(QStringLiteral("popover.png")).toStdString() << ")";
+}
+
+TEST_F(PopoverListE2ETest, AFileDraggedOntoThePopoverJoinsTheList) {
+  QImage blue(200, 160, QImage::Format_RGB32);
+  blue.fill(kBlue);
+  const QString dropped = scratch.filePath(QStringLiteral("blue.png"));
+  ASSERT_TRUE(blue.save(dropped));
+  ASSERT_TRUE(start());
+  std::optional<QRect> popover = waitForPopover();
+  ASSERT_TRUE(popover) << kelvo.log().toStdString();
+  // The profile says who is signed in before a drop is taken.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.requestLines().contains(QStringLiteral("GET /api/v1/profile/me")); },
+                              10000));
+  QTest::qWait(500);
+
+  const QRect place(1500, 700, 120, 120);
+  QProcess source;
+  ASSERT_TRUE(startDragSource(source, dropped, place)) << source.readAllStandardError().toStdString();
+  popover = openPopover();
+  ASSERT_TRUE(popover);
+
+  // Pressed on the window, moved onto the popover's list and let go, with
+  // the test's own loop running to serve its side of the drag.
+  const QPoint from = place.center();
+  const QPoint to = contentOrigin(*popover) + QPoint(175, 300);
+  QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                    QStringLiteral("sleep"),     QStringLiteral("0.3"),      QStringLiteral("mousedown"),
+                    QStringLiteral("1"),         QStringLiteral("sleep"),    QStringLiteral("0.2")};
+  for (int step = 1; step <= 10; ++step) {
+    const QPoint at = from + (to - from) * step / 10;
+    steps << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y()) << QStringLiteral("sleep")
+          << QStringLiteral("0.1");
+  }
+  steps << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup") << QStringLiteral("1");
+  QProcess pointer;
+  pointer.start(QStringLiteral("xdotool"), steps);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 20000));
+  QByteArray told;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        told += source.readAllStandardOutput();
+        return told.contains("KELVO-DRAG-OUTCOME:");
+      },
+      10000));
+  EXPECT_TRUE(told.contains("KELVO-DRAG-OUTCOME:copy")) << told.toStdString();
+
+  // Copied into the capture folder under a dated name and listed first.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !filesIn(captureFolder, QStringLiteral("blue *.png")).isEmpty(); }, 10000))
+      << kelvo.log().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(dropped)) << "the dragged file stays where it was";
+  test::stopProgram(source);
+  popover = openPopover();
+  ASSERT_TRUE(popover);
+  QImage shot;
+  const bool listed = QTest::qWaitFor(
+      [&] {
+        shot = desktopShot();
+        return test::showsColorNear(shot, firstThumbnail(*popover), kBlue);
+      },
+      5000);
+  shot.save(kelvo.path(QStringLiteral("popover.png")));
+  EXPECT_TRUE(listed) << shot.pixelColor(firstThumbnail(*popover)).name().toStdString() << " (desktop in "
+                      << kelvo.path(QStringLiteral("popover.png")).toStdString() << ")";
+}
+
+TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  QImage green(400, 300, QImage::Format_RGB32);
+  green.fill(kGreen);
+  const QString name = QStringLiteral("Screen Shot 2026-01-02 at 10.11.12.png");
+  ASSERT_TRUE(green.save(QDir(captureFolder).filePath(name)));
+  ASSERT_TRUE(start());
+  std::optional<QRect> popover = waitForPopover();
+  ASSERT_TRUE(popover) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsColorNear(desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
+      << "the capture is listed";
+
+  // The pointer over the capture, the delete-hovered key (D).
+  const QPoint over = firstThumbnail(*popover);
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())}));
+  QTest::qWait(300);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("d")}));
+
+  const QString trash = kelvo.path(QStringLiteral("data/Trash/files"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return filesIn(trash).contains(name); }, 5000))
+      << "trash holds " << filesIn(trash).join(", ").toStdString() << "\n"
+      << kelvo.log().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(QDir(captureFolder).filePath(name)));
+  EXPECT_TRUE(shownPopover()) << "deleting keeps the popover open";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !test::showsColorNear(desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
+      << "and the list without it";
+}
+
+}  // namespace
+}  // namespace kelvo
