@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -166,6 +167,19 @@ TEST_F(PopoverTest, AnOutsideClickClosesItUnlessTheHandlerVetoes) {
   open();
   popover.close();
   EXPECT_FALSE(popover.isShown());
+}
+
+TEST_F(PopoverTest, AClickInAMenuOfItsContentKeepsItOpen) {
+  open();
+  QMenu menu(content);
+  bool chosen = false;
+  QObject::connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, [&] { chosen = true; });
+  menu.popup(popover.mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  const QRect entry = menu.actionGeometry(menu.actions().first());
+  QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, entry.center());
+  EXPECT_TRUE(chosen);
+  EXPECT_TRUE(popover.isShown());
 }
 
 TEST_F(PopoverTest, LosingFocusToAnotherWindowClosesIt) {

@@ -120,7 +120,13 @@ bool Popover::closedTransientlyWithin(std::chrono::milliseconds window) const {
 }
 
 bool Popover::isInside(QObject* watched) const {
-  if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == this;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // A menu opened from the content is a window of its own, but part of the
+  // popover: choosing one of its entries is no outside click.
+  for (QWidget* window = widget ? widget->window() : nullptr; window;
+       window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+    if (window == this) return true;
+  }
   return false;
 }
 
