@@ -1,7 +1,9 @@
 // The whole program on the test desktop, signed in, with its popover open:
 // a screenshot taken with the area hot key shows in the list with its
 // thumbnail, a file dragged from another window onto the popover joins the
-// list, and the delete key over a capture moves it to the Trash.
+// list, a capture dragged out of it is copied by the receiver (and dropped
+// back on the popover adds nothing), and the delete key over a capture
+// moves it to the Trash.
 #include "signed_in_kelvo.h"
 
 #include "core/key_combo.h"
@@ -68,6 +70,24 @@ bool startDragSource(QProcess& source, const QString& file, const QRect& place) 
         return output.contains("KELVO-DRAG-SOURCE-READY");
       },
       15000);
+}
+
+// Presses at `from`, moves to `to` in ten steps and lets go, slowly enough
+// for a drag between programs, while this test's loop keeps running.
+bool slowDrag(QPoint from, QPoint to) {
+  QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                    QStringLiteral("sleep"),     QStringLiteral("0.3"),      QStringLiteral("mousedown"),
+                    QStringLiteral("1"),         QStringLiteral("sleep"),    QStringLiteral("0.2")};
+  for (int step = 1; step <= 10; ++step) {
+    const QPoint at = from + (to - from) * step / 10;
+    steps << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y()) << QStringLiteral("sleep")
+          << QStringLiteral("0.1");
+  }
+  steps << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup") << QStringLiteral("1");
+  QProcess pointer;
+  pointer.start(QStringLiteral("xdotool"), steps);
+  const bool done = QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 20000);
+  return done && pointer.exitStatus() == QProcess::NormalExit && pointer.exitCode() == 0;
 }
 
 class PopoverListE2ETest : public ::testing::Test {
@@ -204,18 +224,7 @@ TEST_F(PopoverListE2ETest, AFileDraggedOntoThePopoverJoinsTheList) {
   // the test's own loop running to serve its side of the drag.
   const QPoint from = place.center();
   const QPoint to = contentOrigin(*popover) + QPoint(175, 300);
-  QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                    QStringLiteral("sleep"),     QStringLiteral("0.3"),      QStringLiteral("mousedown"),
-                    QStringLiteral("1"),         QStringLiteral("sleep"),    QStringLiteral("0.2")};
-  for (int step = 1; step <= 10; ++step) {
-    const QPoint at = from + (to - from) * step / 10;
-    steps << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y()) << QStringLiteral("sleep")
-          << QStringLiteral("0.1");
-  }
-  steps << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup") << QStringLiteral("1");
-  QProcess pointer;
-  pointer.start(QStringLiteral("xdotool"), steps);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 20000));
+  ASSERT_TRUE(slowDrag(from, to));
   QByteArray told;
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
@@ -242,6 +251,51 @@ TEST_F(PopoverListE2ETest, AFileDraggedOntoThePopoverJoinsTheList) {
   shot.save(kelvo.path(QStringLiteral("popover.png")));
   EXPECT_TRUE(listed) << shot.pixelColor(firstThumbnail(*popover)).name().toStdString() << " (desktop in "
                       << kelvo.path(QStringLiteral("popover.png")).toStdString() << ")";
+}
+
+TEST_F(PopoverListE2ETest, ACaptureDraggedOutIsCopiedByTheReceiverAndDroppedBackAddsNothing) {
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  QImage green(400, 300, QImage::Format_RGB32);
+  green.fill(kGreen);
+  const QString name = QStringLiteral("Screen Shot 2026-01-02 at 10.11.12.png");
+  const QString capture = QDir(captureFolder).filePath(name);
+  ASSERT_TRUE(green.save(capture));
+  ASSERT_TRUE(start());
+  std::optional<QRect> popover = waitForPopover();
+  ASSERT_TRUE(popover) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsColorNear(desktopShot(), firstThumbnail(*popover), kGreen); }, 5000));
+
+  // Back onto the popover's own list, signed in as one who may drop: no
+  // new capture.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.requestLines().contains(QStringLiteral("GET /api/v1/profile/me")); },
+                              10000));
+  QTest::qWait(500);
+  ASSERT_TRUE(slowDrag(firstThumbnail(*popover), contentOrigin(*popover) + QPoint(260, 400)));
+  QTest::qWait(1500);
+  EXPECT_EQ(filesIn(captureFolder).join(QStringLiteral(", ")).toStdString(), name.toStdString());
+
+  // Onto another program's window: it gets the capture file.
+  const QString output = scratch.filePath(QStringLiteral("received.png"));
+  const QRect targetFrame(900, 300, 300, 300);
+  QProcess target;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KELVO_DROP_TARGET_OUTPUT"), output);
+  environment.insert(QStringLiteral("KELVO_DROP_TARGET_GEOMETRY"), QStringLiteral("900,300,300,300"));
+  target.setProcessEnvironment(environment);
+  target.start(QStringLiteral(KELVO_BINARY_DIR "/tests/editor_gui_tests"),
+               {QStringLiteral("--gtest_filter=DropTargetProcess.TakesOneDroppedFile")});
+  ASSERT_TRUE(target.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(targetFrame, 1); }, 15000)) << "the drop target shows";
+  popover = openPopover();
+  ASSERT_TRUE(popover);
+  ASSERT_TRUE(slowDrag(firstThumbnail(*popover), targetFrame.center()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(output); }, 10000)) << target.readAll().toStdString();
+  EXPECT_EQ(QImage(output).size(), green.size());
+  QFile received(output + QStringLiteral(".name"));
+  EXPECT_TRUE(received.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(received.readAll()).toStdString(), name.toStdString());
+  EXPECT_TRUE(QFileInfo::exists(capture)) << "the capture stays in the library";
+  test::stopProgram(target);
 }
 
 TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {
