@@ -21,7 +21,10 @@ class QToolButton;
 
 namespace kelvo {
 
+class ActivateTutorialView;
 class CollectionView;
+class TutorialService;
+class TutorialView;
 class MainSettingsMenuManager;
 class MenuBarItemCell;
 class MenuBarViewControllerDelegate;
@@ -138,6 +141,27 @@ class MenuBarViewController final : public QWidget {
   QPointer<MenuBarItemCell> hoveredCell_;
   Qt::KeyboardModifiers clickModifiers_ = Qt::NoModifier;
   std::vector<Cancellable> cancellables_;
+
+  // --- tutorial (menu_bar_view_controller_tutorial.cpp)
+ public:
+  // While the capture library is empty the list shows the tutorial offer
+  // or the first-capture prompt in its place; none otherwise.
+  TutorialView* tutorialView();
+  ActivateTutorialView* activeTutorialView();
+  QWidget* backgroundView() const { return backgroundView_; }
+  const std::shared_ptr<TutorialService>& tutorialManager() const { return tutorialManager_; }
+
+ private:
+  void setupTutorialDelegates();
+  void updateBackgroundView();
+  void setBackgroundView(QWidget* view);
+
+  std::shared_ptr<TutorialService> tutorialManager_;
+  TutorialView* tutorialView_ = nullptr;
+  ActivateTutorialView* activeTutorialView_ = nullptr;
+  QPointer<QWidget> backgroundView_;
+  Container& tutorialContainer_;
+  Cancellable tutorialStateCancellable_;
 };
 
 }  // namespace kelvo
