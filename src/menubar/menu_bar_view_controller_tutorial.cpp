@@ -71,14 +71,9 @@ void MenuBarViewController::setBackgroundView(QWidget* view) {
   if (backgroundView_ && backgroundView_ != view) backgroundView_->hide();
   backgroundView_ = view;
   if (!view) return;
-  const QRect list = collectionView_->geometry();
-  if (view == tutorialView_) {
-    const QSize size = TutorialView::fittingSize;
-    view->setGeometry(list.x() + (list.width() - size.width()) / 2, list.y() + (list.height() - size.height()) / 2,
-                      size.width(), size.height());
-  } else {
-    view->setGeometry(list);
-  }
+  // Like a list's background: the whole list area (the offer's buttons
+  // reach below its fitting size).
+  view->setGeometry(collectionView_->geometry());
   view->show();
   view->raise();
 }

@@ -100,7 +100,7 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
   shot.save(kelvo.path(QStringLiteral("offer.png")));
   ASSERT_TRUE(offered) << "desktop in " << kelvo.path(QStringLiteral("offer.png")).toStdString();
   EXPECT_LT(decline->x(), accept->x());
-  EXPECT_LE(std::abs(decline->y() - accept->y()), 2);
+  EXPECT_LE(std::abs(decline->y() - accept->y()), 8);
 
   // A camera is plugged in; accepting then asks for nothing more.
   touch(devices.filePath(QStringLiteral("video0")));

@@ -12,6 +12,7 @@
 #include "menubar/menu_bar_view_controller.h"
 #include "menubar/menu_bar_view_model.h"
 #include "menubar/menubar_fakes.h"
+#include "menubar/screen_capture_actions.h"
 #include "platform/reactive/passthrough_subject.h"
 #include "support/english_texts.h"
 
@@ -65,6 +66,10 @@ class MenuBarTutorialGui : public ::testing::Test {
     container_.registerFactory<SettingsService>(settingsService, [this] { return settings_; });
     container_.registerFactory<ScreenCaptureStoreService>(screenCaptureStoreService, [this] { return store_; });
     container_.registerFactory<TutorialService>(tutorialService, [this] { return tutorial_; });
+    container_.registerFactory<ScreenCaptureActionsService>(
+        screenCaptureActionsService, [this] { return std::make_shared<ScreenCaptureActions>(container_); });
+    container_.registerFactory<PasteboardHelperService>(pasteboardHelperService,
+                                                        [] { return std::make_shared<RecordingPasteboard>(); });
   }
 
   void makeController() {
