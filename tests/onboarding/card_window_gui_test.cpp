@@ -127,6 +127,7 @@ TEST_F(CardWindowTest, CardsStayInsideTheUsableAreaOfTheirScreen) {
   const QRectF main = usable(0);
   EXPECT_EQ(card->frame(), QRectF(main.center().x() - 167, main.y() + main.height() - 182, 334, 182));
   EXPECT_TRUE(screens.at(0).frame.contains(card->frame()));
+  EXPECT_EQ(onboarding->cardOriginWithoutArea(), card->frame().topLeft());
 
   // Without a frame: 25 in from the main screen's left, top 50 below its top.
   CardWindow* plain = CardWindow::make(std::nullopt, OnboardingState{}, std::nullopt, container);
