@@ -6,6 +6,7 @@
 #include "controls/styled_button.h"
 #include "controls/tutorial_view.h"
 #include "core/menu_bar_view_controller_delegate.h"
+#include "core/hot_key_settings_service.h"
 #include "core/settings.h"
 #include "core/tutorial_service.h"
 #include "menubar/main_settings_menu_manager.h"
@@ -46,6 +47,16 @@ class FakeTutorial final : public TutorialService {
   std::shared_ptr<FakeCaptureStore> store_;
 };
 
+// Only the area capture may have a key combination.
+class AreaHotKey final : public HotKeySettingsService {
+ public:
+  std::optional<KeyCombo> shortcut(ShortcutKey key) const override {
+    return key == ShortcutKey::selectShortcut ? combo : std::nullopt;
+  }
+  void writeInitialShortcuts() override {}
+  std::optional<KeyCombo> combo;
+};
+
 class CountingDelegate final : public MenuBarViewControllerDelegate {
  public:
   void selectScreenArea() override {}
@@ -66,6 +77,7 @@ class MenuBarTutorialGui : public ::testing::Test {
     container_.registerFactory<SettingsService>(settingsService, [this] { return settings_; });
     container_.registerFactory<ScreenCaptureStoreService>(screenCaptureStoreService, [this] { return store_; });
     container_.registerFactory<TutorialService>(tutorialService, [this] { return tutorial_; });
+    container_.registerFactory<HotKeySettingsService>(hotkeySettingsService, [this] { return hotKeys_; });
     container_.registerFactory<ScreenCaptureActionsService>(
         screenCaptureActionsService, [this] { return std::make_shared<ScreenCaptureActions>(container_); });
     container_.registerFactory<PasteboardHelperService>(pasteboardHelperService,
@@ -93,6 +105,7 @@ class MenuBarTutorialGui : public ::testing::Test {
   std::shared_ptr<Settings> settings_;
   std::shared_ptr<FakeCaptureStore> store_;
   std::shared_ptr<FakeTutorial> tutorial_;
+  std::shared_ptr<AreaHotKey> hotKeys_ = std::make_shared<AreaHotKey>();
   std::shared_ptr<MenuBarViewModel> viewModel_;
   CountingDelegate delegate_;
   MainSettingsMenuManager menu_{container_};
@@ -167,13 +180,20 @@ TEST_F(MenuBarTutorialGui, ViewsTalkToTheTutorialAndAStartShowsThePopover) {
 }
 
 TEST_F(MenuBarTutorialGui, ThePromptNamesTheAreaHotKeyWhenOneIsSet) {
-  makeController();
   tutorial_->cameraAllowed = true;
-  tutorial_->changes.send(TutorialStateChange::started);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->backgroundView() == controller_->activeTutorialView(); }));
-  // No hot-key settings in this container: the text without a key.
-  EXPECT_EQ(controller_->activeTutorialView()->descriptionValue()->text(),
-            qtTrId("activate_tutorial_description_no_hot_key"));
+  makeController();
+  ActivateTutorialView* prompt = controller_->activeTutorialView();
+  ASSERT_EQ(controller_->backgroundView(), prompt);
+  EXPECT_EQ(prompt->descriptionValue()->text(), qtTrId("activate_tutorial_description_no_hot_key"));
+  EXPECT_EQ(prompt->title()->text(), qtTrId("activate_tutorial_title"));
+  EXPECT_EQ(prompt->exitTutorialButton()->text(), qtTrId("activate_tutorial_exit_button"));
+
+  // Set meanwhile: the next time the prompt shows, it names the key.
+  hotKeys_->combo = KeyCombo(18, 768);
+  prompt->hide();
+  prompt->show();
+  EXPECT_EQ(prompt->descriptionValue()->text(),
+            qtTrId("activate_tutorial_description_hot_key").arg(*hotKeys_->shortcutDescription(ShortcutKey::selectShortcut)));
 }
 
 }  // namespace
