@@ -1318,5 +1318,146 @@
         <source>Show Desktop Icons</source>
         <translation>Show Desktop Icons</translation>
     </message>
+    <!-- The popover tutorial, the onboarding and permission cards, the permissions window. -->
+    <message id="tutorial_view_title">
+        <source>Want a quick tour?</source>
+        <translation>Want a quick tour?</translation>
+    </message>
+    <message id="tutorial_view_description">
+        <source>Kelvo can show you around your first capture.</source>
+        <translation>Kelvo can show you around your first capture.</translation>
+    </message>
+    <message id="tutorial_view_no_thanks_btn">
+        <source>No, thanks</source>
+        <translation>No, thanks</translation>
+    </message>
+    <message id="tutorial_view_great">
+        <source>Great!</source>
+        <translation>Great!</translation>
+    </message>
+    <message id="activate_tutorial_title">
+        <source>Make your first capture</source>
+        <translation>Make your first capture</translation>
+    </message>
+    <message id="activate_tutorial_description_hot_key">
+        <source>Press %1 or the Capture Area button, then drag over the part of the screen you want.</source>
+        <translation>Press %1 or the Capture Area button, then drag over the part of the screen you want.</translation>
+    </message>
+    <message id="activate_tutorial_description_no_hot_key">
+        <source>Press the Capture Area button, then drag over the part of the screen you want.</source>
+        <translation>Press the Capture Area button, then drag over the part of the screen you want.</translation>
+    </message>
+    <message id="activate_tutorial_exit_button">
+        <source>Exit tutorial</source>
+        <translation>Exit tutorial</translation>
+    </message>
+    <message id="onboarding_main_select_capture_area">
+        <source>Select a capture area</source>
+        <translation>Select a capture area</translation>
+    </message>
+    <message id="onboarding_main_get_habit">
+        <source>Get into the habit: %1 starts a capture anywhere.</source>
+        <translation>Get into the habit: %1 starts a capture anywhere.</translation>
+    </message>
+    <message id="onboarding_main_click_here">
+        <source>Click here</source>
+        <translation>Click here</translation>
+    </message>
+    <message id="onboarding_microphone_webcam">
+        <source>Microphone and webcam</source>
+        <translation>Microphone and webcam</translation>
+    </message>
+    <message id="onboarding_turn_on_microphone_webcam">
+        <source>Turn on your microphone and webcam in the toolbar to talk over your recording.</source>
+        <translation>Turn on your microphone and webcam in the toolbar to talk over your recording.</translation>
+    </message>
+    <message id="onboarding_capture_modes">
+        <source>Capture modes</source>
+        <translation>Capture modes</translation>
+    </message>
+    <message id="onboarding_capture_modes_description">
+        <source>Switch between screenshot, recording and GIF in the toolbar.</source>
+        <translation>Switch between screenshot, recording and GIF in the toolbar.</translation>
+    </message>
+    <message id="onboarding_main_next">
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message id="onboarding_main_image_or_video">
+        <source>Image or video?</source>
+        <translation>Image or video?</translation>
+    </message>
+    <message id="onboarding_main_choose_your_format">
+        <source>Choose your format: PNG or JPEG for screenshots, MP4 or GIF for recordings.</source>
+        <translation>Choose your format: PNG or JPEG for screenshots, MP4 or GIF for recordings.</translation>
+    </message>
+    <message id="onboarding_thats_it">
+        <source>That's it!</source>
+        <translation>That's it!</translation>
+    </message>
+    <message id="onboarding_keep_an_eye">
+        <source>Keep an eye on the tray icon: all your captures are one click away.</source>
+        <translation>Keep an eye on the tray icon: all your captures are one click away.</translation>
+    </message>
+    <message id="onboarding_exit_tutorial">
+        <source>Exit tutorial</source>
+        <translation>Exit tutorial</translation>
+    </message>
+    <message id="onboarding_next">
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message id="onboarding_give_kelvo_access">
+        <source>Give Kelvo access</source>
+        <translation>Give Kelvo access</translation>
+    </message>
+    <message id="onboarding_kelvo_recording_description">
+        <source>Kelvo needs to read the screen to take screenshots and recordings.</source>
+        <translation>Kelvo needs to read the screen to take screenshots and recordings.</translation>
+    </message>
+    <message id="onboarding_screen_recording_popup">
+        <source>Press Next and Kelvo checks that it may.</source>
+        <translation>Press Next and Kelvo checks that it may.</translation>
+    </message>
+    <message id="onboarding_screen_recording_rejected">
+        <source>Kelvo still cannot read the screen. Press Next to see why.</source>
+        <translation>Kelvo still cannot read the screen. Press Next to see why.</translation>
+    </message>
+    <message id="onboarding_audio_permission_title">
+        <source>Use your microphone?</source>
+        <translation>Use your microphone?</translation>
+    </message>
+    <message id="onboarding_audio_permission_desc">
+        <source>Kelvo records your voice with your recordings if you turn the microphone on.</source>
+        <translation>Kelvo records your voice with your recordings if you turn the microphone on.</translation>
+    </message>
+    <message id="onboarding_audio_recording_popup">
+        <source>Press Next to allow it.</source>
+        <translation>Press Next to allow it.</translation>
+    </message>
+    <message id="onboarding_camera_permission_title">
+        <source>Use your camera?</source>
+        <translation>Use your camera?</translation>
+    </message>
+    <message id="onboarding_camera_permission_desc">
+        <source>Kelvo can show your webcam in a corner of your recordings.</source>
+        <translation>Kelvo can show your webcam in a corner of your recordings.</translation>
+    </message>
+    <message id="onboarding_camera_recording_popup">
+        <source>Press Next to allow it.</source>
+        <translation>Press Next to allow it.</translation>
+    </message>
+    <message id="onboarding_device_rejected">
+        <source>Kelvo may not use it yet. Press Next to see how to allow it.</source>
+        <translation>Kelvo may not use it yet. Press Next to see how to allow it.</translation>
+    </message>
+    <message id="permissions_title">
+        <source>Permissions</source>
+        <translation>Permissions</translation>
+    </message>
+    <message id="general_settings_kelvo_permissions">
+        <source>Kelvo Permissions…</source>
+        <translation>Kelvo Permissions…</translation>
+    </message>
 </context>
 </TS>

@@ -52,6 +52,8 @@ QColor AssetCatalogue::color(const QString& name) {
       {QStringLiteral("link_color"), QColor(0x2f, 0x6f, 0xde)},
       {QStringLiteral("secondary_text_color"), QColor(0x3a, 0x3a, 0x3c)},
       {QStringLiteral("page_control_unselected_color"), QColor(0xd8, 0xd6, 0xd2)},
+      // The popover tutorial's decline button.
+      {QStringLiteral("tutorial_button_default_color"), QColor(0x8e, 0x8e, 0x93)},
   };
   return colors.value(name);
 }

@@ -2,6 +2,7 @@
 
 #include <QRectF>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -22,6 +23,14 @@ class OnboardingService {
   // Records the onboarding event and shows the capture-modes card near the
   // top centre of the main screen; `rect` is the area just captured.
   virtual void showCaptureModesCard(const std::optional<QRectF>& rect) = 0;
+
+  // The permission cards, centred on the main screen: the first-time text,
+  // or with `rejected` the text for access asked for before and still
+  // missing. `action` runs after the card's bottom button has closed it.
+  using CardAction = std::function<void()>;
+  virtual void showScreenRecordingCard(bool rejected, CardAction action) = 0;
+  virtual void showMicrophoneCard(bool rejected, CardAction action) = 0;
+  virtual void showCameraCard(bool rejected, CardAction action) = 0;
 };
 
 }  // namespace kelvo

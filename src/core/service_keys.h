@@ -58,6 +58,9 @@ inline const QString screenshotCaptureService = QStringLiteral("screenshotCaptur
 inline const QString selectionToolService = QStringLiteral("selectionToolService");
 inline const QString screencastScene = QStringLiteral("screencastScene");
 inline const QString pictureDecoratorService = QStringLiteral("pictureDecoratorService");
+// The popover tutorial and the permissions window.
+inline const QString tutorialService = QStringLiteral("tutorialService");
+inline const QString permissionsSceneService = QStringLiteral("permissionsSceneService");
 inline const QString screenCapturesService = QStringLiteral("screenCapturesService");
 inline const QString webcamSceneMakerService = QStringLiteral("webcamSceneMakerService");
 

@@ -88,7 +88,8 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
       collectionView_(new CollectionView(this)),
       gearButton_(new QToolButton(this)),
       captureButton_(new QPushButton(qtTrId("popover_capture_area"), this)),
-      emptyListLabel_(new QLabel(qtTrId("popover_no_captures"), this)) {
+      emptyListLabel_(new QLabel(qtTrId("popover_no_captures"), this)),
+      tutorialContainer_(container) {
   Q_ASSERT(viewModel_);
   setObjectName(QStringLiteral("MenuBarViewController"));
   setFixedSize(preferredSize);
@@ -143,10 +144,12 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
 
   setupBindings();
   setupCellInput(container);
+  setupTutorialDelegates();
 }
 
 MenuBarViewController::~MenuBarViewController() {
   cancellables_.clear();
+  tutorialStateCancellable_.cancel();
   collectionView_->setModel(nullptr);
 }
 
@@ -192,7 +195,7 @@ void MenuBarViewController::setupBindings() {
 void MenuBarViewController::reloadData(const QList<QUrl>& items) {
   releaseAllCells();
   model_.setItems(items);
-  emptyListLabel_->setVisible(items.isEmpty());
+  updateBackgroundView();
   collectionView_->verticalScrollBar()->setEnabled(!items.isEmpty());
 }
 

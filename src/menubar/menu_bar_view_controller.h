@@ -25,7 +25,10 @@ class QToolButton;
 
 namespace kelvo {
 
+class ActivateTutorialView;
 class CollectionView;
+class TutorialService;
+class TutorialView;
 class MainSettingsMenuManager;
 class MenuBarItemCell;
 class MenuBarViewControllerDelegate;
@@ -198,6 +201,26 @@ class MenuBarViewController final : public QWidget {
   int dragRow_ = -1;
   bool dragged_ = false;
   // --- end of pointer and keys
+  // --- tutorial (menu_bar_view_controller_tutorial.cpp)
+ public:
+  // While the capture library is empty the list shows the tutorial offer
+  // or the first-capture prompt in its place; none otherwise.
+  TutorialView* tutorialView();
+  ActivateTutorialView* activeTutorialView();
+  QWidget* backgroundView() const { return backgroundView_; }
+  const std::shared_ptr<TutorialService>& tutorialManager() const { return tutorialManager_; }
+
+ private:
+  void setupTutorialDelegates();
+  void updateBackgroundView();
+  void setBackgroundView(QWidget* view);
+
+  std::shared_ptr<TutorialService> tutorialManager_;
+  TutorialView* tutorialView_ = nullptr;
+  ActivateTutorialView* activeTutorialView_ = nullptr;
+  QPointer<QWidget> backgroundView_;
+  Container& tutorialContainer_;
+  Cancellable tutorialStateCancellable_;
 };
 
 }  // namespace kelvo

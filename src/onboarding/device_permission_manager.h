@@ -20,9 +20,6 @@ namespace kelvo {
 class DevicePermissionManager final : public DevicePermissionService,
                                       public std::enable_shared_from_this<DevicePermissionManager> {
  public:
-  using WillRequest = std::function<void(DevicePermissionService& service)>;
-  using Completion = std::function<void(DevicePermissionService& service, CaptureDeviceType type, bool granted)>;
-
   explicit DevicePermissionManager(
       std::shared_ptr<DeviceAuthorization> authorization = std::make_shared<SystemDeviceAuthorization>());
 
@@ -35,10 +32,7 @@ class DevicePermissionManager final : public DevicePermissionService,
   // delegate set when the answer arrives; true at once.
   bool requestAccess(CaptureDeviceType type) override;
 
-  // The same request for callers that are not the delegate. `willRequest`
-  // (optional) runs at once, on the caller's thread, and only when the user
-  // has to be asked; `completion` runs once, later, on the main thread.
-  void requestAccessWithHandlers(CaptureDeviceType type, WillRequest willRequest, Completion completion);
+  void requestAccessWithHandlers(CaptureDeviceType type, WillRequest willRequest, Completion completion) override;
 
   static CaptureMediaType mediaType(CaptureDeviceType type);
 

@@ -4,8 +4,10 @@ namespace kelvo {
 
 class Container;
 
-// Registers the permission services: camera and microphone consent, asked
-// for by the capture scene (its delegate, set when a scene is made).
+// Registers the onboarding services: camera and microphone consent (asked
+// for by the capture scene, its delegate, set when a scene is made), the
+// first-use and permission cards, the popover tutorial and the permissions
+// window.
 void registerOnboardingServices(Container& container);
 
 }  // namespace kelvo

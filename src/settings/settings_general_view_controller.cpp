@@ -4,6 +4,7 @@
 #include "core/auto_login_service.h"
 #include "core/directories_manager.h"
 #include "core/environment_helper.h"
+#include "core/permissions_scene_service.h"
 #include "core/screen_capture_store_service.h"
 #include "core/service_keys.h"
 #include "core/settings.h"
@@ -16,10 +17,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 
 #ifndef KELVO_DEFAULT_ABOUT_URL
 #define KELVO_DEFAULT_ABOUT_URL "https://kelvo.app/"
@@ -73,6 +76,7 @@ SettingsGeneralViewController::SettingsGeneralViewController(Container& containe
       screenCaptureStore_(service_keys::screenCaptureStoreService, container),
       tooltipsDelayService_(service_keys::tooltipsDelayService, container),
       alertsPresenterService_(service_keys::alertsPresenterService, container),
+      permissionsScene_(service_keys::permissionsSceneService, container),
       chooseFolder_(runFolderDialog),
       inform_(runInformAlert),
       openURL_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
@@ -145,11 +149,18 @@ void SettingsGeneralViewController::setupViews() {
   layoutRow(experimentalFeaturesLabel_, experimentalFeaturesCheckbox_, launchAtStartupLabel_);
   latestFormView = experimentalFeaturesLabel_;
 
+  permissionsButton_ = makeButton(qtTrId("general_settings_kelvo_permissions"), [this] { permissionsPressed(); });
+  permissionsButton_->setObjectName(QStringLiteral("permissionsButton"));
+  layoutView(permissionsButton_, [this] {
+    return QRect(QPoint(experimentalFeaturesLabel_->geometry().left(), experimentalFeaturesLabel_->geometry().bottom() + 1 + 12),
+                 permissionsButton_->sizeHint());
+  });
+
   separator_ = new QFrame;
   separator_->setFrameShape(QFrame::HLine);
   separator_->setFrameShadow(QFrame::Sunken);
   layoutView(separator_, [this] {
-    return QRect(20, experimentalFeaturesLabel_->geometry().bottom() + 1 + 16, std::max(0, width() - 40), 1);
+    return QRect(20, permissionsButton_->geometry().bottom() + 1 + 16, std::max(0, width() - 40), 1);
   });
 
   learnAboutKelvoButton_ = makeButton(qtTrId("general_settings_learn_about_Kelvo"), [this] { learnAboutKelvoPressed(); });
@@ -160,7 +171,7 @@ void SettingsGeneralViewController::setupViews() {
   acknowlegmentsButton_->setParent(acknowledgmentsContainer_);
 
   layoutView(learnAboutKelvoButton_, [this] {
-    return QRect(QPoint(hideDesktopIconsLabel_->geometry().left(), experimentalFeaturesLabel_->geometry().bottom() + 1 + 32),
+    return QRect(QPoint(hideDesktopIconsLabel_->geometry().left(), permissionsButton_->geometry().bottom() + 1 + 32),
                  learnAboutKelvoButton_->sizeHint());
   });
   layoutView(kelvoVersionLabel_, [this] {
@@ -272,5 +283,22 @@ void SettingsGeneralViewController::acknowledgementsPressed() {
 }
 
 void SettingsGeneralViewController::acknowledgmentsWindowWillClose() { acknowledgmentsWindowController_ = nullptr; }
+
+void SettingsGeneralViewController::permissionsPressed() {
+  // One window while it is open; it lets go of itself when closed.
+  if (!permissionsWindowController_) {
+    if (!permissionsScene_) return;
+    permissionsWindowController_ = permissionsScene_->assemble();
+    if (!permissionsWindowController_) return;
+  }
+  QWidget* shown = permissionsWindowController_;
+  shown->show();
+  if (const QScreen* screen = window() ? window()->screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    shown->move(area.center() - QPoint(shown->frameGeometry().width() / 2, shown->frameGeometry().height() / 2));
+  }
+  shown->raise();
+  shown->activateWindow();
+}
 
 }  // namespace kelvo

@@ -19,6 +19,7 @@ namespace kelvo {
 
 class AlertsPresenterService;
 class AutoLoginService;
+class PermissionsSceneService;
 class DirectoriesService;
 class ScreenCaptureStoreService;
 class SettingsService;
@@ -78,6 +79,11 @@ class SettingsGeneralViewController final : public SettingsChildViewController,
 
   void acknowledgmentsWindowWillClose() override;
 
+  // The permissions window: built on the first press, shown and centred.
+  void permissionsPressed();
+  QPushButton* permissionsButton() const { return permissionsButton_; }
+  QWidget* permissionsWindowController() const { return permissionsWindowController_; }
+
  protected:
   void setupViews() override;
   void loadValues() override;
@@ -97,6 +103,7 @@ class SettingsGeneralViewController final : public SettingsChildViewController,
   OptionalInjected<ScreenCaptureStoreService> screenCaptureStore_;
   OptionalInjected<TooltipsDelayService> tooltipsDelayService_;
   OptionalInjected<AlertsPresenterService> alertsPresenterService_;
+  OptionalInjected<PermissionsSceneService> permissionsScene_;
 
   QWidget* itemsDirectoryLabel_ = nullptr;
   QLabel* itemsDirectoryLabelValue_ = nullptr;
@@ -118,6 +125,8 @@ class SettingsGeneralViewController final : public SettingsChildViewController,
   QPushButton* acknowlegmentsButton_ = nullptr;
   QLabel* kelvoVersionLabel_ = nullptr;
   QPointer<AcknowledgmentsWindowController> acknowledgmentsWindowController_;
+  QPushButton* permissionsButton_ = nullptr;
+  QPointer<QWidget> permissionsWindowController_;
 
   ChooseFolder chooseFolder_;
   Inform inform_;

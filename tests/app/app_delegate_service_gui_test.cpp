@@ -128,6 +128,9 @@ class FakeOnboarding final : public OnboardingService {
   QWidget* initialWindow() override { return &initial; }
   QWidget* currentWindow() const override { return nullptr; }
   void showCaptureModesCard(const std::optional<QRectF>&) override { log_.add(QStringLiteral("capture modes card")); }
+  void showScreenRecordingCard(bool, CardAction) override {}
+  void showMicrophoneCard(bool, CardAction) override {}
+  void showCameraCard(bool, CardAction) override {}
 
   QWidget initial;
 

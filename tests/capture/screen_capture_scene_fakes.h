@@ -349,6 +349,9 @@ class FakeDevicePermissions final : public DevicePermissionService {
     requested.push_back(type);
     return true;
   }
+  void requestAccessWithHandlers(CaptureDeviceType type, WillRequest, Completion) override {
+    requested.push_back(type);
+  }
   std::vector<CaptureDeviceType> requested;
 };
 

@@ -178,6 +178,8 @@ class SignedInKelvo {
   QString apiBaseUrl = QStringLiteral("http://127.0.0.1:9");
   // The domain of public links; the program's own when empty.
   QString linkDomain;
+  // Further environment variables the program is started with.
+  QList<QPair<QString, QString>> extraEnvironment;
 
   // Starts the program signed in with `key`; `presets` writes further
   // settings before it starts.
@@ -199,6 +201,7 @@ class SignedInKelvo {
     // one, else a port where nothing listens.
     environment.insert(QStringLiteral("KELVO_API_URL"), apiBaseUrl);
     if (!linkDomain.isEmpty()) environment.insert(QStringLiteral("KELVO_LINK_DOMAIN"), linkDomain);
+    for (const auto& [name, value] : extraEnvironment) environment.insert(name, value);
     {
       UserDefaults defaults(defaultsFile());
       // Signed in from the start: the area hot key works only then.

@@ -1,5 +1,6 @@
 #include "menubar/menu_bar_view_controller.h"
 
+#include "controls/activate_tutorial_view.h"
 #include "controls/collection_view.h"
 #include "controls/image_aspect_fill_view.h"
 #include "core/menu_bar_view_controller_delegate.h"
@@ -99,11 +100,15 @@ class MenuBarViewControllerGui : public ::testing::Test {
   std::unique_ptr<MenuBarViewController> controller_;
 };
 
-TEST_F(MenuBarViewControllerGui, AnEmptyListSaysSoAndTheCaptureButtonSelectsAnArea) {
+TEST_F(MenuBarViewControllerGui, AnEmptyListPromptsTheFirstCaptureAndTheCaptureButtonSelectsAnArea) {
   show();
   EXPECT_EQ(controller_->size(), QSize(350, 520));
-  EXPECT_TRUE(controller_->emptyListLabel()->isVisible());
-  EXPECT_EQ(controller_->emptyListLabel()->text(), QStringLiteral("Your captures will appear here."));
+  // Without a tutorial the first-capture prompt stands in for the list.
+  ASSERT_NE(controller_->backgroundView(), nullptr);
+  EXPECT_EQ(controller_->backgroundView(), controller_->activeTutorialView());
+  EXPECT_TRUE(controller_->backgroundView()->isVisible());
+  EXPECT_FALSE(controller_->activeTutorialView()->exitTutorialButton()->isVisible());
+  EXPECT_FALSE(controller_->emptyListLabel()->isVisible());
   QTest::mouseClick(controller_->captureButton(), Qt::LeftButton);
   EXPECT_EQ(list_.areaSelections, 1);
 }
@@ -114,6 +119,7 @@ TEST_F(MenuBarViewControllerGui, CapturesShowInTwoColumnsWithTheirThumbnails) {
   add({QStringLiteral("red.png"), QStringLiteral("green.png")});
   QTest::qWait(100);
   EXPECT_FALSE(controller_->emptyListLabel()->isVisible());
+  EXPECT_EQ(controller_->backgroundView(), nullptr);
   ASSERT_EQ(controller_->itemsModel().rowCount(), 2);
   const QRect first = controller_->collectionView()->visualRect(controller_->itemsModel().index(0, 0));
   const QRect second = controller_->collectionView()->visualRect(controller_->itemsModel().index(1, 0));

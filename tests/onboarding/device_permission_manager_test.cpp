@@ -5,6 +5,7 @@
 #include "platform/container/container.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,28 +239,48 @@ TEST_F(DevicePermissionManagerTest, HandlersFormCompletesOnceOnTheMainThread) {
   }
 }
 
-TEST(SystemDeviceAuthorizationTest, ADeviceThatCanBeOpenedIsAuthorizedAndNoneIsDenied) {
+TEST(SystemDeviceAuthorizationTest, StatusesFollowWhatTheSessionAllows) {
   QTemporaryDir devices;
   ASSERT_TRUE(devices.isValid());
+  ASSERT_TRUE(QDir(devices.path()).mkdir(QStringLiteral("snd")));
   const QString sound = devices.filePath(QStringLiteral("snd"));
-  SystemDeviceAuthorization authorization(devices.path(), sound);
+  bool sessionInputs = false;
+  SystemDeviceAuthorization authorization(devices.path(), sound, [&] { return sessionInputs; });
   const auto answerOf = [&](CaptureMediaType media) {
     std::optional<bool> answer;
     authorization.requestAccess(media, [&](bool granted) { answer = granted; });
     return answer;
   };
+  const auto status = [&](CaptureMediaType media) { return authorization.authorizationStatus(media); };
 
-  EXPECT_EQ(authorization.authorizationStatus(CaptureMediaType::video), DeviceAuthorizationStatus::denied);
-  EXPECT_EQ(authorization.authorizationStatus(CaptureMediaType::audio), DeviceAuthorizationStatus::denied);
+  // Nothing there: neither can ever be granted.
+  EXPECT_EQ(status(CaptureMediaType::video), DeviceAuthorizationStatus::restricted);
+  EXPECT_EQ(status(CaptureMediaType::audio), DeviceAuthorizationStatus::restricted);
+  EXPECT_EQ(answerOf(CaptureMediaType::video), false);
+
+  // A camera node that cannot be opened (it leads nowhere) is denied.
+  ASSERT_TRUE(QFile::link(devices.filePath(QStringLiteral("gone")), devices.filePath(QStringLiteral("video1"))));
+  EXPECT_EQ(status(CaptureMediaType::video), DeviceAuthorizationStatus::denied);
   EXPECT_EQ(answerOf(CaptureMediaType::video), false);
 
   QFile camera(devices.filePath(QStringLiteral("video0")));
   ASSERT_TRUE(camera.open(QIODevice::WriteOnly));
   camera.close();
-  EXPECT_EQ(authorization.authorizationStatus(CaptureMediaType::video), DeviceAuthorizationStatus::authorized);
-  EXPECT_EQ(authorization.authorizationStatus(CaptureMediaType::audio), DeviceAuthorizationStatus::denied);
+  EXPECT_EQ(status(CaptureMediaType::video), DeviceAuthorizationStatus::authorized);
+  EXPECT_EQ(status(CaptureMediaType::audio), DeviceAuthorizationStatus::restricted);
   EXPECT_EQ(answerOf(CaptureMediaType::video), true);
   EXPECT_EQ(answerOf(CaptureMediaType::audio), false);
+
+  // An input of the sound server, or a capture node, authorizes the
+  // microphone.
+  sessionInputs = true;
+  EXPECT_EQ(status(CaptureMediaType::audio), DeviceAuthorizationStatus::authorized);
+  sessionInputs = false;
+  QFile capture(QDir(sound).filePath(QStringLiteral("pcmC0D0c")));
+  ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+  capture.close();
+  EXPECT_EQ(status(CaptureMediaType::audio), DeviceAuthorizationStatus::authorized);
+  EXPECT_EQ(answerOf(CaptureMediaType::audio), true);
 }
 
 TEST(DevicePermissionServiceRegistrationTest, OneManagerWithoutDelegateForTheProcess) {

@@ -1,5 +1,6 @@
 // The General tab: the capture folder, the switches, launch at login, the
 // experimental-features message and the acknowledgements window.
+#include "core/permissions_scene_service.h"
 #include "settings/acknowledgments_window_controller.h"
 #include "settings/settings_general_view_controller.h"
 #include "settings_pane_fixture.h"
@@ -7,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace kelvo {
@@ -165,6 +167,43 @@ TEST_F(SettingsGeneralTest, AcknowledgementsOpenOneWindowAndANewOneAfterClosing)
   ASSERT_TRUE(second);
   pane_.reset();  // the window goes with the pane
   EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 5000));
+}
+
+// Builds plain windows and counts them.
+class CountingPermissionsScene final : public PermissionsSceneService {
+ public:
+  QWidget* assemble() override {
+    ++built;
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(600, 190);
+    return window;
+  }
+  int built = 0;
+};
+
+TEST_F(SettingsGeneralTest, PermissionsOpenOneCentredWindowAndANewOneAfterClosing) {
+  auto scene = std::make_shared<CountingPermissionsScene>();
+  container.registerFactory<PermissionsSceneService>(service_keys::permissionsSceneService, [scene] { return scene; });
+  QPushButton* button = pane().permissionsButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), qtTrId("general_settings_kelvo_permissions"));
+  EXPECT_TRUE(button->isVisible());
+  button->click();
+  QPointer<QWidget> first = pane().permissionsWindowController();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isVisible());
+  const QRect area = pane().window()->screen()->availableGeometry();
+  EXPECT_LE(std::abs(first->frameGeometry().center().x() - area.center().x()), 2);
+  button->click();
+  EXPECT_EQ(pane().permissionsWindowController(), first.data());
+  EXPECT_EQ(scene->built, 1);
+  first->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
+  EXPECT_EQ(pane().permissionsWindowController(), nullptr);
+  button->click();
+  EXPECT_EQ(scene->built, 2);
+  delete pane().permissionsWindowController();
 }
 
 }  // namespace

@@ -24,23 +24,35 @@ class DeviceAuthorization {
   virtual void requestAccess(CaptureMediaType mediaType, Answer answer) = 0;
 };
 
-// The consent a Linux session gives: a kind of device is authorized when a
-// node of it exists that this user may open (CaptureAccess), denied
-// otherwise. Nobody is ever asked, so no other status occurs; a request
-// answers with a fresh look at the nodes, at once, on the caller's thread.
+// The consent a Linux session gives, from what it really allows:
+//   camera      a video node this user may open: authorized; nodes that
+//               exist but none that may be opened: denied; no node:
+//               restricted;
+//   microphone  an audio input the session offers (its sound server's
+//               inputs, or a capture node this user may open): authorized;
+//               none: restricted.
+// Nobody is ever asked, so "not determined" never occurs; a request answers
+// with a fresh look, at once, on the caller's thread.
+//
+// The folders default to /dev and /dev/snd, or KELVO_VIDEO_DEVICE_FOLDER
+// and KELVO_SOUND_DEVICE_FOLDER when set (a desktop without devices can
+// then be given some).
 class SystemDeviceAuthorization final : public DeviceAuthorization {
  public:
-  explicit SystemDeviceAuthorization(QString videoDeviceFolder = QStringLiteral("/dev"),
-                                     QString soundDeviceFolder = QStringLiteral("/dev/snd"));
+  // Whether the session's sound server offers an audio input.
+  using SessionAudioInputs = std::function<bool()>;
+
+  SystemDeviceAuthorization();
+  SystemDeviceAuthorization(QString videoDeviceFolder, QString soundDeviceFolder,
+                            SessionAudioInputs sessionAudioInputs = [] { return false; });
 
   DeviceAuthorizationStatus authorizationStatus(CaptureMediaType mediaType) const override;
   void requestAccess(CaptureMediaType mediaType, Answer answer) override;
 
  private:
-  bool isAllowed(CaptureMediaType mediaType) const;
-
   const QString videoDeviceFolder_;
   const QString soundDeviceFolder_;
+  const SessionAudioInputs sessionAudioInputs_;
 };
 
 }  // namespace kelvo
