@@ -8,6 +8,8 @@
 #include "menubar/main_settings_menu_manager.h"
 #include "menubar/menu_bar_item_cell.h"
 #include "menubar/menu_bar_view_model.h"
+#include "menubar/menu_mode_selection_view.h"
+#include "controls/hover_button.h"
 #include "menubar/menubar_fakes.h"
 #include "menubar/screen_capture_actions.h"
 #include "support/english_texts.h"
@@ -41,6 +43,8 @@ class ListDelegate final : public MenuBarViewControllerDelegate {
  public:
   void selectScreenArea() override { ++areaSelections; }
   void showPopover() override {}
+  void closePopover() override { ++closes; }
+  int closes = 0;
   int areaSelections = 0;
 };
 
@@ -99,12 +103,12 @@ class MenuBarViewControllerGui : public ::testing::Test {
   std::unique_ptr<MenuBarViewController> controller_;
 };
 
-TEST_F(MenuBarViewControllerGui, AnEmptyListSaysSoAndTheCaptureButtonSelectsAnArea) {
+TEST_F(MenuBarViewControllerGui, AnEmptyListSaysSoAndTheScreenshotButtonSelectsAnArea) {
   show();
   EXPECT_EQ(controller_->size(), QSize(350, 520));
   EXPECT_TRUE(controller_->emptyListLabel()->isVisible());
   EXPECT_EQ(controller_->emptyListLabel()->text(), QStringLiteral("Your captures will appear here."));
-  QTest::mouseClick(controller_->captureButton(), Qt::LeftButton);
+  QTest::mouseClick(controller_->modeSelectionView()->screenshotButton(), Qt::LeftButton);
   EXPECT_EQ(list_.areaSelections, 1);
 }
 
