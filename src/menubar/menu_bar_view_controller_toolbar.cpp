@@ -197,19 +197,19 @@ void MenuBarViewController::setupToolbarBindings() {
       if (self) body(*self, value);
     };
   };
-  // 3: the share picker for the selection, below the Share button.
+  // The share picker for the selection, below the Share button.
   cancellables_.push_back(viewModel_->shareActionItemUpdate.eraseToAnyPublisher().sink(
       with([](MenuBarViewController& controller, const QList<QUrl>& urls) {
         controller.showSharePicker(controller.shareButton_, urls);
       })));
-  // 4: every executed item action closes the popover (and so does every
+  // Every executed item action closes the popover (and so does every
   // own share entry, see setSharingServicesManager).
   cancellables_.push_back(viewModel_->screenCaptureActionExecuted.eraseToAnyPublisher().receiveOnMain().sink(
       with([](MenuBarViewController& controller, const QUrl&) { controller.delegate_.closePopover(); })));
-  // 7: the indexing status.
+  // The indexing status.
   cancellables_.push_back(viewModel_->statusString.eraseToAnyPublisher().receiveOnMain().sink(
       with([](MenuBarViewController& controller, const QString& text) { controller.statusTextField_->setText(text); })));
-  // 8, 9: search off disables the field and empties it.
+  // Search off disables the field and empties it.
   cancellables_.push_back(viewModel_->searchEnabled.eraseToAnyPublisher().sink(
       with([](MenuBarViewController& controller, bool enabled) {
         controller.searchField_->setEnabled(enabled);
@@ -218,12 +218,12 @@ void MenuBarViewController::setupToolbarBindings() {
           controller.searchEditing_ = false;
         }
       })));
-  // 10: an empty list does not scroll.
+  // An empty list does not scroll.
   cancellables_.push_back(viewModel_->visibleItems.eraseToAnyPublisher().sink(
       with([](MenuBarViewController& controller, const QList<QUrl>& items) {
         controller.scrollView_->disableScroll = items.isEmpty();
       })));
-  // 12: the list's own selection follows the view model's.
+  // The list's own selection follows the view model's.
   cancellables_.push_back(viewModel_->selectedItems.eraseToAnyPublisher().receiveOnMain().sink(
       with([](MenuBarViewController& controller, const QSet<QUrl>&) {
         QItemSelectionModel* selection = controller.collectionView_->selectionModel();
@@ -235,7 +235,7 @@ void MenuBarViewController::setupToolbarBindings() {
         }
         selection->select(rows, QItemSelectionModel::ClearAndSelect);
       })));
-  // 13–15: Edit for exactly one capture, More and Share for any.
+  // Edit for exactly one capture, More and Share for any.
   cancellables_.push_back(viewModel_->selectedItems.eraseToAnyPublisher().sink(
       with([](MenuBarViewController& controller, const QSet<QUrl>& selected) {
         controller.editButton_->setEnabled(selected.size() == 1);
@@ -245,7 +245,7 @@ void MenuBarViewController::setupToolbarBindings() {
           if (!button->isEnabled()) button->setAlphaValue(1.0);
         }
       })));
-  // 16: the action menu of the selection, below the More button.
+  // The action menu of the selection, below the More button.
   cancellables_.push_back(viewModel_->moreContextMenuFired.eraseToAnyPublisher().sink(
       with([](MenuBarViewController& controller, const ActionMenuModel& model) {
         // Outside a shown window there is nothing to show it from.
