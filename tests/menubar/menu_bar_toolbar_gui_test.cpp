@@ -166,13 +166,15 @@ TEST_F(MenuBarToolbarGui, TheTopIsLaidOutAsThePopoverShowsIt) {
   MenuModeSelectionView* modes = controller_->modeSelectionView();
   const QList<HoverButton*> buttons = modes->allButtons();
   ASSERT_EQ(buttons.size(), 3);
-  const QStringList tips{"Screenshot", "Screencast", "GIF"};
+  const QStringList tips{"Screenshot", "Recording", "GIF"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(buttons[i]->size(), QSize(50, 50));
     EXPECT_EQ(buttons[i]->cornerRadius(), 25);
     EXPECT_EQ(buttons[i]->backgroundColor(), QColor(0xf5, 0x7c, 0x1f));
-    EXPECT_FALSE(buttons[i]->toolTip().isEmpty());
-    if (i > 0) EXPECT_EQ(buttons[i]->x() - buttons[i - 1]->geometry().right() - 1, 15);
+    EXPECT_EQ(buttons[i]->toolTip(), tips[i]);
+    if (i > 0) {
+      EXPECT_EQ(buttons[i]->x() - buttons[i - 1]->geometry().right() - 1, 15);
+    }
   }
   // Centred in the popover, 10 from its top.
   const QRect row(buttons[0]->mapTo(controller_.get(), QPoint(0, 0)), buttons[2]->mapTo(controller_.get(), QPoint(49, 49)));
