@@ -75,6 +75,7 @@ class NoPopoverOwner final : public MenuBarViewControllerDelegate {
  public:
   void selectScreenArea() override {}
   void showPopover() override {}
+  void closePopover() override {}
 };
 
 // Counts the paints of a widget.

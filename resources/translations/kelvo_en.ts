@@ -1278,6 +1278,38 @@
         <source>The menu can&#x27;t be opened.</source>
         <translation>The menu can&#x27;t be opened.</translation>
     </message>
+    <message id="menubar_vc_sort">
+        <source>Sort by</source>
+        <translation>Sort by</translation>
+    </message>
+    <message id="menubar_vc_sort_date">
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message id="menubar_vc_sort_type">
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message id="menubar_vc_sort_size">
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message id="menubar_vc_edit">
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message id="menubar_vc_more">
+        <source>More</source>
+        <translation>More</translation>
+    </message>
+    <message id="menubar_vc_share">
+        <source>Share</source>
+        <translation>Share</translation>
+    </message>
+    <message id="menubar_vc_search_placeholder">
+        <source>Search by text</source>
+        <translation>Search by text</translation>
+    </message>
     <message id="menubar_vc_error_cantCopyTextFromFile">
         <source>Can&#x27;t read an image to recognise text from:</source>
         <translation>Can&#x27;t read an image to recognise text from:</translation>

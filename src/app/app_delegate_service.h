@@ -146,6 +146,7 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
   // MenuBarViewControllerDelegate
   void selectScreenArea() override;
   void showPopover() override;
+  void closePopover() override;
 
   // --- popover, account and windows
 
@@ -199,7 +200,6 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
   QWidget* loginView();
   void accountStoreDidLoad();
   ScreenCaptureSceneService* screenshotController();
-  void closePopover();
   // Runs `action` later on the main queue while this service still exists.
   std::function<void()> whileAlive(std::function<void()> action);
 

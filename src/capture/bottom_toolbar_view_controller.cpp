@@ -1,7 +1,7 @@
 #include "capture/bottom_toolbar_view_controller.h"
 
 #include "capture/loading_button.h"
-#include "capture/mode_selection_button_type.h"
+#include "controls/mode_selection_button_type.h"
 #include "capture/session_keyboard.h"
 #include "capture/timer_view.h"
 #include "controls/main_thread_check.h"

@@ -13,7 +13,6 @@
 namespace kelvo {
 namespace {
 
-constexpr const char* tagProperty = "tag";
 constexpr qreal backgroundAlpha = 0.8;
 constexpr qreal cornerRadius = 16;
 
@@ -37,27 +36,6 @@ void setButtonImage(QPushButton* button, const QIcon& image) {
 }
 
 }  // namespace
-
-int controlTag(const QObject* control) {
-  if (!control) return -1;
-  const QVariant tag = control->property(tagProperty);
-  bool ok = false;
-  const int value = tag.toInt(&ok);
-  return ok ? value : -1;
-}
-
-void setControlTag(QObject* control, int tag) {
-  if (control) control->setProperty(tagProperty, tag);
-}
-
-AnyModeSelectionView::AnyModeSelectionView(QWidget* parent) : QWidget(parent) {}
-
-void AnyModeSelectionView::buttonPressed(QAbstractButton* sender) {
-  checkMainThread("AnyModeSelectionView::buttonPressed");
-  const auto type = fromRawValue<ModeSelectionButtonType>(controlTag(sender));
-  if (!type) return;
-  if (delegate_) delegate_->modeSelectionView(this, *type);
-}
 
 ModeSelectionView::ModeSelectionView(bool isHorizontalLayout, QWidget* parent)
     : AnyModeSelectionView(parent), isHorizontalLayout_(isHorizontalLayout) {

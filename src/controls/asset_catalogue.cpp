@@ -54,8 +54,19 @@ QColor AssetCatalogue::color(const QString& name) {
       {QStringLiteral("page_control_unselected_color"), QColor(0xd8, 0xd6, 0xd2)},
       // The popover tutorial's decline button.
       {QStringLiteral("tutorial_button_default_color"), QColor(0x8e, 0x8e, 0x93)},
+      // The outline of a popover mode button under the pointer.
+      {QStringLiteral("finder_menu_color"), QColor(0xff, 0xff, 0xff)},
   };
   return colors.value(name);
+}
+
+QColor AssetCatalogue::color(const QString& name, bool darkAppearance) {
+  static const QHash<QString, QColor> dark{
+      {QStringLiteral("kelvo_text_color"), QColor(0xf2, 0xf2, 0xf7)},
+      {QStringLiteral("menu_images_color"), QColor(0xe5, 0xe5, 0xea)},
+  };
+  if (darkAppearance && dark.contains(name)) return dark.value(name);
+  return color(name);
 }
 
 }  // namespace kelvo

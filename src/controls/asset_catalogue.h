@@ -25,6 +25,9 @@ class AssetCatalogue {
   // The colour "name"; an invalid colour when the program has no such
   // colour.
   static QColor color(const QString& name);
+  // The colour "name" as it looks in a dark (true) or light appearance;
+  // a colour without a dark form looks the same in both.
+  static QColor color(const QString& name, bool darkAppearance);
 };
 
 }  // namespace kelvo

@@ -8,6 +8,8 @@ class MenuBarViewControllerDelegate {
   virtual ~MenuBarViewControllerDelegate() = default;
   virtual void selectScreenArea() = 0;
   virtual void showPopover() = 0;
+  // Every action run from the list ends by closing the popover.
+  virtual void closePopover() = 0;
 };
 
 }  // namespace kelvo

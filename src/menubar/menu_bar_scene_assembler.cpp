@@ -2,6 +2,7 @@
 
 #include "menubar/main_settings_menu_manager.h"
 #include "menubar/menu_bar_file_promise_provider.h"
+#include "menubar/menu_bar_view_controller.h"
 #include "menubar/menu_bar_view_model.h"
 #include "menubar/sharing_service_handler.h"
 
@@ -29,7 +30,12 @@ std::unique_ptr<MenuBarListScene> MenuBarSceneAssembler::assemble(std::shared_pt
   if (settingsMenuDelegate) settingsMenu->setDelegate(settingsMenuDelegate);
   QWidget* view = makeView(*settingsMenu);
   settingsMenu->setParent(view);
-  return std::make_unique<MenuBarListScene>(std::move(viewModel), view);
+  auto scene = std::make_unique<MenuBarListScene>(std::move(viewModel), view);
+  // The list's share picker offers the scene's own share entries.
+  if (auto* controller = qobject_cast<MenuBarViewController*>(view)) {
+    controller->setSharingServicesManager(scene->sharingServicesManager());
+  }
+  return scene;
 }
 
 }  // namespace kelvo

@@ -1,6 +1,7 @@
 #include "menubar/menu_bar_view_controller.h"
 
 #include "controls/collection_view.h"
+#include "controls/hover_button.h"
 #include "core/menu_bar_view_controller_delegate.h"
 #include "core/screen_capture_store_service.h"
 #include "core/service_keys.h"
@@ -10,18 +11,20 @@
 #include "menubar/menu_bar_file_promise_provider.h"
 #include "menubar/menu_bar_item_cell.h"
 #include "menubar/menu_bar_view_model.h"
+#include "menubar/menu_mode_selection_view.h"
+#include "menubar/scroll_view.h"
+#include "menubar/sharing_service_handler.h"
 #include "menubar/view_count_view.h"
+#include "platform/desktop/desktop_actions.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QToolButton>
 
 namespace kelvo {
 
@@ -86,10 +89,9 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
       delegate_(delegate),
       itemDelegate_(*this),
       collectionView_(new CollectionView(this)),
-      gearButton_(new QToolButton(this)),
-      captureButton_(new QPushButton(qtTrId("popover_capture_area"), this)),
-      emptyListLabel_(new QLabel(qtTrId("popover_no_captures"), this)),
-      tutorialContainer_(container) {
+      gearButton_(new HoverButton(this)),
+      tutorialContainer_(container),
+      settingsMenu_(&settingsMenu) {
   Q_ASSERT(viewModel_);
   setObjectName(QStringLiteral("MenuBarViewController"));
   setFixedSize(preferredSize);
@@ -100,20 +102,9 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
     store_ = container.resolve<ScreenCaptureStoreService>(service_keys::screenCaptureStoreService);
   }
 
-  gearButton_->setObjectName(QStringLiteral("gearButton"));
-  gearButton_->setText(QStringLiteral("⚙"));
-  gearButton_->setAutoRaise(true);
-  gearButton_->setGeometry(preferredSize.width() - 10 - 25, 7, 25, 25);
-  // Built anew for every press, so it shows the state of that moment.
-  connect(gearButton_, &QToolButton::clicked, &settingsMenu, [this, &settingsMenu] { settingsMenu.popUp(gearButton_); });
-
-  captureButton_->setObjectName(QStringLiteral("captureButton"));
-  captureButton_->setDefault(true);
-  captureButton_->setGeometry(sectionInset, 44, preferredSize.width() - 2 * sectionInset, 40);
-  connect(captureButton_, &QPushButton::clicked, this, [this] { delegate_.selectScreenArea(); });
+  setupToolbar(container);
 
   collectionView_->setObjectName(QStringLiteral("captureList"));
-  collectionView_->setGeometry(0, listTop, preferredSize.width(), preferredSize.height() - listTop);
   collectionView_->setViewMode(QListView::IconMode);
   collectionView_->setFlow(QListView::LeftToRight);
   collectionView_->setWrapping(true);
@@ -134,14 +125,6 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
   connect(collectionView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
           [this] { recycleCellsOutOfView(); });
 
-  emptyListLabel_->setObjectName(QStringLiteral("emptyListLabel"));
-  emptyListLabel_->setAlignment(Qt::AlignCenter);
-  emptyListLabel_->setWordWrap(true);
-  emptyListLabel_->setForegroundRole(QPalette::PlaceholderText);
-  emptyListLabel_->setGeometry(collectionView_->geometry().adjusted(16, 0, -16, 0));
-  emptyListLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  emptyListLabel_->raise();
-
   setupBindings();
   setupCellInput(container);
   setupTutorialDelegates();
@@ -150,6 +133,7 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
 MenuBarViewController::~MenuBarViewController() {
   cancellables_.clear();
   tutorialStateCancellable_.cancel();
+  if (modeSelectionView_) modeSelectionView_->setDelegate(nullptr);
   collectionView_->setModel(nullptr);
 }
 
@@ -190,6 +174,7 @@ void MenuBarViewController::setupBindings() {
   cancellables_.push_back(viewModel_->captureModeUpdate.eraseToAnyPublisher().sink([self](const CaptureModeType&) {
     if (self) self->delegate_.selectScreenArea();
   }));
+  setupToolbarBindings();
 }
 
 void MenuBarViewController::reloadData(const QList<QUrl>& items) {
@@ -243,8 +228,8 @@ void MenuBarViewController::configure(MenuBarItemCell& cell, int row) {
     const int shown = self->activeCells_.key(clicked, -1);
     if (shown >= 0) self->itemClicked(shown, self->clickModifiers_);
   };
-  cell.shareButtonPressed = [self, capture](QAbstractButton*) {
-    if (self) self->viewModel_->shareLinkButtonPressed(capture);
+  cell.shareButtonPressed = [self, capture](QAbstractButton* button) {
+    if (self) self->showSharePicker(button, {capture->fileURL()});
   };
   cell.setSelectedAppearance(viewModel_->isItemSelected(row));
   // Its state is not known yet: the public link is looked up, and an update

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "menubar/actions_menu_creator.h"
+#include "controls/any_mode_selection_view.h"
 #include "platform/container/container.h"
 #include "platform/reactive/cancellable.h"
+#include "platform/screen/screen.h"
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QSize>
@@ -22,6 +25,7 @@ class QLabel;
 class QMimeData;
 class QPushButton;
 class QToolButton;
+class QMenu;
 
 namespace kelvo {
 
@@ -29,7 +33,17 @@ class ActivateTutorialView;
 class CollectionView;
 class TutorialService;
 class TutorialView;
+class DesktopActions;
+class EditableSearchField;
+class HoverButton;
+class InputSettingsService;
 class MainSettingsMenuManager;
+class MenuBarSharingServiceManager;
+class MenuBarView;
+class MenuModeSelectionView;
+class ScreenCaptureHelperService;
+class ScrollView;
+class SharingServiceHandler;
 class MenuBarItemCell;
 class MenuBarViewControllerDelegate;
 class MenuBarViewModel;
@@ -79,17 +93,20 @@ class MenuBarItemsDelegate final : public QStyledItemDelegate {
   MenuBarViewController& controller_;
 };
 
-// The content of the popover while signed in: the gear menu and the list of
-// captures in two columns, newest first as the list's model sorts them. The
-// list draws only the captures in view, each through a cell configured for
-// it (cells of captures scrolled away are reused), so only those ask for
-// thumbnails. 350 × 520. Main thread.
-class MenuBarViewController final : public QWidget {
+// The content of the popover while signed in: the three capture mode
+// buttons and the gear menu at the top; below them the Edit, More and Share
+// buttons for the selected captures, the search field with the indexing
+// status and the sort button; then the list of captures in two columns,
+// sorted as the list's model says. The list draws only the captures in
+// view, each through a cell configured for it (cells of captures scrolled
+// away are reused), so only those ask for thumbnails. 350 × 520. Main
+// thread.
+class MenuBarViewController final : public QWidget, public ModeSelectionViewDelegate {
   Q_OBJECT
 
  public:
   static constexpr QSize preferredSize{350, 520};
-  // Where the list starts; above it sit the capture and gear buttons.
+  // Where the list starts; above it sit the mode buttons and the toolbar.
   static constexpr int listTop = 120;
   static constexpr int sectionInset = 9;
   static constexpr int itemHeight = 184;
@@ -105,9 +122,7 @@ class MenuBarViewController final : public QWidget {
 
   CollectionView* collectionView() const { return collectionView_; }
   MenuBarItemsModel& itemsModel() { return model_; }
-  QToolButton* gearButton() const { return gearButton_; }
-  QPushButton* captureButton() const { return captureButton_; }
-  QLabel* emptyListLabel() const { return emptyListLabel_; }
+  HoverButton* gearButton() const { return gearButton_; }
 
   // Two columns: (width − 27) / 2 wide, 184 high.
   static QSize itemSize(int collectionWidth);
@@ -144,9 +159,7 @@ class MenuBarViewController final : public QWidget {
   MenuBarItemsModel model_;
   MenuBarItemsDelegate itemDelegate_;
   CollectionView* collectionView_;
-  QToolButton* gearButton_;
-  QPushButton* captureButton_;
-  QLabel* emptyListLabel_;
+  HoverButton* gearButton_;
   QHash<int, MenuBarItemCell*> activeCells_;
   QList<MenuBarItemCell*> reusableCells_;
   QPointer<MenuBarItemCell> hoveredCell_;
@@ -191,7 +204,6 @@ class MenuBarViewController final : public QWidget {
   void startDrag(int row);
 
   std::shared_ptr<HotKeySettingsService> hotKeysSettingsService_;
-  std::shared_ptr<ScreenCaptureHelperService> screencaptureHelper_;
   std::unique_ptr<ViewCountStore> viewCountStore_;
   FileHashCache* hashCache_ = nullptr;
   std::unique_ptr<MenuBarFilePromiseProviderHandler> filePromiseHandler_;
@@ -221,6 +233,72 @@ class MenuBarViewController final : public QWidget {
   QPointer<QWidget> backgroundView_;
   Container& tutorialContainer_;
   Cancellable tutorialStateCancellable_;
+  // --- the popover's top and toolbar (menu_bar_view_controller_toolbar.cpp)
+ public:
+  MenuBarView* rootView() const { return rootView_; }
+  ScrollView* scrollView() const { return scrollView_; }
+  MenuModeSelectionView* modeSelectionView() const { return modeSelectionView_; }
+  HoverButton* editButton() const { return editButton_; }
+  HoverButton* moreButton() const { return moreButton_; }
+  HoverButton* shareButton() const { return shareButton_; }
+  HoverButton* sortButton() const { return sortButton_; }
+  EditableSearchField* searchField() const { return searchField_; }
+  QLabel* statusTextField() const { return statusTextField_; }
+  // The menu the toolbar shows now (gear, sort, More or share picker); none
+  // when none is open.
+  QMenu* shownMenu() const;
+
+  // The list's own share entries for the share picker; each one used closes
+  // the popover. Set by the scene assembler.
+  void setSharingServicesManager(std::shared_ptr<MenuBarSharingServiceManager> manager);
+
+  // A mode button was pressed: the mode is stored as the capture mode, and
+  // the stored mode goes out through the view model's captureModeUpdate,
+  // which starts the area selection.
+  void modeSelectionView(AnyModeSelectionView* view, ModeSelectionButtonType mode) override;
+  // The gear and sort menus under their button. Outside a shown window
+  // there is nothing to show them from: an error alert says so instead.
+  void showMainMenu(QWidget* sender);
+  void showSortMenu(QWidget* sender);
+  // Opens the selected captures for editing; nothing without a selection.
+  void editSelectedItems();
+  // The share menu of the files under `button`: the list's own entries,
+  // then the desktop's. A cell's share button uses it too.
+  void showSharePicker(QWidget* button, const QList<QUrl>& urls);
+  // Tints the toolbar images for the current appearance.
+  void applyButtonTint();
+  bool darkAppearance() const;
+
+ private:
+  void setupToolbar(Container& container);
+  void setupToolbarBindings();
+  HoverButton* makeToolbarButton(const QString& suffix, void (MenuBarViewController::*action)());
+  void popUp(QMenu* menu, QWidget* sender);
+  void searchTextEdited(const QString& text);
+  std::optional<Screen> screenWithMouse() const;
+
+  MenuBarView* rootView_ = nullptr;
+  ScrollView* scrollView_ = nullptr;
+  MenuModeSelectionView* modeSelectionView_ = nullptr;
+  QWidget* buttonsStackView_ = nullptr;
+  HoverButton* editButton_ = nullptr;
+  HoverButton* moreButton_ = nullptr;
+  HoverButton* shareButton_ = nullptr;
+  HoverButton* sortButton_ = nullptr;
+  QWidget* searchFieldWrapper_ = nullptr;
+  EditableSearchField* searchField_ = nullptr;
+  QLabel* statusTextField_ = nullptr;
+  MainSettingsMenuManager* settingsMenu_ = nullptr;
+  std::shared_ptr<InputSettingsService> inputSettings_;
+  std::shared_ptr<ScreenCaptureHelperService> screenCaptureHelper_;
+  std::shared_ptr<MenuBarSharingServiceManager> sharingServicesManager_;
+  std::unique_ptr<DesktopActions> desktopActions_;
+  std::unique_ptr<SharingServiceHandler> sharingServiceHandler_;
+  QHash<HoverButton*, QIcon> toolbarImages_;
+  QPointer<QMenu> shownMenu_;
+  bool searchEditing_ = false;
+  Cancellable viewAppearanceCancellable_;
+  Cancellable localShareActionCancellable_;
 };
 
 }  // namespace kelvo

@@ -76,10 +76,7 @@ void MenuBarViewController::handleKeyDown(const QKeyEvent& event) {
     return;
   }
 
-  std::optional<Screen> screen;
-  if (screencaptureHelper_) {
-    screen = screencaptureHelper_->screenWithMouse(screencaptureHelper_->screenProvider()->mouseLocation());
-  }
+  const std::optional<Screen> screen = screenWithMouse();
   const std::optional<int> hovered = hoveredIndexPath();
   switch (*matched) {
     case ShortcutKey::editHoveredItem:

@@ -25,9 +25,6 @@ void MenuBarViewController::setupCellInput(Container& container) {
   if (container.hasFactory(service_keys::hotkeySettingsService)) {
     hotKeysSettingsService_ = container.resolve<HotKeySettingsService>(service_keys::hotkeySettingsService);
   }
-  if (container.hasFactory(service_keys::screenCaptureHelperService)) {
-    screencaptureHelper_ = container.resolve<ScreenCaptureHelperService>(service_keys::screenCaptureHelperService);
-  }
   if (container.hasFactory(service_keys::userAccountStoreService) && container.hasFactory(service_keys::apiService)) {
     viewCountStore_ = std::make_unique<ViewCountStore>(viewCountTimeToLive, container);
   }

@@ -7,6 +7,7 @@
 #include "core/service_keys.h"
 #include "core/tutorial_service.h"
 #include "menubar/menu_bar_view_controller.h"
+#include "menubar/scroll_view.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,7 +52,6 @@ void MenuBarViewController::setupTutorialDelegates() {
 
 void MenuBarViewController::updateBackgroundView() {
   // The empty list speaks through the tutorial views.
-  emptyListLabel_->hide();
   const bool storeEmpty = tutorialManager_ ? tutorialManager_->isStoreEmpty() : model_.rowCount() == 0;
   if (!storeEmpty) return setBackgroundView(nullptr);
   const bool offered = tutorialManager_ && !tutorialManager_->finishedTutorial();
@@ -73,7 +73,7 @@ void MenuBarViewController::setBackgroundView(QWidget* view) {
   if (!view) return;
   // Like a list's background: the whole list area (the offer's buttons
   // reach below its fitting size).
-  view->setGeometry(collectionView_->geometry());
+  view->setGeometry(scrollView()->geometry());
   view->show();
   view->raise();
 }

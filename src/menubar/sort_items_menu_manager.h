@@ -1,8 +1,16 @@
 #pragma once
 
 #include "core/sort_capture_urls.h"
+#include "platform/reactive/cancellable.h"
 #include "platform/reactive/current_value_subject.h"
 #include "platform/reactive/passthrough_subject.h"
+
+#include <QMetaType>
+
+#include <memory>
+
+class QAction;
+class QMenu;
 
 namespace kelvo {
 
@@ -10,8 +18,8 @@ enum class SortItemsMenuType { byDate, byType, bySize };
 enum class SortOrderType { ascending, descending };
 
 struct SelectedItem {
-  SortItemsMenuType menuType = SortItemsMenuType::byDate;
-  SortOrderType orderType = SortOrderType::descending;
+  SortItemsMenuType menuType = SortItemsMenuType::byType;
+  SortOrderType orderType = SortOrderType::ascending;
 
   bool operator==(const SelectedItem&) const = default;
 };
@@ -21,12 +29,39 @@ inline SelectedItem selectedItem(const SortSettingsStruct& settings) {
   return {SortItemsMenuType(int(settings.option)), settings.ascending ? SortOrderType::ascending : SortOrderType::descending};
 }
 
-// The sort choices of the list: what the user picked, and which entry is
-// ticked.
+// The menu with which the user sorts the list: a "Sort by" label, then date,
+// type and size. It does not sort: a pick goes out through
+// `userSelectedItemAction`, and the entry shown as chosen, with an up or
+// down arrow for the order, is the last value of `currentSelectedItem`
+// (the same value twice changes nothing). The menu is built on first use;
+// marks sent before that are applied when it is built. Main thread.
 class SortItemsMenuManager {
  public:
-  PassthroughSubject<SortItemsMenuType> userSelectedItemAction;
+  SortItemsMenuManager();
+  ~SortItemsMenuManager();
+  SortItemsMenuManager(const SortItemsMenuManager&) = delete;
+  SortItemsMenuManager& operator=(const SortItemsMenuManager&) = delete;
+
+  QMenu* sortItemsMenu();
+  bool hasMenu() const { return menu_ != nullptr; }
+  // Whether the entry is the chosen one (it then shows the arrow).
+  static bool isOn(const QAction* item);
+
   CurrentValueSubject<SelectedItem> currentSelectedItem{SelectedItem{}};
+  PassthroughSubject<SortItemsMenuType> userSelectedItemAction;
+
+  void sortByDatePressed();
+  void sortByTypePressed();
+  void sortBySizePressed();
+
+ private:
+  void updateMenu(const SelectedItem& item);
+
+  std::unique_ptr<QMenu> menu_;
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  Cancellable currentSelectedItemCancellable_;
 };
 
 }  // namespace kelvo
+
+Q_DECLARE_METATYPE(kelvo::SortItemsMenuType)

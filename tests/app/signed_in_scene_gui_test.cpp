@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
-#include <QToolButton>
+#include <QAbstractButton>
 
 namespace kelvo::test {
 namespace {
@@ -23,6 +23,8 @@ class ListDelegate final : public MenuBarViewControllerDelegate {
  public:
   void selectScreenArea() override {}
   void showPopover() override {}
+  void closePopover() override { ++closes; }
+  int closes = 0;
 };
 
 class MenuDelegate final : public MainSettingsMenuManagerDelegate {
@@ -72,7 +74,7 @@ TEST(SignedInSceneGui, TheSceneFollowsTheLibraryAndItsGearButtonOpensTheGearMenu
   QWidget* view = scene->viewController();
   view->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-  auto* gear = view->findChild<QToolButton*>(QStringLiteral("gearButton"));
+  auto* gear = view->findChild<QAbstractButton*>(QStringLiteral("gearButton"));
   ASSERT_NE(gear, nullptr);
   QTest::mouseClick(gear, Qt::LeftButton);
   QMenu* shown = nullptr;

@@ -74,6 +74,7 @@ class NoDelegate final : public MenuBarViewControllerDelegate {
  public:
   void selectScreenArea() override {}
   void showPopover() override {}
+  void closePopover() override {}
 };
 
 // Digests by file name ("d-" and the name), counted per file, read on the

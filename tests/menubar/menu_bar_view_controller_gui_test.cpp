@@ -9,6 +9,8 @@
 #include "menubar/main_settings_menu_manager.h"
 #include "menubar/menu_bar_item_cell.h"
 #include "menubar/menu_bar_view_model.h"
+#include "menubar/menu_mode_selection_view.h"
+#include "controls/hover_button.h"
 #include "menubar/menubar_fakes.h"
 #include "menubar/screen_capture_actions.h"
 #include "support/english_texts.h"
@@ -42,6 +44,8 @@ class ListDelegate final : public MenuBarViewControllerDelegate {
  public:
   void selectScreenArea() override { ++areaSelections; }
   void showPopover() override {}
+  void closePopover() override { ++closes; }
+  int closes = 0;
   int areaSelections = 0;
 };
 
@@ -100,7 +104,7 @@ class MenuBarViewControllerGui : public ::testing::Test {
   std::unique_ptr<MenuBarViewController> controller_;
 };
 
-TEST_F(MenuBarViewControllerGui, AnEmptyListPromptsTheFirstCaptureAndTheCaptureButtonSelectsAnArea) {
+TEST_F(MenuBarViewControllerGui, AnEmptyListPromptsTheFirstCaptureAndTheScreenshotButtonSelectsAnArea) {
   show();
   EXPECT_EQ(controller_->size(), QSize(350, 520));
   // Without a tutorial the first-capture prompt stands in for the list.
@@ -108,8 +112,7 @@ TEST_F(MenuBarViewControllerGui, AnEmptyListPromptsTheFirstCaptureAndTheCaptureB
   EXPECT_EQ(controller_->backgroundView(), controller_->activeTutorialView());
   EXPECT_TRUE(controller_->backgroundView()->isVisible());
   EXPECT_FALSE(controller_->activeTutorialView()->exitTutorialButton()->isVisible());
-  EXPECT_FALSE(controller_->emptyListLabel()->isVisible());
-  QTest::mouseClick(controller_->captureButton(), Qt::LeftButton);
+  QTest::mouseClick(controller_->modeSelectionView()->screenshotButton(), Qt::LeftButton);
   EXPECT_EQ(list_.areaSelections, 1);
 }
 
@@ -118,7 +121,6 @@ TEST_F(MenuBarViewControllerGui, CapturesShowInTwoColumnsWithTheirThumbnails) {
   show();
   add({QStringLiteral("red.png"), QStringLiteral("green.png")});
   QTest::qWait(100);
-  EXPECT_FALSE(controller_->emptyListLabel()->isVisible());
   EXPECT_EQ(controller_->backgroundView(), nullptr);
   ASSERT_EQ(controller_->itemsModel().rowCount(), 2);
   const QRect first = controller_->collectionView()->visualRect(controller_->itemsModel().index(0, 0));

@@ -13,6 +13,7 @@
 #include "menubar/menu_bar_view_controller.h"
 #include "menubar/menu_bar_view_model.h"
 #include "menubar/menubar_fakes.h"
+#include "menubar/scroll_view.h"
 #include "menubar/screen_capture_actions.h"
 #include "platform/reactive/passthrough_subject.h"
 #include "support/english_texts.h"
@@ -61,6 +62,7 @@ class CountingDelegate final : public MenuBarViewControllerDelegate {
  public:
   void selectScreenArea() override {}
   void showPopover() override { ++popovers; }
+  void closePopover() override {}
   int popovers = 0;
 };
 
@@ -141,9 +143,8 @@ TEST_F(MenuBarTutorialGui, TheBackgroundFollowsTheTutorialRules) {
     ASSERT_NE(background, nullptr) << c.name;
     EXPECT_EQ(background->objectName(), QString::fromUtf8(c.background)) << c.name;
     EXPECT_TRUE(background->isVisible()) << c.name;
-    EXPECT_TRUE(controller_->collectionView()->geometry().contains(background->geometry())) << c.name;
+    EXPECT_TRUE(controller_->scrollView()->geometry().contains(background->geometry())) << c.name;
     EXPECT_EQ(controller_->activeTutorialView()->exitTutorialButton()->isVisible(), c.exitShown) << c.name;
-    EXPECT_FALSE(controller_->emptyListLabel()->isVisible()) << c.name;
   }
 }
 

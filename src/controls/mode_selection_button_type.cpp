@@ -1,4 +1,4 @@
-#include "capture/mode_selection_button_type.h"
+#include "controls/mode_selection_button_type.h"
 
 namespace kelvo::mode_selection_button_type {
 

@@ -1,0 +1,168 @@
+// The whole program on the test desktop, signed in: the popover's search
+// field keeps the captures whose recognised text holds the typed words and
+// hides the others, and the popover lists the captures newest first when the
+// program starts again.
+#include "signed_in_kelvo.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <optional>
+
+namespace kelvo {
+namespace {
+
+using test::xdotool;
+
+const QColor kRed(230, 30, 30);
+const QColor kGreen(30, 200, 40);
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Red above, the word PARROT in black on white below, drawn by ImageMagick
+// (this test process has no fonts of its own).
+bool writeParrotPicture(const QString& path) {
+  return QProcess::execute(QStringLiteral("convert"),
+                           {QStringLiteral("-size"), QStringLiteral("600x400"), QStringLiteral("xc:white"),
+                            QStringLiteral("-fill"), kRed.name(), QStringLiteral("-draw"),
+                            QStringLiteral("rectangle 0,0 600,170"), QStringLiteral("-fill"), QStringLiteral("black"),
+                            QStringLiteral("-pointsize"), QStringLiteral("96"), QStringLiteral("-draw"),
+                            QStringLiteral("text 60,330 'PARROT'"), path}) == 0;
+}
+
+bool writeColourPicture(const QString& path, const QColor& colour, const QDateTime& modified) {
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(colour);
+  if (!image.save(path)) return false;
+  QFile file(path);
+  return file.open(QIODevice::ReadWrite) && file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+// The popover: a shown window of 350 x 520 and its border.
+std::optional<QRect> shownPopover() {
+  for (const auto& [id, frame] : test::shownWindows()) {
+    const QSize extra = frame.size() - QSize(350, 520);
+    if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return frame;
+  }
+  return std::nullopt;
+}
+
+// How many pixels of `area` show the colour.
+int pixelsOf(const QImage& image, const QRect& area, const QColor& colour) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); y += 2) {
+    for (int x = area.left(); x <= area.right(); x += 2) {
+      if (image.rect().contains(x, y) && test::near(image.pixelColor(x, y), colour)) ++count;
+    }
+  }
+  return count;
+}
+
+class PopoverToolbarE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xdotool", "import", "convert"}) {
+      if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
+    }
+    ASSERT_TRUE(QDir().mkpath(captureFolder()));
+  }
+
+  void TearDown() override { kelvo.stop(); }
+
+  QString captureFolder() const { return kelvo.path(QStringLiteral("Pictures/Kelvo")); }
+
+  QImage desktopShot() {
+    const QString file = kelvo.path(QStringLiteral("desktop.png"));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    return QImage(file);
+  }
+
+  // The popover's content (without its border) once it is shown.
+  std::optional<QRect> waitForPopover() {
+    std::optional<QRect> popover;
+    if (!QTest::qWaitFor([&] { return (popover = shownPopover()).has_value(); }, 10000)) return std::nullopt;
+    const int border = (popover->width() - 350) / 2;
+    return QRect(popover->topLeft() + QPoint(border, border), QSize(350, 520));
+  }
+
+  test::SignedInKelvo kelvo;
+};
+
+TEST_F(PopoverToolbarE2ETest, SearchingForRecognisedWordsKeepsTheirCaptureAndHidesTheOthers) {
+  ASSERT_TRUE(writeParrotPicture(QDir(captureFolder()).filePath(QStringLiteral("Parrot.png"))));
+  ASSERT_TRUE(writeColourPicture(QDir(captureFolder()).filePath(QStringLiteral("Green.png")), kGreen,
+                                 QDateTime::currentDateTime().addSecs(-60)));
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eSearchKey42")));
+  const QString index = kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(index).toUpper().contains("PARROT"); }, 60000))
+      << readAll(index).toStdString() << "\n" << kelvo.log().toStdString();
+
+  const std::optional<QRect> content = waitForPopover();
+  ASSERT_TRUE(content.has_value()) << kelvo.log().toStdString();
+  const QRect list(content->topLeft() + QPoint(0, 120), QSize(350, 400));
+  QImage shot;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shot = desktopShot();
+        return pixelsOf(shot, list, kRed) > 50 && pixelsOf(shot, list, kGreen) > 50;
+      },
+      5000))
+      << "both captures are listed before the search";
+
+  // Into the search field, between the Share and sort buttons.
+  const QPoint field = content->topLeft() + QPoint(200, 92);
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(field.x()), QString::number(field.y()),
+                       QStringLiteral("click"), QStringLiteral("1")}));
+  QTest::qWait(300);
+  ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("parrot")}));
+  const bool filtered = QTest::qWaitFor(
+      [&] {
+        shot = desktopShot();
+        return pixelsOf(shot, list, kRed) > 50 && pixelsOf(shot, list, kGreen) == 0;
+      },
+      5000);
+  shot.save(kelvo.path(QStringLiteral("search.png")));
+  EXPECT_TRUE(filtered) << "red " << pixelsOf(shot, list, kRed) << ", green " << pixelsOf(shot, list, kGreen)
+                        << " (desktop in " << kelvo.path(QStringLiteral("search.png")).toStdString() << ")\n"
+                        << kelvo.log().toStdString();
+}
+
+TEST_F(PopoverToolbarE2ETest, AfterARestartThePopoverListsTheCapturesNewestFirst) {
+  const QDateTime now = QDateTime::currentDateTime();
+  ASSERT_TRUE(writeColourPicture(QDir(captureFolder()).filePath(QStringLiteral("Older.png")), kRed, now.addDays(-2)));
+  ASSERT_TRUE(writeColourPicture(QDir(captureFolder()).filePath(QStringLiteral("Newer.png")), kGreen, now.addSecs(-30)));
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eOrderKey42")));
+  ASSERT_TRUE(waitForPopover().has_value()) << kelvo.log().toStdString();
+  kelvo.stop();
+
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eOrderKey42")));
+  const std::optional<QRect> content = waitForPopover();
+  ASSERT_TRUE(content.has_value()) << kelvo.log().toStdString();
+  // The two cells side by side: the newer capture first (left).
+  const QRect first(content->topLeft() + QPoint(30, 150), QSize(100, 100));
+  const QRect second(content->topLeft() + QPoint(200, 150), QSize(100, 100));
+  QImage shot;
+  const bool ordered = QTest::qWaitFor(
+      [&] {
+        shot = desktopShot();
+        return pixelsOf(shot, first, kGreen) > 500 && pixelsOf(shot, second, kRed) > 500;
+      },
+      5000);
+  shot.save(kelvo.path(QStringLiteral("order.png")));
+  EXPECT_TRUE(ordered) << "first: green " << pixelsOf(shot, first, kGreen) << ", second: red "
+                       << pixelsOf(shot, second, kRed) << " (desktop in "
+                       << kelvo.path(QStringLiteral("order.png")).toStdString() << ")";
+}
+
+}  // namespace
+}  // namespace kelvo
