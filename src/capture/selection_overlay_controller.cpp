@@ -7,6 +7,8 @@
 #include "platform/screen/display_space.h"
 #include "platform/screen/pointer_grab.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace kelvo {
@@ -91,6 +93,11 @@ void SelectionOverlayController::performSelection(CaptureCompletion<Selection> c
   for (const OverlayEntry& entry : overlayEntries_) {
     entry.window->show();
     entry.window->raise();
+  }
+  // Showing asks for a repaint later; taken now, it is the one paint the
+  // window's first exposure makes, instead of a second full one after it.
+  for (const OverlayEntry& entry : overlayEntries_) {
+    QCoreApplication::sendPostedEvents(entry.window, QEvent::UpdateLater);
   }
 
   connect(grab_.get(), &PointerGrab::buttonPressed, this, [this](QPoint root, PointerGrab::Button button) {
