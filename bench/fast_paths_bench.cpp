@@ -9,8 +9,9 @@
 //
 // Both keys are sent with xdotool, so the time of starting xdotool counts
 // against Kelvo, as the time of starting `flameshot gui` counts against the
-// peer; neither is waited for to end. Medians of several runs are printed with the ratio Kelvo / peer;
-// these machines are noisy, so only the ratios count.
+// peer; neither is waited for to end. Medians of several runs are printed
+// with the ratio Kelvo / peer; these machines are noisy, so only the ratios
+// count.
 //
 // Needs an X display with an XEmbed tray host, a session bus and a Secret
 // Service (scripts/bench starts the test desktop), xdotool, and flameshot
