@@ -9,8 +9,9 @@
 //
 // Both keys are sent with xdotool, so the time of starting xdotool counts
 // against Kelvo, as the time of starting `flameshot gui` counts against the
-// peer. Medians of several runs are printed with the ratio Kelvo / peer;
-// these machines are noisy, so only the ratios count.
+// peer; neither is waited for to end. Medians of several runs are printed
+// with the ratio Kelvo / peer; these machines are noisy, so only the ratios
+// count.
 //
 // Needs an X display with an XEmbed tray host, a session bus and a Secret
 // Service (scripts/bench starts the test desktop), xdotool, and flameshot
@@ -349,8 +350,18 @@ int main(int argc, char** argv) {
       kelvoStart = startUpTimes(display, kelvo, {QStringLiteral("--login-item")}, runs);
       if (kelvo.start({QStringLiteral("--login-item")})) {
         QThread::sleep(2);
+        // Started, not waited for, as `flameshot gui` is below: the time
+        // counts until the window is mapped, not until xdotool has let go
+        // of the keys and ended.
+        std::vector<std::unique_ptr<QProcess>> keys;
         kelvoKey = selectionTimes(
-            display, [] { xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}); }, runs);
+            display,
+            [&keys] {
+              keys.push_back(std::make_unique<QProcess>());
+              keys.back()->start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
+            },
+            runs);
+        for (auto& key : keys) key->waitForFinished(2000);
       }
     } else {
       std::fprintf(stderr, "Kelvo did not take the sign-in key\n");

@@ -10,6 +10,7 @@
 #include "library/share_entry_registration.h"
 #include "library/shared_files_handler.h"
 #include "platform/crashreports/crash_reporter.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/logging/log.h"
 #include "platform/notificationcenter/notification_center.h"
@@ -31,10 +32,14 @@ AppDelegateService& AppDelegate::appDelegateService() {
 }
 
 void AppDelegate::applicationWillFinishLaunching() {
-  // The desktop learns here that kelvo: links open this program.
-  UrlSchemeRegistration().registerIfNeeded();
-  // And that files can be sent to it ("Send to Kelvo").
-  ShareEntryRegistration().registerIfNeeded();
+  // The desktop learns that kelvo: links open this program, and that files
+  // can be sent to it ("Send to Kelvo"), once the icon is up: the entries
+  // and their icons are drawn and compared with what is stored each time,
+  // which is nothing the tray icon needs to wait for.
+  MainQueue::asyncAfter(desktopRegistrationDelay, [] {
+    UrlSchemeRegistration().registerIfNeeded();
+    ShareEntryRegistration().registerIfNeeded();
+  });
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

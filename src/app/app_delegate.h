@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace kelvo {
@@ -28,6 +29,9 @@ class AppDelegate : public ApplicationDelegate {
   void applicationWillTerminate() override;
   bool applicationShouldTerminateAfterLastWindowClosed() override;
   void handleURLEvent(const QString& url) override;
+
+  // How long after the launch the desktop entries are brought up to date.
+  static constexpr std::chrono::milliseconds desktopRegistrationDelay{1000};
 
   // Registers the program as a login item on its first run, and again when
   // "autoLogin" says it is registered but the system no longer lists it.

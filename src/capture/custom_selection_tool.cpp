@@ -59,12 +59,14 @@ void CustomSelectionTool::captureScreenshot(const SelectionScreenshotInfo& info,
                         [finish, rect = *info.rect](CaptureResult<QImage> image) { finish(std::move(image), rect); });
   }
 
-  if (overlay_) overlay_->cancel();
-  overlay_ = std::make_unique<SelectionOverlayController>(screens_, grabber_);
-  SelectionOverlayController* overlay = overlay_.get();
-  overlay->performSelection([this, overlay, finish](CaptureResult<SelectionOverlayController::Selection> selection) {
-    // The controller is done; it goes once this call has unwound.
-    if (overlay_.get() == overlay) overlay_.release()->deleteLater();
+  // One overlay serves every selection: its windows and pictures are kept
+  // between them. A selection still running ends first.
+  if (overlay_) {
+    overlay_->cancel();
+  } else {
+    overlay_ = std::make_unique<SelectionOverlayController>(screens_, grabber_);
+  }
+  overlay_->performSelection([finish](CaptureResult<SelectionOverlayController::Selection> selection) {
     if (!selection) return finish(CaptureResult<QImage>::failure(selection.error()), {});
     finish(CaptureResult<QImage>::success(std::move(selection.value().image)), selection.value().rect);
   });

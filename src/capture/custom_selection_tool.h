@@ -49,7 +49,7 @@ class CustomSelectionTool final : public SelectionToolService {
   void cancel();
 
   WindowPickerManager& windowPickerManager() { return windowPickerManager_; }
-  // The overlay of the running area selection, if any.
+  // The overlay of the area selections, from the first one on.
   SelectionOverlayController* overlay() const { return overlay_.get(); }
 
  private:

@@ -28,8 +28,8 @@ std::optional<QRect> rootPixelRect(const QRectF& displaySpaceRect, const ScreenP
   return QRect(left, top, right - left, bottom - top);
 }
 
-CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber) {
-  GrabResult grab = grabber.grab(rootPixels);
+CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber, QImage reuse) {
+  GrabResult grab = grabber.grab(rootPixels, std::move(reuse));
   if (!grab.ok() || grab.image.isNull()) {
     Log::error(QStringLiteral("Screen grab of %1,%2 %3x%4 failed. %5")
                    .arg(rootPixels.x())

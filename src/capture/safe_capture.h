@@ -24,7 +24,8 @@ std::optional<QRect> rootPixelRect(const QRectF& displaySpaceRect, const ScreenP
 // The pixels of a root rectangle at the display's full density, one pixel
 // per device pixel. A grab that gives no image fails with
 // SafeCaptureError::nilImageReturned with the grabber's reason (also logged).
-// Blocking; any thread.
-CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber);
+// `reuse`, an earlier grab of the same size handed back, takes the pixels
+// instead of new memory (ScreenGrabber::grab). Blocking; any thread.
+CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber, QImage reuse = {});
 
 }  // namespace kelvo

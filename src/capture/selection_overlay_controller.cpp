@@ -7,6 +7,8 @@
 #include "platform/screen/display_space.h"
 #include "platform/screen/pointer_grab.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace kelvo {
@@ -35,6 +37,7 @@ SelectionOverlayController::~SelectionOverlayController() {
   // windows; its completion is not called.
   activeContinuation_ = nullptr;
   tearDown();
+  destroyWindows();
 }
 
 void SelectionOverlayController::performSelection(CaptureCompletion<Selection> completion) {
@@ -50,23 +53,23 @@ void SelectionOverlayController::performSelection(CaptureCompletion<Selection> c
   if (screens.isEmpty()) {
     return fail(makeCaptureError(SelectionToolError::captureError(QStringLiteral("No screens found"))));
   }
-  const ScreenCoordinates coordinates = screens_->coordinates();
+  prepareWindows(screens, screens_->coordinates());
 
-  // The picture every overlay shows, taken before any of them appears.
-  QRect area;
-  for (const Screen& screen : screens) {
-    area |= nativeRect(QRectF(coordinates.globalToX11Pixels(screen.frame)), scaleOf(screen));
+  // The pictures the overlays show, taken before any of them appears, each
+  // into the memory of the picture its window showed last time.
+  for (OverlayEntry& entry : overlayEntries_) {
+    const double scale = scaleOf(entry.screen);
+    auto picture = safeCaptureImage(nativeRect(QRectF(entry.geometry), scale), *grabber_,
+                                    entry.window->takeScreenPicture());
+    if (!picture) return fail(picture.error());
+    picture.value().setDevicePixelRatio(scale);
+    entry.window->setScreenPicture(std::move(picture.value()));
   }
-  auto picture = safeCaptureImage(area, *grabber_);
-  if (!picture) return fail(picture.error());
-  frozen_ = std::move(picture.value());
-  frozenArea_ = area;
 
   QString why;
   grab_ = PointerGrab::start(std::chrono::milliseconds(1500), &why);
   if (!grab_) {
     Log::error(QStringLiteral("Can't show the selection overlay. %1").arg(errorSuffix(why)));
-    frozen_ = QImage();
     return fail(makeCaptureError(SelectionToolError::captureError(qtTrId("selectiontool_pointer_busy"))));
   }
 
@@ -87,27 +90,14 @@ void SelectionOverlayController::performSelection(CaptureCompletion<Selection> c
 
   Log::info(QStringLiteral("Showing custom selection overlay on %1 screen(s)").arg(screens.size()));
   activeContinuation_ = std::move(completion);
-  for (const Screen& screen : screens) {
-    OverlayEntry entry;
-    entry.screen = screen;
-    entry.geometry = coordinates.globalToX11Pixels(screen.frame);
-    QImage part = frozen_.copy(nativeRect(QRectF(entry.geometry), scaleOf(screen)).translated(-area.topLeft()));
-    part.setDevicePixelRatio(scaleOf(screen));
-    entry.window = new SelectionOverlayView(std::move(part));
-    entry.window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
-                                 Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
-    entry.window->setWindowTitle(QStringLiteral("Kelvo selection"));
-    entry.window->setGeometry(entry.geometry);
-    const qsizetype index = overlayEntries_.size();
-    entry.window->onSelectionComplete = [this, index](QRectF local) { complete(overlayEntries_[index], local); };
-    entry.window->onSelectionCancelled = [this] {
-      finish(CaptureResult<Selection>::failure(SelectionToolError::userCancelled()));
-    };
-    overlayEntries_.append(entry);
-  }
   for (const OverlayEntry& entry : overlayEntries_) {
     entry.window->show();
     entry.window->raise();
+  }
+  // Showing asks for a repaint later; taken now, it is the one paint the
+  // window's first exposure makes, instead of a second full one after it.
+  for (const OverlayEntry& entry : overlayEntries_) {
+    QCoreApplication::sendPostedEvents(entry.window, QEvent::UpdateLater);
   }
 
   connect(grab_.get(), &PointerGrab::buttonPressed, this, [this](QPoint root, PointerGrab::Button button) {
@@ -132,6 +122,54 @@ void SelectionOverlayController::performSelection(CaptureCompletion<Selection> c
     if (overlayEntries_.isEmpty()) return;
     overlayEntries_.first().window->keyDown(Qt::Key_Escape);
   });
+}
+
+void SelectionOverlayController::prepareWindows(const QList<Screen>& screens, const ScreenCoordinates& coordinates) {
+  const auto sameScreens = [&] {
+    if (screens.size() != overlayEntries_.size()) return false;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+      const Screen& kept = overlayEntries_[i].screen;
+      if (kept.id != screens[i].id || kept.frame != screens[i].frame ||
+          scaleOf(kept) != scaleOf(screens[i]) ||
+          overlayEntries_[i].geometry != coordinates.globalToX11Pixels(screens[i].frame)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (sameScreens()) {
+    // The rest of what the screens tell (their usable parts) is taken as it is now.
+    for (qsizetype i = 0; i < screens.size(); ++i) overlayEntries_[i].screen = screens[i];
+    return;
+  }
+  destroyWindows();
+  for (const Screen& screen : screens) {
+    OverlayEntry entry;
+    entry.screen = screen;
+    entry.geometry = coordinates.globalToX11Pixels(screen.frame);
+    entry.window = new SelectionOverlayView(QImage());
+    entry.window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                                 Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
+    entry.window->setWindowTitle(QStringLiteral("Kelvo selection"));
+    entry.window->setGeometry(entry.geometry);
+    const qsizetype index = overlayEntries_.size();
+    entry.window->onSelectionComplete = [this, index](QRectF local) { complete(overlayEntries_[index], local); };
+    entry.window->onSelectionCancelled = [this] {
+      finish(CaptureResult<Selection>::failure(SelectionToolError::userCancelled()));
+    };
+    overlayEntries_.append(entry);
+  }
+}
+
+void SelectionOverlayController::destroyWindows() {
+  for (OverlayEntry& entry : overlayEntries_) {
+    entry.window->onSelectionComplete = nullptr;
+    entry.window->onSelectionCancelled = nullptr;
+    entry.window->hide();
+    // The view may be handling the event that ended the last selection.
+    entry.window->deleteLater();
+  }
+  overlayEntries_.clear();
 }
 
 void SelectionOverlayController::cancel() {
@@ -159,7 +197,9 @@ void SelectionOverlayController::complete(const OverlayEntry& entry, const QRect
   Selection selection;
   selection.rect = globalToDisplaySpace(global, height);
   selection.screenFrame = entry.screen.frame;
-  selection.image = frozen_.copy(nativeRect(x11, scaleOf(entry.screen)).translated(-frozenArea_.topLeft()));
+  const double scale = scaleOf(entry.screen);
+  selection.image = entry.window->screenPicture().copy(
+      nativeRect(x11, scale).translated(-nativeRect(QRectF(entry.geometry), scale).topLeft()));
   Log::info(QStringLiteral("Custom selection result in screen coordinates: %1").arg(describeRect(selection.rect)));
   finish(CaptureResult<Selection>::success(std::move(selection)));
 }
@@ -179,16 +219,12 @@ void SelectionOverlayController::tearDown() {
     // It may be delivering the event that ends the selection.
     grab_.release()->deleteLater();
   }
+  // The windows stay, hidden, for the next selection.
   for (OverlayEntry& entry : overlayEntries_) {
-    entry.window->onSelectionComplete = nullptr;
-    entry.window->onSelectionCancelled = nullptr;
     entry.window->hide();
-    // The view may be handling the event that ends the selection.
-    entry.window->deleteLater();
+    entry.window->reset();
   }
-  overlayEntries_.clear();
   activeEntry_ = -1;
-  frozen_ = QImage();
 }
 
 }  // namespace kelvo

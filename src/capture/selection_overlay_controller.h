@@ -3,6 +3,7 @@
 #include "capture/selection_overlay_view.h"
 #include "core/capture_result.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/screen_coordinates.h"
 #include "platform/screen/screen_grabber.h"
 #include "platform/screen/screen_provider.h"
 
@@ -25,7 +26,10 @@ class PointerGrab;
 // through a translucent window), with the pointer and keyboard held for the
 // overlay and a crosshair pointer. A drag selects, Escape cancels.
 //
-// A controller serves one selection. Main thread.
+// A controller serves one selection at a time. Its windows are made once
+// for the screens as they are and kept, hidden, for the next selection with
+// the pictures they showed, whose memory takes the next grab: a selection
+// on the same screens makes no window and no picture buffer. Main thread.
 class SelectionOverlayController final : public QObject {
   Q_OBJECT
 
@@ -54,17 +58,22 @@ class SelectionOverlayController final : public QObject {
   // with SelectionToolError::userCancelled (Escape on any screen, cancel()),
   // captureError "No screens found" (nothing is shown then), captureError
   // when the pointer and keyboard cannot be had, or the grab's error when
-  // the screen cannot be read. Every overlay window is gone and the pointer
-  // is free again before the completion runs.
+  // the screen cannot be read. Every overlay window is hidden and the
+  // pointer is free again before the completion runs.
   void performSelection(CaptureCompletion<Selection> completion);
   // Ends a running selection with userCancelled; nothing otherwise.
   void cancel();
 
+  // The overlay's windows, one per screen; hidden between selections.
   const QList<OverlayEntry>& overlayEntries() const { return overlayEntries_; }
 
  private:
   void finish(CaptureResult<Selection> result);
   void tearDown();
+  // The windows for `screens`: the kept ones when they were made for the
+  // same screens, else new ones (hidden).
+  void prepareWindows(const QList<Screen>& screens, const ScreenCoordinates& coordinates);
+  void destroyWindows();
   void complete(const OverlayEntry& entry, const QRectF& local);
   const OverlayEntry* entryAt(QPoint root) const;
   QPointF localPoint(const OverlayEntry& entry, QPoint root) const;
@@ -74,9 +83,6 @@ class SelectionOverlayController final : public QObject {
   QList<OverlayEntry> overlayEntries_;
   CaptureCompletion<Selection> activeContinuation_;
   std::unique_ptr<PointerGrab> grab_;
-  // The frozen picture of every screen and where it lies in root pixels.
-  QImage frozen_;
-  QRect frozenArea_;
   // The screen the current drag started on.
   int activeEntry_ = -1;
 };

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 #include <cmath>
 
@@ -27,6 +28,20 @@ SelectionOverlayView::SelectionOverlayView(QImage screenPicture, QWidget* parent
   setCursor(Qt::CrossCursor);
   setFocusPolicy(Qt::StrongFocus);
   dimensionLabel_->hide();
+}
+
+void SelectionOverlayView::setScreenPicture(QImage picture) {
+  screenPicture_ = std::move(picture);
+  update();
+}
+
+QImage SelectionOverlayView::takeScreenPicture() { return std::exchange(screenPicture_, QImage()); }
+
+void SelectionOverlayView::reset() {
+  selectionOrigin_.reset();
+  currentPoint_.reset();
+  dimensionLabel_->hide();
+  update();
 }
 
 QRectF SelectionOverlayView::selectionRect() const {

@@ -30,6 +30,15 @@ class SelectionOverlayView final : public QWidget {
  public:
   explicit SelectionOverlayView(QImage screenPicture, QWidget* parent = nullptr);
 
+  // The frozen picture shown; a new one is painted at the next paint.
+  const QImage& screenPicture() const { return screenPicture_; }
+  void setScreenPicture(QImage picture);
+  // The picture handed over (the view shows none until it gets one back),
+  // so that its memory can take the next picture.
+  QImage takeScreenPicture();
+  // Ready for a new selection: no rectangle, no size label.
+  void reset();
+
   // Called with the selected rectangle when a drag ends with a rectangle
   // wider and higher than 1 point.
   std::function<void(QRectF)> onSelectionComplete;

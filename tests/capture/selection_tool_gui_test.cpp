@@ -156,6 +156,51 @@ TEST_F(SelectionToolTest, ATinyDragKeepsTheOverlayUpForANewOne) {
   EXPECT_EQ(sounds_, 0);
 }
 
+// The overlay's windows and picture buffers are kept between selections:
+// the next selection shows, and selects from, the screen as it is then.
+TEST_F(SelectionToolTest, ASecondSelectionReusesTheWindowsAndShowsTheNewPicture) {
+  const QPoint probe(250, 200);
+  // What the overlay shows at `probe` on the screen: the frozen picture
+  // dimmed by the overlay colour.
+  const auto shownOnScreen = [&](const QColor& frozen) {
+    const auto dimmed = [](int channel) { return channel * (255 - 64) / 255; };
+    return test::waitUntil([&] {
+      const GrabResult grab = ScreenGrabber::system()->grab(QRect(probe, QSize(1, 1)));
+      if (!grab.ok()) return false;
+      const QColor pixel = grab.image.pixelColor(0, 0);
+      return std::abs(pixel.red() - dimmed(frozen.red())) <= 2 &&
+             std::abs(pixel.green() - dimmed(frozen.green())) <= 2 &&
+             std::abs(pixel.blue() - dimmed(frozen.blue())) <= 2;
+    });
+  };
+  PatternWindow window(QRect(200, 150, 400, 300));
+  ASSERT_TRUE(window.showAndWait());
+  QList<SelectionOverlayView*> firstWindows;
+  const auto first = select([&] {
+    for (const auto& entry : custom_->overlay()->overlayEntries()) firstWindows << entry.window;
+    EXPECT_TRUE(shownOnScreen(Qt::red));
+    ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
+  });
+  ASSERT_EQ(first.errorDescription(), QStringLiteral("User cancelled taking screenshot"));
+  ASSERT_FALSE(firstWindows.isEmpty());
+
+  // The probe now lies on the window's green quarter.
+  window.move(0, 150);
+  QTest::qWait(150);
+  const auto second = select([&] {
+    QList<SelectionOverlayView*> windows;
+    for (const auto& entry : custom_->overlay()->overlayEntries()) windows << entry.window;
+    EXPECT_EQ(windows, firstWindows);
+    EXPECT_TRUE(shownOnScreen(Qt::green));
+    ASSERT_TRUE(test::drag(probe, probe + QPoint(40, 30)));
+  });
+  ASSERT_TRUE(second.ok()) << second.errorDescription().toStdString();
+  EXPECT_EQ(*second.value().rect, QRectF(250, 200, 40, 30));
+  EXPECT_EQ(second.value().image.pixelColor(0, 0), QColor(Qt::green));
+  EXPECT_EQ(second.value().image.pixelColor(39, 29), QColor(Qt::green));
+  EXPECT_EQ(visibleOverlays(), 0);
+}
+
 TEST_F(SelectionToolTest, TheSizeLabelFollowsTheDragAndGoesAboveNearTheBottom) {
   const QRect main = QApplication::primaryScreen()->geometry();
   const auto result = select([&] {

@@ -174,7 +174,9 @@ TEST_F(KelvoProcessTest, WritesItsDesktopEntriesAndStopsCleanlyOnSigterm) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return UserDefaults(defaultsPath()).boolForKey(QStringLiteral("autoLogin")) == true; },
                               5000));
 
+  // Brought up to date a moment after the launch, once the icon is up.
   const QString handler = home.filePath(QStringLiteral("data/applications/kelvo.desktop"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(handler); }, 5000));
   EXPECT_EQ(desktop_entry::readValue(handler, QStringLiteral("MimeType")), QStringLiteral("x-scheme-handler/kelvo;"));
   EXPECT_EQ(desktop_entry::readValue(handler, QStringLiteral("Exec")),
             desktop_entry::quoteExecArgument(program) + QStringLiteral(" %u"));

@@ -108,7 +108,9 @@ TEST_F(KelvoShareTest, TwoFilesOfTheSameNameAreBothHandedOver) {
 
 TEST_F(KelvoShareTest, KelvoOffersItInTheDesktopsOpenWithChoices) {
   startKelvo();
+  // Written a moment after the launch, once the icon is up.
   const QString entry = home.filePath(QStringLiteral("data/applications/kelvo-share.desktop"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(entry); }, 5000));
   EXPECT_EQ(desktop_entry::readValue(entry, QStringLiteral("Name")), QStringLiteral("Send to Kelvo"));
   EXPECT_EQ(desktop_entry::readValue(entry, QStringLiteral("MimeType")),
             QStringLiteral("image/*;video/*;application/octet-stream;"));

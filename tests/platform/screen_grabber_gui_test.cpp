@@ -38,6 +38,41 @@ TEST_P(ScreenGrabberTest, GrabsTheWindowsPixelsAtTheirRootPlace) {
   EXPECT_NE(result.image.pixelColor(9, 9), QColor(Qt::red));
 }
 
+// An image handed back takes the next grab of its size in its own memory;
+// one that something else still holds, or of another size, is left as it is.
+TEST_P(ScreenGrabberTest, AHandedBackImageTakesTheNextGrabOnlyWhenNothingElseHoldsIt) {
+  test::PointerLock lock;
+  PatternWindow window(QRect(300, 200, 200, 100));
+  ASSERT_TRUE(window.showAndWait());
+  ScreenGrabber grabber;
+  grabber.setSharedMemoryEnabled(GetParam());
+  const QRect red(300, 200, 40, 30);
+  const QRect green(460, 200, 40, 30);
+
+  GrabResult first = grabber.grab(red);
+  ASSERT_TRUE(first.ok()) << first.error.toStdString();
+  const uchar* memory = first.image.constBits();
+  GrabResult reused = grabber.grab(green, std::move(first.image));
+  ASSERT_TRUE(reused.ok()) << reused.error.toStdString();
+  EXPECT_EQ(reused.image.constBits(), memory);
+  EXPECT_EQ(reused.image.pixelColor(0, 0), QColor(Qt::green));
+  EXPECT_EQ(reused.image.pixelColor(39, 29), QColor(Qt::green));
+
+  const QImage held = reused.image;
+  const GrabResult shared = grabber.grab(red, reused.image);
+  ASSERT_TRUE(shared.ok()) << shared.error.toStdString();
+  EXPECT_EQ(shared.image.pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(held.pixelColor(0, 0), QColor(Qt::green)) << "an image still held elsewhere is not written over";
+
+  QImage otherSize(10, 10, QImage::Format_RGB32);
+  otherSize.fill(Qt::black);
+  const GrabResult resized = grabber.grab(red, otherSize);
+  ASSERT_TRUE(resized.ok()) << resized.error.toStdString();
+  EXPECT_EQ(resized.image.size(), red.size());
+  EXPECT_EQ(resized.image.pixelColor(39, 29), QColor(Qt::red));
+  EXPECT_EQ(otherSize.pixelColor(0, 0), QColor(Qt::black));
+}
+
 TEST_P(ScreenGrabberTest, ALostConnectionFailsOneGrabWithItsReasonAndTheNextConnectsAgain) {
   test::PointerLock lock;
   PatternWindow window(QRect(300, 200, 200, 100));

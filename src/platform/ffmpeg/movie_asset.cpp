@@ -1,9 +1,6 @@
 #include "platform/ffmpeg/movie_asset.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
+#include "platform/thumbnails/video_codec_library.h"
 
 #include <memory>
 
@@ -11,24 +8,26 @@ namespace kelvo {
 namespace {
 
 struct InputCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const { videoCodecs().avformat_close_input(&context); }
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
 QString averror(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  videoCodecs().av_strerror(code, text, sizeof text);
   return QString::fromUtf8(text);
 }
 
 std::variant<Input, MovieAssetError> open(const QString& path, bool findStreamInfo) {
+  QString missing;
+  if (!VideoCodecLibrary::load(&missing)) return MovieAssetError{missing};
   AVFormatContext* raw = nullptr;
   const QByteArray file = path.toUtf8();
-  const int opened = avformat_open_input(&raw, file.constData(), nullptr, nullptr);
+  const int opened = videoCodecs().avformat_open_input(&raw, file.constData(), nullptr, nullptr);
   if (opened < 0) return MovieAssetError{averror(opened)};
   Input input(raw);
   if (findStreamInfo) {
-    const int found = avformat_find_stream_info(input.get(), nullptr);
+    const int found = videoCodecs().avformat_find_stream_info(input.get(), nullptr);
     if (found < 0) return MovieAssetError{averror(found)};
   }
   return input;

@@ -1,6 +1,7 @@
 #include "platform/media/audio_source.h"
 
 #include "platform/dispatch/dispatch_labels.h"
+#include "platform/thumbnails/video_codec_library.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -11,9 +12,7 @@
 #include <QThread>
 
 extern "C" {
-#include <libavutil/channel_layout.h>
 #include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
 }
 
 #include <atomic>
@@ -58,16 +57,19 @@ class QtAudioSource final : public AudioSource {
     if (inputFormat == AV_SAMPLE_FMT_NONE || format.channelCount() < 1 || format.sampleRate() < 1) {
       return QStringLiteral("The microphone's sample format is not supported");
     }
+    // The resampler is loaded at the first recording with sound.
+    QString missing;
+    if (!VideoCodecLibrary::load(&missing)) return QStringLiteral("Can't convert the microphone's sound. %1").arg(missing);
     AVChannelLayout inputLayout;
-    av_channel_layout_default(&inputLayout, format.channelCount());
+    videoCodecs().av_channel_layout_default(&inputLayout, format.channelCount());
     AVChannelLayout mono;
-    av_channel_layout_default(&mono, 1);
+    videoCodecs().av_channel_layout_default(&mono, 1);
     SwrContext* resampler = nullptr;
-    const int made = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, sampleRate_, &inputLayout, inputFormat,
+    const int made = videoCodecs().swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, sampleRate_, &inputLayout, inputFormat,
                                          format.sampleRate(), 0, nullptr);
-    av_channel_layout_uninit(&inputLayout);
-    if (made < 0 || swr_init(resampler) < 0) {
-      swr_free(&resampler);
+    videoCodecs().av_channel_layout_uninit(&inputLayout);
+    if (made < 0 || videoCodecs().swr_init(resampler) < 0) {
+      videoCodecs().swr_free(&resampler);
       return QStringLiteral("Can't convert the microphone's sound");
     }
     resampler_ = resampler;
@@ -120,7 +122,7 @@ class QtAudioSource final : public AudioSource {
     thread_->wait();
     delete thread_;
     thread_ = nullptr;
-    swr_free(&resampler_);
+    videoCodecs().swr_free(&resampler_);
   }
 
   bool isRunning() const override { return running_.load(); }
@@ -134,10 +136,10 @@ class QtAudioSource final : public AudioSource {
     AudioChunk chunk;
     chunk.sampleRate = sampleRate_;
     chunk.timeMicros = capturedAt;
-    chunk.samples.resize(static_cast<size_t>(swr_get_out_samples(resampler_, frames)));
+    chunk.samples.resize(static_cast<size_t>(videoCodecs().swr_get_out_samples(resampler_, frames)));
     auto* out = reinterpret_cast<uint8_t*>(chunk.samples.data());
     const auto* in = reinterpret_cast<const uint8_t*>(data.constData());
-    const int converted = swr_convert(resampler_, &out, static_cast<int>(chunk.samples.size()), &in, frames);
+    const int converted = videoCodecs().swr_convert(resampler_, &out, static_cast<int>(chunk.samples.size()), &in, frames);
     if (converted <= 0) return;
     chunk.samples.resize(static_cast<size_t>(converted));
     if (handler_) handler_(chunk);

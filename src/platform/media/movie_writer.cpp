@@ -1,16 +1,8 @@
 #include "platform/media/movie_writer.h"
 
-#include <QFile>
+#include "platform/thumbnails/video_codec_library.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include <QFile>
 
 #include <condition_variable>
 #include <deque>
@@ -25,7 +17,7 @@ namespace {
 
 QString avError(int code) {
   char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buffer, sizeof buffer);
+  videoCodecs().av_strerror(code, buffer, sizeof buffer);
   return QString::fromUtf8(buffer);
 }
 
@@ -88,16 +80,16 @@ struct MovieWriter::Impl {
       wake.notify_all();
       thread.join();
     }
-    sws_freeContext(scaler);
-    av_frame_free(&videoFrame);
-    av_frame_free(&audioFrame);
-    av_packet_free(&packet);
-    if (fifo) av_audio_fifo_free(fifo);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
+    videoCodecs().sws_freeContext(scaler);
+    videoCodecs().av_frame_free(&videoFrame);
+    videoCodecs().av_frame_free(&audioFrame);
+    videoCodecs().av_packet_free(&packet);
+    if (fifo) videoCodecs().av_audio_fifo_free(fifo);
+    videoCodecs().avcodec_free_context(&video);
+    videoCodecs().avcodec_free_context(&audio);
     if (format) {
-      if (format->pb) avio_closep(&format->pb);
-      avformat_free_context(format);
+      if (format->pb) videoCodecs().avio_closep(&format->pb);
+      videoCodecs().avformat_free_context(format);
     }
   }
 
@@ -120,15 +112,15 @@ struct MovieWriter::Impl {
   // Sends what the encoder has ready to the muxer.
   bool drain(AVCodecContext* codec, AVStream* stream) {
     while (true) {
-      const int received = avcodec_receive_packet(codec, packet);
+      const int received = videoCodecs().avcodec_receive_packet(codec, packet);
       if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
       if (received < 0) {
         fail(QStringLiteral("Can't encode: %1").arg(avError(received)));
         return false;
       }
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      videoCodecs().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      const int written = av_interleaved_write_frame(format, packet);
+      const int written = videoCodecs().av_interleaved_write_frame(format, packet);
       if (written < 0) {
         fail(QStringLiteral("Can't write to the movie file: %1").arg(avError(written)));
         return false;
@@ -143,32 +135,32 @@ struct MovieWriter::Impl {
       image = image.convertToFormat(QImage::Format_RGB32);
     }
     if (!scaler || scalerWidth != image.width() || scalerHeight != image.height() || scalerFormat != image.format()) {
-      sws_freeContext(scaler);
-      scaler = sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGRA, video->width, video->height,
+      videoCodecs().sws_freeContext(scaler);
+      scaler = videoCodecs().sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGRA, video->width, video->height,
                               AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
       if (!scaler) {
         fail(QStringLiteral("Can't convert frames of %1x%2").arg(image.width()).arg(image.height()));
         return false;
       }
       // Screen pixels are full-range sRGB; the movie is limited-range BT.709.
-      const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-      sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+      const int* bt709 = videoCodecs().sws_getCoefficients(SWS_CS_ITU709);
+      videoCodecs().sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
       scalerWidth = image.width();
       scalerHeight = image.height();
       scalerFormat = image.format();
     }
-    if (av_frame_make_writable(videoFrame) < 0) {
+    if (videoCodecs().av_frame_make_writable(videoFrame) < 0) {
       fail(QStringLiteral("Can't reuse the video frame"));
       return false;
     }
     const uint8_t* source[1] = {image.constBits()};
     const int stride[1] = {static_cast<int>(image.bytesPerLine())};
-    sws_scale(scaler, source, stride, 0, image.height(), videoFrame->data, videoFrame->linesize);
-    const qint64 pts = av_rescale_q(item.time, microseconds, videoTimeBase);
+    videoCodecs().sws_scale(scaler, source, stride, 0, image.height(), videoFrame->data, videoFrame->linesize);
+    const qint64 pts = videoCodecs().av_rescale_q(item.time, microseconds, videoTimeBase);
     if (pts <= lastVideoPts) return true;  // Same tick as the last frame.
     lastVideoPts = pts;
     videoFrame->pts = pts;
-    const int sent = avcodec_send_frame(video, videoFrame);
+    const int sent = videoCodecs().avcodec_send_frame(video, videoFrame);
     if (sent < 0) {
       fail(QStringLiteral("Can't encode a frame: %1").arg(avError(sent)));
       return false;
@@ -180,17 +172,17 @@ struct MovieWriter::Impl {
 
   bool encodeAudioFrames(bool flushAll) {
     const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
-    while (av_audio_fifo_size(fifo) >= frameSize || (flushAll && av_audio_fifo_size(fifo) > 0)) {
-      const int count = std::min(frameSize, av_audio_fifo_size(fifo));
-      if (av_frame_make_writable(audioFrame) < 0) {
+    while (videoCodecs().av_audio_fifo_size(fifo) >= frameSize || (flushAll && videoCodecs().av_audio_fifo_size(fifo) > 0)) {
+      const int count = std::min(frameSize, videoCodecs().av_audio_fifo_size(fifo));
+      if (videoCodecs().av_frame_make_writable(audioFrame) < 0) {
         fail(QStringLiteral("Can't reuse the audio frame"));
         return false;
       }
       audioFrame->nb_samples = count;
-      av_audio_fifo_read(fifo, reinterpret_cast<void**>(audioFrame->data), count);
+      videoCodecs().av_audio_fifo_read(fifo, reinterpret_cast<void**>(audioFrame->data), count);
       audioFrame->pts = *nextAudioSample;
       *nextAudioSample += count;
-      const int sent = avcodec_send_frame(audio, audioFrame);
+      const int sent = videoCodecs().avcodec_send_frame(audio, audioFrame);
       if (sent < 0) {
         fail(QStringLiteral("Can't encode sound: %1").arg(avError(sent)));
         return false;
@@ -201,8 +193,8 @@ struct MovieWriter::Impl {
   }
 
   bool encodeAudio(const AudioItem& item) {
-    const qint64 start = av_rescale_q(item.time, microseconds, AVRational{1, audio->sample_rate});
-    const qint64 queuedEnd = nextAudioSample ? *nextAudioSample + av_audio_fifo_size(fifo) : start;
+    const qint64 start = videoCodecs().av_rescale_q(item.time, microseconds, AVRational{1, audio->sample_rate});
+    const qint64 queuedEnd = nextAudioSample ? *nextAudioSample + videoCodecs().av_audio_fifo_size(fifo) : start;
     if (!nextAudioSample) {
       nextAudioSample = std::max<qint64>(0, start);
     } else if (start > queuedEnd + audio->sample_rate / 10) {
@@ -211,7 +203,7 @@ struct MovieWriter::Impl {
       nextAudioSample = start;
     }
     void* planes[1] = {const_cast<float*>(item.samples.data())};
-    if (av_audio_fifo_write(fifo, planes, static_cast<int>(item.samples.size())) < 0) {
+    if (videoCodecs().av_audio_fifo_write(fifo, planes, static_cast<int>(item.samples.size())) < 0) {
       fail(QStringLiteral("Can't queue sound samples"));
       return false;
     }
@@ -241,9 +233,9 @@ struct MovieWriter::Impl {
   // On the caller's thread, after the encoder thread has ended.
   QString close(int framesWritten) {
     if (!failed()) {
-      if (avcodec_send_frame(video, nullptr) >= 0) drain(video, videoStream);
+      if (videoCodecs().avcodec_send_frame(video, nullptr) >= 0) drain(video, videoStream);
       if (audio && nextAudioSample) {
-        if (encodeAudioFrames(true) && avcodec_send_frame(audio, nullptr) >= 0) drain(audio, audioStream);
+        if (encodeAudioFrames(true) && videoCodecs().avcodec_send_frame(audio, nullptr) >= 0) drain(audio, audioStream);
       }
     }
     QString result;
@@ -253,10 +245,10 @@ struct MovieWriter::Impl {
     }
     if (result.isEmpty() && framesWritten == 0) result = QStringLiteral("No frame was recorded");
     if (result.isEmpty()) {
-      const int trailer = av_write_trailer(format);
+      const int trailer = videoCodecs().av_write_trailer(format);
       if (trailer < 0) result = QStringLiteral("Can't finish the movie file: %1").arg(avError(trailer));
     }
-    const int closed = avio_closep(&format->pb);
+    const int closed = videoCodecs().avio_closep(&format->pb);
     if (result.isEmpty() && closed < 0) result = QStringLiteral("Can't close the movie file: %1").arg(avError(closed));
     return result;
   }
@@ -272,13 +264,16 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& requ
     return nullptr;
   };
   if (requested.width < 1 || requested.height < 1) return failWith(QStringLiteral("The movie has no pixels"));
+  // The encoders are loaded at the first movie.
+  QString missing;
+  if (!VideoCodecLibrary::load(&missing)) return failWith(QStringLiteral("Can't record a movie. %1").arg(missing));
   MovieWriterSettings settings = requested;
   // H.264 in 4:2:0 needs even sizes.
   settings.width = std::max(2, settings.width & ~1);
   settings.height = std::max(2, settings.height & ~1);
   // The encoders' statistics are not the program's log.
   static const bool quiet = [] {
-    av_log_set_level(AV_LOG_ERROR);
+    videoCodecs().av_log_set_level(AV_LOG_ERROR);
     return true;
   }();
   (void)quiet;
@@ -291,12 +286,12 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& requ
     return failWith(message);
   };
 
-  int status = avformat_alloc_output_context2(&d.format, nullptr, "mp4", path.constData());
+  int status = videoCodecs().avformat_alloc_output_context2(&d.format, nullptr, "mp4", path.constData());
   if (status < 0 || !d.format) return failWith(QStringLiteral("Can't make an MPEG-4 movie: %1").arg(avError(status)));
 
-  const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+  const AVCodec* h264 = videoCodecs().avcodec_find_encoder_by_name("libx264");
   if (!h264) return failWith(QStringLiteral("This system has no H.264 encoder"));
-  d.video = avcodec_alloc_context3(h264);
+  d.video = videoCodecs().avcodec_alloc_context3(h264);
   d.video->width = settings.width;
   d.video->height = settings.height;
   d.video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -310,56 +305,56 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& requ
   d.video->color_range = AVCOL_RANGE_MPEG;
   if (d.format->oformat->flags & AVFMT_GLOBALHEADER) d.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "preset", "fast", 0);
-  av_dict_set(&options, "crf", "23", 0);
+  videoCodecs().av_dict_set(&options, "preset", "fast", 0);
+  videoCodecs().av_dict_set(&options, "crf", "23", 0);
   // A short look-ahead and a few frame threads: a live recording needs no
   // more, and each of them holds whole frames.
-  av_dict_set(&options, "rc-lookahead", "10", 0);
+  videoCodecs().av_dict_set(&options, "rc-lookahead", "10", 0);
   // Trellis quantisation costs half the encoder's time for little gain on
   // screen content.
-  av_dict_set(&options, "trellis", "0", 0);
+  videoCodecs().av_dict_set(&options, "trellis", "0", 0);
   d.video->thread_count = 6;
-  status = avcodec_open2(d.video, h264, &options);
-  av_dict_free(&options);
+  status = videoCodecs().avcodec_open2(d.video, h264, &options);
+  videoCodecs().av_dict_free(&options);
   if (status < 0) return failWith(QStringLiteral("Can't open the H.264 encoder: %1").arg(avError(status)));
-  d.videoStream = avformat_new_stream(d.format, nullptr);
+  d.videoStream = videoCodecs().avformat_new_stream(d.format, nullptr);
   d.videoStream->time_base = videoTimeBase;
-  avcodec_parameters_from_context(d.videoStream->codecpar, d.video);
+  videoCodecs().avcodec_parameters_from_context(d.videoStream->codecpar, d.video);
 
   if (settings.audio) {
-    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+    const AVCodec* aac = videoCodecs().avcodec_find_encoder_by_name("aac");
     if (!aac) return failWith(QStringLiteral("This system has no AAC encoder"));
-    d.audio = avcodec_alloc_context3(aac);
+    d.audio = videoCodecs().avcodec_alloc_context3(aac);
     d.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
     d.audio->sample_rate = settings.audioSampleRate;
-    av_channel_layout_default(&d.audio->ch_layout, 1);
+    videoCodecs().av_channel_layout_default(&d.audio->ch_layout, 1);
     d.audio->bit_rate = 32000;
     d.audio->time_base = AVRational{1, settings.audioSampleRate};
     if (d.format->oformat->flags & AVFMT_GLOBALHEADER) d.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    status = avcodec_open2(d.audio, aac, nullptr);
+    status = videoCodecs().avcodec_open2(d.audio, aac, nullptr);
     if (status < 0) return failWith(QStringLiteral("Can't open the AAC encoder: %1").arg(avError(status)));
-    d.audioStream = avformat_new_stream(d.format, nullptr);
+    d.audioStream = videoCodecs().avformat_new_stream(d.format, nullptr);
     d.audioStream->time_base = d.audio->time_base;
-    avcodec_parameters_from_context(d.audioStream->codecpar, d.audio);
-    d.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, settings.audioSampleRate);
-    d.audioFrame = av_frame_alloc();
+    videoCodecs().avcodec_parameters_from_context(d.audioStream->codecpar, d.audio);
+    d.fifo = videoCodecs().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, settings.audioSampleRate);
+    d.audioFrame = videoCodecs().av_frame_alloc();
     d.audioFrame->format = AV_SAMPLE_FMT_FLTP;
     d.audioFrame->sample_rate = settings.audioSampleRate;
-    av_channel_layout_default(&d.audioFrame->ch_layout, 1);
+    videoCodecs().av_channel_layout_default(&d.audioFrame->ch_layout, 1);
     d.audioFrame->nb_samples = d.audio->frame_size > 0 ? d.audio->frame_size : 1024;
-    if (av_frame_get_buffer(d.audioFrame, 0) < 0) return failWith(QStringLiteral("Can't allocate sound buffers"));
+    if (videoCodecs().av_frame_get_buffer(d.audioFrame, 0) < 0) return failWith(QStringLiteral("Can't allocate sound buffers"));
   }
 
-  d.videoFrame = av_frame_alloc();
+  d.videoFrame = videoCodecs().av_frame_alloc();
   d.videoFrame->format = AV_PIX_FMT_YUV420P;
   d.videoFrame->width = settings.width;
   d.videoFrame->height = settings.height;
-  if (av_frame_get_buffer(d.videoFrame, 0) < 0) return failWith(QStringLiteral("Can't allocate frame buffers"));
-  d.packet = av_packet_alloc();
+  if (videoCodecs().av_frame_get_buffer(d.videoFrame, 0) < 0) return failWith(QStringLiteral("Can't allocate frame buffers"));
+  d.packet = videoCodecs().av_packet_alloc();
 
-  status = avio_open(&d.format->pb, path.constData(), AVIO_FLAG_WRITE);
+  status = videoCodecs().avio_open(&d.format->pb, path.constData(), AVIO_FLAG_WRITE);
   if (status < 0) return failWith(QStringLiteral("Can't create the movie file: %1").arg(avError(status)));
-  status = avformat_write_header(d.format, nullptr);
+  status = videoCodecs().avformat_write_header(d.format, nullptr);
   if (status < 0) return failAndRemove(QStringLiteral("Can't write the movie's header: %1").arg(avError(status)));
   d.headerWritten = true;
 

@@ -64,7 +64,8 @@ int channel(uint32_t pixel, uint32_t mask) {
   return static_cast<int>(((pixel & mask) >> shift) * 255u / maximum);
 }
 
-// Z-pixmap data of the server to an RGB32 image.
+// Z-pixmap data of the server to an RGB32 image: into `out` itself when it
+// already is one of that size that nothing else shares, else a new one.
 bool toImage(const X11Connection& x11, const uint8_t* data, size_t length, QSize size, uint8_t depth,
              xcb_visualid_t visual, QImage* out, QString* error) {
   const auto layout = pixelLayout(x11, depth, visual);
@@ -80,7 +81,12 @@ bool toImage(const X11Connection& x11, const uint8_t* data, size_t length, QSize
     *error = QStringLiteral("The X server sent %1 bytes for a %2x%3 image").arg(length).arg(w).arg(h);
     return false;
   }
-  QImage image(w, h, QImage::Format_RGB32);
+  QImage image;
+  if (out->size() == size && out->format() == QImage::Format_RGB32 && out->isDetached()) {
+    image = std::move(*out);
+  } else {
+    image = QImage(w, h, QImage::Format_RGB32);
+  }
   if (image.isNull()) {
     *error = QStringLiteral("No memory for a %1x%2 image").arg(w).arg(h);
     return false;
@@ -88,10 +94,15 @@ bool toImage(const X11Connection& x11, const uint8_t* data, size_t length, QSize
   const bool native = layout->bitsPerPixel == 32 && layout->redMask == 0xff0000 && layout->greenMask == 0xff00 &&
                       layout->blueMask == 0xff && layout->lsbFirst == (std::endian::native == std::endian::little);
   if (native) {
+    // One pass: copied and made opaque together.
     for (int y = 0; y < h; ++y) {
       auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
-      std::memcpy(line, data + stride * static_cast<size_t>(y), static_cast<size_t>(w) * 4);
-      for (int x = 0; x < w; ++x) line[x] |= 0xff000000u;
+      const uint8_t* source = data + stride * static_cast<size_t>(y);
+      for (int x = 0; x < w; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source + static_cast<size_t>(x) * 4, 4);
+        line[x] = pixel | 0xff000000u;
+      }
     }
   } else {
     // Any other layout goes pixel by pixel through xcb-image.
@@ -242,7 +253,7 @@ void ScreenGrabber::setSharedMemoryEnabled(bool enabled) {
   sharedMemory_ = enabled;
 }
 
-GrabResult ScreenGrabber::grab(const QRect& rect) const {
+GrabResult ScreenGrabber::grab(const QRect& rect, QImage reuse) const {
   {
     std::lock_guard lock(mutex_);
     QString lost;
@@ -251,7 +262,7 @@ GrabResult ScreenGrabber::grab(const QRect& rect) const {
   if (rect.isEmpty()) return {{}, QStringLiteral("The area to grab is empty")};
   const QRect visible = rect.intersected(rootGeometry());
   if (visible.isEmpty()) return {{}, QStringLiteral("The area to grab is outside the screen")};
-  GrabResult part = grabVisible(visible);
+  GrabResult part = grabVisible(visible, visible == rect ? std::move(reuse) : QImage());
   if (!part.ok() || visible == rect) return part;
   QImage whole(rect.size(), QImage::Format_RGB32);
   whole.fill(Qt::black);
@@ -261,15 +272,17 @@ GrabResult ScreenGrabber::grab(const QRect& rect) const {
   return {std::move(whole), {}};
 }
 
-GrabResult ScreenGrabber::grabVisible(const QRect& rect) const {
+GrabResult ScreenGrabber::grabVisible(const QRect& rect, QImage reuse) const {
   std::lock_guard lock(mutex_);
   GrabResult result;
+  result.image = std::move(reuse);
   if (sharedMemory_) {
     if (grabShared(rect, &result.image, &result.error)) return result;
     // A connection that broke under the grab is no reason to give up shared
     // memory: the next grab connects again.
     if (!connection_->isConnected()) {
       result.error = QStringLiteral("The connection to the X server was lost. %1").arg(result.error);
+      result.image = QImage();
       return result;
     }
     // A server that refuses shared memory (a remote display, a
@@ -280,8 +293,11 @@ GrabResult ScreenGrabber::grabVisible(const QRect& rect) const {
     sharedMemory_ = false;
     result.error.clear();
   }
-  if (!grabPlain(rect, &result.image, &result.error) && !connection_->isConnected()) {
-    result.error = QStringLiteral("The connection to the X server was lost. %1").arg(result.error);
+  if (!grabPlain(rect, &result.image, &result.error)) {
+    if (!connection_->isConnected()) {
+      result.error = QStringLiteral("The connection to the X server was lost. %1").arg(result.error);
+    }
+    result.image = QImage();
   }
   return result;
 }

@@ -73,8 +73,11 @@ class ScreenGrabber {
 
   // The root pixels of `rect` (root coordinates). Parts of the rectangle
   // beyond the root window are black; a rectangle that misses the root
-  // window altogether, or is empty, fails.
-  GrabResult grab(const QRect& rect) const;
+  // window altogether, or is empty, fails. The pixels go into `reuse` when
+  // it is an RGB32 image of the rectangle's size that nothing else shares
+  // (the last grab's, handed back), so a grab repeated at the same size
+  // needs no new memory.
+  GrabResult grab(const QRect& rect, QImage reuse = {}) const;
 
   // Whether grabs go through shared memory. True when the server offers
   // MIT-SHM, until a shared-memory grab fails; setting it false forces plain
@@ -94,7 +97,7 @@ class ScreenGrabber {
   // why) when the server cannot be reached.
   bool reconnectIfLost(QString* error) const;
 
-  GrabResult grabVisible(const QRect& rect) const;
+  GrabResult grabVisible(const QRect& rect, QImage reuse) const;
   bool grabShared(const QRect& rect, QImage* image, QString* error) const;
   bool grabPlain(const QRect& rect, QImage* image, QString* error) const;
   void releaseSegment() const;

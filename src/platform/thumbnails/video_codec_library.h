@@ -5,49 +5,57 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/display.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 namespace kelvo {
 
-// The functions of libavformat, libavcodec, libavutil and libswscale that
-// video decoding uses, loaded at the first video rather than at start-up:
-// with the codecs they pull in they are well over a hundred libraries, which
-// the dynamic loader would otherwise map and relocate before the tray icon
-// could show.
+// The functions of libavformat, libavcodec, libavutil, libswscale and
+// libswresample that the program uses (thumbnails decode first frames, the
+// screen recorder encodes and muxes its movies and resamples the microphone,
+// movie assets read their headers), loaded at the first use rather than at
+// start-up: with the codecs they pull in they are well over a hundred
+// libraries, which the dynamic loader would otherwise map and relocate
+// before the tray icon could show.
+#define KELVO_VIDEO_CODEC_FUNCTIONS(X)                                                                          \
+  /* libavutil */                                                                                               \
+  X(av_strerror) X(av_log_set_level) X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer)                  \
+  X(av_frame_make_writable) X(av_rescale_q) X(av_display_rotation_get) X(av_dict_set) X(av_dict_free)           \
+  X(av_channel_layout_default) X(av_channel_layout_uninit) X(av_audio_fifo_alloc) X(av_audio_fifo_free)         \
+  X(av_audio_fifo_size) X(av_audio_fifo_read) X(av_audio_fifo_write)                                            \
+  /* libavcodec */                                                                                              \
+  X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_packet_rescale_ts) X(avcodec_alloc_context3)     \
+  X(avcodec_free_context) X(avcodec_parameters_to_context) X(avcodec_parameters_from_context) X(avcodec_open2)  \
+  X(avcodec_send_packet) X(avcodec_receive_frame) X(avcodec_send_frame) X(avcodec_receive_packet)               \
+  X(avcodec_flush_buffers) X(avcodec_find_encoder_by_name)                                                      \
+  /* libavformat */                                                                                             \
+  X(avformat_open_input) X(avformat_find_stream_info) X(avformat_close_input) X(av_find_best_stream)            \
+  X(av_read_frame) X(av_seek_frame) X(avformat_alloc_output_context2) X(avformat_new_stream)                    \
+  X(avformat_write_header) X(av_interleaved_write_frame) X(av_write_trailer) X(avformat_free_context)           \
+  X(avio_open) X(avio_closep)                                                                                   \
+  /* libswscale */                                                                                              \
+  X(sws_getCachedContext) X(sws_getContext) X(sws_scale) X(sws_freeContext) X(sws_getCoefficients)              \
+  X(sws_setColorspaceDetails)                                                                                   \
+  /* libswresample */                                                                                           \
+  X(swr_alloc_set_opts2) X(swr_init) X(swr_free) X(swr_get_out_samples) X(swr_convert)
+
 struct VideoCodecLibrary {
-  decltype(&::av_strerror) av_strerror = nullptr;
-  decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
-  decltype(&::av_frame_free) av_frame_free = nullptr;
-  decltype(&::av_rescale_q) av_rescale_q = nullptr;
-  decltype(&::av_display_rotation_get) av_display_rotation_get = nullptr;
-  decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
-  decltype(&::av_packet_free) av_packet_free = nullptr;
-  decltype(&::av_packet_unref) av_packet_unref = nullptr;
-  decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
-  decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
-  decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context = nullptr;
-  decltype(&::avcodec_open2) avcodec_open2 = nullptr;
-  decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
-  decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
-  decltype(&::avcodec_flush_buffers) avcodec_flush_buffers = nullptr;
+#define KELVO_VIDEO_CODEC_MEMBER(name) decltype(&::name) name = nullptr;
+  KELVO_VIDEO_CODEC_FUNCTIONS(KELVO_VIDEO_CODEC_MEMBER)
+#undef KELVO_VIDEO_CODEC_MEMBER
 #if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 31, 100)
   decltype(&::av_packet_side_data_get) av_packet_side_data_get = nullptr;
 #else
   decltype(&::av_stream_get_side_data) av_stream_get_side_data = nullptr;
 #endif
-  decltype(&::avformat_open_input) avformat_open_input = nullptr;
-  decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullptr;
-  decltype(&::avformat_close_input) avformat_close_input = nullptr;
-  decltype(&::av_find_best_stream) av_find_best_stream = nullptr;
-  decltype(&::av_read_frame) av_read_frame = nullptr;
-  decltype(&::av_seek_frame) av_seek_frame = nullptr;
-  decltype(&::sws_getCachedContext) sws_getCachedContext = nullptr;
-  decltype(&::sws_scale) sws_scale = nullptr;
-  decltype(&::sws_freeContext) sws_freeContext = nullptr;
 
   // The libraries, loaded at the first call (any thread); null with `error`
   // set when one of them or of its functions is missing. Never unloaded.
