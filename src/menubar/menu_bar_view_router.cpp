@@ -66,9 +66,11 @@ void StandardMenuBarViewRouter::openVideoEditor(const QUrl& movieURL) {
     }
     videoEditorWindowController_ = editor;
     const std::weak_ptr<VideoEditorWindowController> weakEditor = editor;
-    editor->setResultCallback([alive, weakEditor, service](const VideoEditorResult& result) {
+    const std::weak_ptr<VideoEditorService> weakService = service;
+    editor->setResultCallback([alive, weakEditor, weakService](const VideoEditorResult& result) {
       const auto editor = weakEditor.lock();
-      if (!alive.lock() || !editor) return;
+      const auto service = weakService.lock();
+      if (!alive.lock() || !editor || !service) return;
       service->handleResult(*editor, result);
     });
     editor->present();
