@@ -113,6 +113,10 @@ VideoEditorViewController::VideoEditorViewController(std::unique_ptr<VideoEditor
     if (player_->isSeekable()) player_->setPosition(value);
   });
 
+  // Paused at the start once loaded: the first picture shows.
+  connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::LoadedMedia && player_->playbackState() == QMediaPlayer::StoppedState) player_->pause();
+  });
   player_->setSource(QUrl::fromLocalFile(viewModel_->videoFileURL().toLocalFile()));
   viewModel_->setView(this);
 }
