@@ -20,7 +20,7 @@ QStringList service_keys::all() {
           copyRestoredFilesService, screenshotCaptureService, selectionToolService,
           screencastScene,         ocrCacheService,          pictureDecoratorService,
           screenCapturesService,   gifConversionSettingsService, webcamSceneMakerService,
-          tutorialService,         permissionsSceneService};
+          tutorialService,         permissionsSceneService,  videoEditorService};
 }
 
 }  // namespace kelvo

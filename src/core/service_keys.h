@@ -63,6 +63,7 @@ inline const QString tutorialService = QStringLiteral("tutorialService");
 inline const QString permissionsSceneService = QStringLiteral("permissionsSceneService");
 inline const QString screenCapturesService = QStringLiteral("screenCapturesService");
 inline const QString webcamSceneMakerService = QStringLiteral("webcamSceneMakerService");
+inline const QString videoEditorService = QStringLiteral("videoEditorService");
 
 // All of them, in catalogue order.
 QStringList all();

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QAbstractButton>
 
@@ -83,6 +85,60 @@ TEST(SignedInSceneGui, TheSceneFollowsTheLibraryAndItsGearButtonOpensTheGearMenu
   shown->actions().first()->trigger();
   shown->close();
   EXPECT_EQ(menu.calls, QStringList{"settings"});
+}
+
+
+TEST(SignedInSceneGui, ThePopoverStaysWhileTheDeleteConfirmationIsUpAndCancelDeletesNothing) {
+  EnglishTexts texts;
+  QTemporaryDir home;
+  const QString folder = home.filePath(QStringLiteral("Kelvo"));
+  QDir().mkpath(folder);
+  Container container;
+  UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
+  defaults.setBool(QStringLiteral("trashMenuBarItems"), true);
+  auto settings = std::make_shared<Settings>(QStringLiteral("links.test"), defaults, container);
+  auto store = std::make_shared<FakeCaptureStore>(folder, std::make_shared<FakeShareStatesService>());
+  container.registerFactory<SettingsService>(service_keys::settingsService, [&] { return settings; });
+  container.registerFactory<ScreenCaptureStoreService>(service_keys::screenCaptureStoreService, [&] { return store; });
+  container.registerFactory<ScreenCaptureActionsService>(service_keys::screenCaptureActionsService,
+                                                         [&] { return std::make_shared<ScreenCaptureActions>(container); });
+  container.registerFactory<PasteboardHelperService>(service_keys::pasteboardHelperService,
+                                                     [] { return std::make_shared<RecordingPasteboard>(); });
+  ListDelegate list;
+  MenuDelegate menu;
+  std::unique_ptr<MenuBarScene> scene = makeSignedInScene(list, menu, container);
+  auto* listScene = dynamic_cast<MenuBarListScene*>(scene.get());
+  ASSERT_NE(listScene, nullptr);
+  QSet<QUrl> six;
+  for (int i = 0; i < 6; ++i) {
+    const QString file = folder + QStringLiteral("/%1.png").arg(i);
+    writeFile(file);
+    six.insert(QUrl::fromLocalFile(file));
+  }
+  store->setURLs(six);
+  QWidget* view = scene->viewController();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  listScene->viewModel()->selectedItems.send(six);
+  listScene->viewModel()->deleteSelectedItems(view->window());
+
+  QMessageBox* sheet = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((sheet = view->window()->findChild<QMessageBox*>(QStringLiteral("deleteConfirmation"))) &&
+                               sheet->isVisible(),
+                           5000);
+  EXPECT_EQ(sheet->informativeText(), QStringLiteral("6 items will be moved to the Trash."));
+  // The popover asks the scene before it closes.
+  EXPECT_TRUE(scene->modalWindowPresented());
+  QAbstractButton* cancel = nullptr;
+  for (QAbstractButton* button : sheet->buttons()) {
+    if (button->text() == QStringLiteral("Cancel")) cancel = button;
+  }
+  ASSERT_NE(cancel, nullptr);
+  cancel->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!scene->modalWindowPresented(), 5000);
+  QTest::qWait(100);
+  EXPECT_TRUE(store->removed.isEmpty());
+  for (const QUrl& url : six) EXPECT_TRUE(QFileInfo::exists(url.toLocalFile()));
 }
 
 }  // namespace

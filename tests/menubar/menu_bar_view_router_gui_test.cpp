@@ -4,6 +4,7 @@
 #include "core/gif_converter_flow_service.h"
 #include "core/image_editor_service.h"
 #include "core/service_keys.h"
+#include "core/video_editor_service.h"
 
 #include "support/english_texts.h"
 
@@ -124,6 +125,77 @@ TEST(MenuBarViewRouterGui, StoredFilesOpenAsTheirOwnSourceAndMoviesInTheGIFWindo
   const QUrl movie = QUrl::fromLocalFile(dir.filePath(QStringLiteral("Screen Cast.mp4")));
   router.showGIFConversion(movie);
   EXPECT_EQ(gif->movies, QList<QUrl>{movie});
+}
+
+
+class FakeEditor final : public VideoEditorWindowController {
+ public:
+  explicit FakeEditor(QUrl url) : url_(std::move(url)) {}
+  QUrl videoFileURL() const override { return url_; }
+  void setResultCallback(ResultCallback callback) override { callback_ = std::move(callback); }
+  void present() override { visible = true; }
+  void cancel() override {}
+  void close() override {
+    visible = false;
+    ++closes;
+  }
+  bool isVisible() const override { return visible; }
+  void report(const VideoEditorResult& result) {
+    if (callback_) callback_(result);
+  }
+  bool visible = false;
+  int closes = 0;
+
+ private:
+  QUrl url_;
+  ResultCallback callback_;
+};
+
+class FakeVideoEditors final : public VideoEditorService {
+ public:
+  void openVideoEditor(const QUrl& url, const VideoEditorOptions& options,
+                       std::function<void(VideoEditorWindowControllerPtr)> completion) override {
+    auto editor = std::make_shared<FakeEditor>(url);
+    editors.push_back(editor);
+    this->options.push_back(options);
+    completion(editor);
+  }
+  void handleResult(VideoEditorWindowController& editor, const VideoEditorResult& result) override {
+    filed.append(editor.videoFileURL());
+    (void)result;
+  }
+  std::vector<std::shared_ptr<FakeEditor>> editors;
+  std::vector<VideoEditorOptions> options;
+  QList<QUrl> filed;
+};
+
+TEST(MenuBarViewRouterGui, OneTrimmingEditorAtATimeThatFilesACopyAndKeepsTheMovie) {
+  auto editors = std::make_shared<FakeVideoEditors>();
+  Container container;
+  container.registerFactory<VideoEditorService>(service_keys::videoEditorService, [editors] { return editors; });
+  StandardMenuBarViewRouter router(container);
+  const QUrl first = QUrl::fromLocalFile(QStringLiteral("/captures/first.mp4"));
+  const QUrl second = QUrl::fromLocalFile(QStringLiteral("/captures/second.mp4"));
+
+  router.openVideoEditor(first);
+  ASSERT_EQ(editors->editors.size(), 1u);
+  EXPECT_TRUE(editors->editors[0]->visible);
+  // The movie stays: the copy gets a name of its own.
+  EXPECT_FALSE(editors->options[0].deleteInitialFileAfterTrimming);
+  EXPECT_FALSE(editors->options[0].renameTrimmedFileToInitialFileName);
+
+  router.openVideoEditor(second);
+  ASSERT_EQ(editors->editors.size(), 2u);
+  EXPECT_FALSE(editors->editors[0]->visible);
+  EXPECT_EQ(editors->editors[0]->closes, 1);
+  EXPECT_TRUE(editors->editors[1]->visible);
+  EXPECT_EQ(router.videoEditorWindowController(), editors->editors[1]);
+  // The first editor ends without anything filed for it.
+  editors->editors[0]->report(VideoEditorOutput{VideoEditorResultType::trimmed, first});
+  EXPECT_TRUE(editors->filed.isEmpty());
+
+  editors->editors[1]->report(VideoEditorOutput{VideoEditorResultType::trimmed, second});
+  EXPECT_EQ(editors->filed, QList<QUrl>{second});
 }
 
 }  // namespace
