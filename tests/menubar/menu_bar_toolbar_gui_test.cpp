@@ -66,7 +66,7 @@ class RecordingRouter final : public MenuBarViewRouter {
  public:
   void presentError(const QString& message) override { events.append("error: " + message); }
   void openImageEditor(const QUrl& url, const std::optional<Screen>&) override { events.append("edit " + url.fileName()); }
-  void openTrimmingEditor(const QUrl& url) override { events.append("trim " + url.fileName()); }
+  void openVideoEditor(const QUrl& url) override { events.append("trim " + url.fileName()); }
   void showGIFConversion(const QUrl&) override {}
   void confirmDelete(int, bool, QWidget*, std::function<void(bool)>) override {}
   bool modalWindowPresented() const override { return false; }
