@@ -1318,5 +1318,41 @@
         <source>Show Desktop Icons</source>
         <translation>Show Desktop Icons</translation>
     </message>
+    <message id="video_editor_wc_windowTitle">
+        <source>Trim Video</source>
+        <translation>Trim Video</translation>
+    </message>
+    <message id="video_editor_vc_trimming">
+        <source>Trimming</source>
+        <translation>Trimming</translation>
+    </message>
+    <message id="video_editor_vc_assetIsAbsent">
+        <source>The video can't be read.</source>
+        <translation>The video can't be read.</translation>
+    </message>
+    <message id="video_editor_vc_ok_btnTitle">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="video_editor_vc_cancel_btnTitle">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="video_editor_error_renamingTrimmedItem">
+        <source>Can't give the trimmed video its name.</source>
+        <translation>Can't give the trimmed video its name.</translation>
+    </message>
+    <message id="video_editor_error_cantInstantiateExportSession">
+        <source>Can't open the video for trimming.</source>
+        <translation>Can't open the video for trimming.</translation>
+    </message>
+    <message id="videoEditor_error_unknown">
+        <source>Trimming the video failed.</source>
+        <translation>Trimming the video failed.</translation>
+    </message>
+    <message id="video_editor_error_exportFailed">
+        <source>Can't trim the video.</source>
+        <translation>Can't trim the video.</translation>
+    </message>
 </context>
 </TS>

@@ -19,7 +19,8 @@ QStringList service_keys::all() {
           permissionsHelperService, captureWindowsService,   shareStatesService,
           copyRestoredFilesService, screenshotCaptureService, selectionToolService,
           screencastScene,         ocrCacheService,          pictureDecoratorService,
-          screenCapturesService,   gifConversionSettingsService, webcamSceneMakerService};
+          screenCapturesService,   gifConversionSettingsService, webcamSceneMakerService,
+          videoEditorService};
 }
 
 }  // namespace kelvo

@@ -60,6 +60,7 @@ inline const QString screencastScene = QStringLiteral("screencastScene");
 inline const QString pictureDecoratorService = QStringLiteral("pictureDecoratorService");
 inline const QString screenCapturesService = QStringLiteral("screenCapturesService");
 inline const QString webcamSceneMakerService = QStringLiteral("webcamSceneMakerService");
+inline const QString videoEditorService = QStringLiteral("videoEditorService");
 
 // All of them, in catalogue order.
 QStringList all();

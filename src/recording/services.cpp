@@ -7,6 +7,7 @@
 #include "recording/engine/screen_recording_manager.h"
 #include "recording/gif/gif_converter_flow_manager.h"
 #include "recording/session/screencast_scene_manager.h"
+#include "recording/trimming/video_editor_manager.h"
 #include "recording/webcam/webcam_scene_manager.h"
 
 #include <memory>
@@ -35,6 +36,10 @@ void registerRecordingServices(Container& container) {
   // status panel.
   container.registerFactory<GIFConverterFlowService>(service_keys::gifConverterFlowService, [&container] {
     return std::make_shared<GIFConverterFlowManager>(container);
+  });
+  // The trimming editors and the filing of what they keep.
+  container.registerFactory<VideoEditorService>(service_keys::videoEditorService, [&container] {
+    return std::make_shared<VideoEditorManager>(container);
   });
   // The webcam overlay: one per capture, over its selection window.
   container.registerFactory<WebcamSceneMakerService>(service_keys::webcamSceneMakerService, [] {
