@@ -61,6 +61,8 @@ inline const QString pictureDecoratorService = QStringLiteral("pictureDecoratorS
 inline const QString screenCapturesService = QStringLiteral("screenCapturesService");
 inline const QString webcamSceneMakerService = QStringLiteral("webcamSceneMakerService");
 inline const QString videoEditorService = QStringLiteral("videoEditorService");
+inline const QString screencastActionsWindowService = QStringLiteral("screencastActionsWindowService");
+inline const QString afterRecordingFlowService = QStringLiteral("afterRecordingFlowService");
 
 // All of them, in catalogue order.
 QStringList all();
