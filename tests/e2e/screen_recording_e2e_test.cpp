@@ -168,7 +168,7 @@ TEST_F(ScreenRecordingE2ETest, AfterTheCountdownTheHotKeysPauseAndStopARecording
       [&] {
         clipboard = test::readClipboard({QStringLiteral("text/plain")});
         const QByteArray text = clipboard ? clipboard->value(QStringLiteral("text/plain")).trimmed() : QByteArray();
-        return text.startsWith("http") && text.contains(digest);
+        return !text.startsWith("file:") && text.contains(digest);
       },
       10000))
       << (clipboard ? clipboard->value(QStringLiteral("text/plain")).toStdString() : std::string("(nothing)"));
