@@ -436,7 +436,7 @@ void MenuBarViewModel::openItems(const QSet<QUrl>& urls, const std::optional<Scr
       case MediaKind::video: {
         const std::weak_ptr<MenuBarViewModel> weak = weak_from_this();
         MainQueue::async([weak, url] {
-          if (auto self = weak.lock()) self->router_->openTrimmingEditor(url);
+          if (auto self = weak.lock()) self->router_->openVideoEditor(url);
         });
         break;
       }
@@ -575,7 +575,7 @@ void MenuBarViewModel::didRequest(ScreenCaptureAction action, const QList<Screen
       }
       const std::weak_ptr<MenuBarViewModel> weak = weak_from_this();
       MainQueue::async([weak, url = items.first()->fileURL()] {
-        if (auto self = weak.lock()) self->router_->openTrimmingEditor(url);
+        if (auto self = weak.lock()) self->router_->openVideoEditor(url);
       });
       return;
     }

@@ -4,6 +4,7 @@
 #include "core/gif_converter_flow_service.h"
 #include "core/image_editor_service.h"
 #include "core/service_keys.h"
+#include "core/video_editor_service.h"
 #include "platform/logging/log.h"
 
 #include <QImageReader>
@@ -35,8 +36,43 @@ void StandardMenuBarViewRouter::openImageEditor(const QUrl& fileURL, const std::
   container_->resolve<ImageEditorService>(service_keys::imageEditorService)->openEditor(fileURL, screen);
 }
 
-void StandardMenuBarViewRouter::openTrimmingEditor(const QUrl& fileURL) {
-  Log::info(QStringLiteral("This build has no trimming editor for %1").arg(fileURL.toLocalFile()));
+void StandardMenuBarViewRouter::openVideoEditor(const QUrl& movieURL) {
+  if (videoEditorWindowController_) {
+    // The previous editor ends without an outcome.
+    videoEditorWindowController_->setResultCallback(nullptr);
+    videoEditorWindowController_->close();
+    videoEditorWindowController_.reset();
+  }
+  if (!container_->hasFactory(service_keys::videoEditorService)) {
+    Log::error(QStringLiteral("This build has no trimming editor for %1").arg(movieURL.toLocalFile()));
+    return;
+  }
+  const auto service = container_->resolve<VideoEditorService>(service_keys::videoEditorService);
+  const int request = ++videoEditorRequest_;
+  const std::weak_ptr<bool> alive = alive_;
+  // The copy is filed under a new name; the movie stays where it is.
+  const VideoEditorOptions options{.deleteInitialFileAfterTrimming = false,
+                                   .renameTrimmedFileToInitialFileName = false};
+  service->openVideoEditor(movieURL, options, [this, alive, request, service](VideoEditorWindowControllerPtr editor) {
+    if (!editor) return;
+    if (!alive.lock() || request != videoEditorRequest_) {
+      // The router went, or another movie was opened meanwhile.
+      editor->close();
+      return;
+    }
+    if (videoEditorWindowController_) {
+      videoEditorWindowController_->setResultCallback(nullptr);
+      videoEditorWindowController_->close();
+    }
+    videoEditorWindowController_ = editor;
+    const std::weak_ptr<VideoEditorWindowController> weakEditor = editor;
+    editor->setResultCallback([alive, weakEditor, service](const VideoEditorResult& result) {
+      const auto editor = weakEditor.lock();
+      if (!alive.lock() || !editor) return;
+      service->handleResult(*editor, result);
+    });
+    editor->present();
+  });
 }
 
 void StandardMenuBarViewRouter::showGIFConversion(const QUrl& fileURL) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/video_editor_service.h"
 #include "platform/container/container.h"
 #include "platform/screen/screen.h"
 
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvo {
@@ -24,7 +26,10 @@ class MenuBarViewRouter {
   // Opens a stored image file in a new image editor on `screen` (else the
   // first screen).
   virtual void openImageEditor(const QUrl& fileURL, const std::optional<Screen>& screen) = 0;
-  virtual void openTrimmingEditor(const QUrl& fileURL) = 0;
+  // Opens the trimming editor on a movie; what it keeps is filed into the
+  // library under a new name and the movie stays. One editor at a time:
+  // opening another closes the previous one without filing anything.
+  virtual void openVideoEditor(const QUrl& movieURL) = 0;
   virtual void showGIFConversion(const QUrl& fileURL) = 0;
   // Asks whether to delete `count` captures, as a sheet on `window`;
   // `trash` says whether they go to the Trash. `completion` gets true only
@@ -41,14 +46,21 @@ class StandardMenuBarViewRouter final : public MenuBarViewRouter {
 
   void presentError(const QString& message) override;
   void openImageEditor(const QUrl& fileURL, const std::optional<Screen>& screen) override;
-  void openTrimmingEditor(const QUrl& fileURL) override;
+  void openVideoEditor(const QUrl& movieURL) override;
   void showGIFConversion(const QUrl& fileURL) override;
   void confirmDelete(int count, bool trash, QWidget* window, std::function<void(bool)> completion) override;
   bool modalWindowPresented() const override { return modalWindowPresented_; }
 
+  // The trimming editor opened last, while it has not been replaced.
+  const VideoEditorWindowControllerPtr& videoEditorWindowController() const { return videoEditorWindowController_; }
+
  private:
   Container* container_;
   bool modalWindowPresented_ = false;
+  VideoEditorWindowControllerPtr videoEditorWindowController_;
+  // Counts editor openings: only the latest one may show its editor.
+  int videoEditorRequest_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelvo

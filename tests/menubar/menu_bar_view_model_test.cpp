@@ -30,7 +30,7 @@ class RecordingRouter final : public MenuBarViewRouter {
   void openImageEditor(const QUrl& url, const std::optional<Screen>&) override {
     events.append("edit " + url.fileName());
   }
-  void openTrimmingEditor(const QUrl& url) override { events.append("trim " + url.fileName()); }
+  void openVideoEditor(const QUrl& url) override { events.append("trim " + url.fileName()); }
   void showGIFConversion(const QUrl& url) override { events.append("gif " + url.fileName()); }
   void confirmDelete(int count, bool trash, QWidget*, std::function<void(bool)> completion) override {
     events.append(QStringLiteral("confirm %1 %2").arg(count).arg(trash));

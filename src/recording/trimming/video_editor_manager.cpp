@@ -5,53 +5,51 @@
 #include "core/screen_captures_service.h"
 #include "core/service_keys.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/ffmpeg/movie_asset.h"
+#include "platform/screen/screen_provider.h"
+#include "recording/trimming/standard_video_editor_window_controller.h"
+#include "recording/trimming/video_editor_helper.h"
+#include "recording/trimming/video_editor_view_model.h"
 #include "platform/logging/log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <thread>
+
 namespace kelvo {
-
-namespace {
-
-// Until the editor window exists: an editor that ends as cancelled as soon
-// as it is shown, leaving the movie as it is.
-class PlaceholderVideoEditor final : public VideoEditorWindowController,
-                                     public std::enable_shared_from_this<PlaceholderVideoEditor> {
- public:
-  explicit PlaceholderVideoEditor(QUrl url) : url_(std::move(url)) {}
-  QUrl videoFileURL() const override { return url_; }
-  void setResultCallback(ResultCallback callback) override { callback_ = std::move(callback); }
-  void present() override {
-    Log::info(QStringLiteral("This build has no trimming editor for %1").arg(url_.toLocalFile()));
-    cancel();
-  }
-  void cancel() override {
-    if (reported_) return;
-    reported_ = true;
-    if (callback_) callback_(VideoEditorOutput{VideoEditorResultType::cancelled, url_});
-  }
-  void close() override {}
-  bool isVisible() const override { return false; }
-
- private:
-  QUrl url_;
-  ResultCallback callback_;
-  bool reported_ = false;
-};
-
-}  // namespace
 
 VideoEditorManager::VideoEditorManager(Container& container) : container_(&container) {}
 
 void VideoEditorManager::openVideoEditor(const QUrl& videoFileURL, const VideoEditorOptions& options,
                                          std::function<void(VideoEditorWindowControllerPtr)> completion) {
-  (void)options;
-  auto editor = std::make_shared<PlaceholderVideoEditor>(videoFileURL);
-  MainQueue::async([editor, completion = std::move(completion)] {
-    if (completion) completion(editor);
-  });
+  const auto helper = container_->resolve<ScreenCaptureHelperService>(service_keys::screenCaptureHelperService);
+  std::optional<Screen> screen;
+  if (const auto provider = helper->screenProvider()) screen = helper->screenWithMouse(provider->mouseLocation());
+  Container* container = container_;
+  const QString path = videoFileURL.toLocalFile();
+  // Reading the movie's size and length touches the disk: off the main
+  // thread, then back to it for the window.
+  std::thread([container, videoFileURL, options, screen, path, completion = std::move(completion)]() mutable {
+    const auto natural = VideoEditorHelper::naturalSize(path);
+    const std::optional<double> duration = MovieAsset(path).loadDuration();
+    MainQueue::async([container, videoFileURL, options, screen, natural, duration,
+                      completion = std::move(completion)] {
+      QSizeF size = VideoEditorHelper::fallbackSize;
+      if (!screen) {
+        Log::info(VideoEditorHelper::description(VideoEditorHelper::Error::cantGetCurrentScreen));
+      } else if (const auto* error = std::get_if<VideoEditorHelper::Error>(&natural)) {
+        if (*error == VideoEditorHelper::Error::cantGetVideoAsset) Log::info(VideoEditorHelper::description(*error));
+      } else {
+        size = VideoEditorHelper::fittedSize(std::get<QSizeF>(natural), *screen);
+      }
+      auto viewModel = std::make_unique<VideoEditorViewModel>(videoFileURL, options, *container);
+      auto editor = std::make_shared<StandardVideoEditorWindowController>(
+          std::move(viewModel), size.toSize().expandedTo(QSize(1, 1)), duration);
+      if (completion) completion(editor);
+    });
+  }).detach();
 }
 
 void VideoEditorManager::handleResult(VideoEditorWindowController& editor, const VideoEditorResult& result) {

@@ -1,0 +1,143 @@
+#include "recording/trimming/video_trimming_manager.h"
+
+#include "core/video_editor_service.h"
+#include "platform/ffmpeg/ffmpeg_kit.h"
+#include "recording/gif_test_support.h"
+#include "recording/movie_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+#include <vector>
+
+namespace kelvo::testing {
+namespace {
+
+struct ExportRun {
+  std::optional<VideoExportResult> result;
+  std::vector<double> progress;
+
+  void start(VideoTrimmingManager& manager, const QString& input, VideoTimeRange range, const QString& output) {
+    manager.exportTrimmedVideo(
+        QUrl::fromLocalFile(input), range, QUrl::fromLocalFile(output),
+        [this](double fraction) { progress.push_back(fraction); },
+        [this](const VideoExportResult& ended) { result = ended; });
+  }
+  bool wait(int ms = 60000) {
+    return QTest::qWaitFor([this] { return result.has_value(); }, ms);
+  }
+};
+
+// Stands in for ffmpeg: writes a little of its output file (its last
+// argument), then runs until stopped.
+QString slowExporterScript(const QString& folder) {
+  const QString path = QDir(folder).filePath(QStringLiteral("slow-export"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write("#!/bin/sh\nfor last; do :; done\necho part > \"$last\"\necho out_time_us=500000\nexec sleep 30\n");
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return path;
+}
+
+struct ExecutableReset {
+  ~ExecutableReset() { FFmpegKit::setExecutable(QString()); }
+};
+
+TEST(VideoTrimming, OneRangeOfARealMovieBecomesAMovieOfThatLength) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString movie = dir.filePath(QStringLiteral("three seconds.mp4"));
+  ASSERT_TRUE(makeMovie(movie, QSize(320, 240), 3.0));
+  const QString output = dir.filePath(QStringLiteral("trimmed.mp4"));
+
+  VideoTrimmingManager manager;
+  ExportRun run;
+  run.start(manager, movie, {0.5, 1.5}, output);
+  EXPECT_TRUE(manager.isExporting());
+  ASSERT_TRUE(run.wait());
+  ASSERT_EQ(run.result->status, VideoExportResult::Status::completed)
+      << (run.result->error ? run.result->error->localizedDescription().toStdString() : std::string());
+
+  const MovieProbe probe = probeMovie(output);
+  ASSERT_TRUE(probe.readable);
+  EXPECT_NEAR(probe.duration, 1.5, 0.1);
+  ASSERT_NE(probe.first(QStringLiteral("video")), nullptr);
+  EXPECT_EQ(probe.first(QStringLiteral("video"))->codec, QStringLiteral("h264"));
+  EXPECT_NEAR(probe.first(QStringLiteral("video"))->duration, 1.5, 0.1);
+  ASSERT_NE(probe.first(QStringLiteral("audio")), nullptr);
+  EXPECT_EQ(probe.first(QStringLiteral("audio"))->codec, QStringLiteral("aac"));
+  ASSERT_FALSE(run.progress.empty());
+  for (double fraction : run.progress) {
+    EXPECT_GE(fraction, 0.0);
+    EXPECT_LE(fraction, 1.0);
+  }
+  EXPECT_EQ(run.progress.back(), 1.0);
+  // The movie itself is untouched.
+  EXPECT_NEAR(probeMovie(movie).duration, 3.0, 0.1);
+}
+
+TEST(VideoTrimming, ExportsThatDoNotCompleteLeaveNoFileBehind) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ExecutableReset reset;
+  const QString movie = dir.filePath(QStringLiteral("movie.mp4"));
+  QFile file(movie);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("this is no movie");
+  file.close();
+
+  enum class End { cancel, destroy, brokenMovie, missingMovie };
+  for (End end : {End::cancel, End::destroy, End::brokenMovie, End::missingMovie}) {
+    SCOPED_TRACE(int(end));
+    FFmpegKit::setExecutable(end == End::cancel || end == End::destroy ? slowExporterScript(dir.path()) : QString());
+    const QString output = dir.filePath(QStringLiteral("trimmed %1.mp4").arg(int(end)));
+    auto manager = std::make_unique<VideoTrimmingManager>();
+    ExportRun run;
+    run.start(*manager, end == End::missingMovie ? dir.filePath(QStringLiteral("gone.mp4")) : movie, {0, 1}, output);
+    if (end == End::cancel || end == End::destroy) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(output) && !run.progress.empty(); }, 10000));
+      EXPECT_EQ(run.progress.front(), 0.5);
+    }
+    if (end == End::destroy) {
+      manager.reset();
+      EXPECT_FALSE(QFileInfo::exists(output));
+      EXPECT_FALSE(run.result.has_value());
+      continue;
+    }
+    if (end == End::cancel) manager->cancel();
+    ASSERT_TRUE(run.wait(20000));
+    EXPECT_FALSE(QFileInfo::exists(output));
+    switch (end) {
+      case End::cancel:
+        EXPECT_EQ(run.result->status, VideoExportResult::Status::cancelled);
+        break;
+      case End::brokenMovie: {
+        ASSERT_EQ(run.result->status, VideoExportResult::Status::failed);
+        const auto* error = errorAs<VideoEditorError>(run.result->error);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->kind(), VideoEditorError::Kind::exportFailed);
+        EXPECT_FALSE(error->systemError().isEmpty());
+        break;
+      }
+      case End::missingMovie: {
+        ASSERT_EQ(run.result->status, VideoExportResult::Status::failed);
+        const auto* error = errorAs<VideoEditorError>(run.result->error);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->kind(), VideoEditorError::Kind::cantInstantiateExportSession);
+        break;
+      }
+      case End::destroy:
+        break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::testing
