@@ -846,6 +846,10 @@
         <source>Actions…</source>
         <translation>Actions…</translation>
     </message>
+    <message id="screencast_actions_title">
+        <source>After Recording</source>
+        <translation>After Recording</translation>
+    </message>
     <message id="screencasts_settings_url_link_type">
         <source>Link type</source>
         <translation>Link type</translation>

@@ -30,6 +30,7 @@
 
 namespace kelvo {
 
+class AfterRecordingFlowService;
 class AlertsPresenterService;
 class DesktopHideIconsService;
 class DirectoriesService;
@@ -394,6 +395,10 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
   OptionalInjected<StatusItemService> statusItemService_{service_keys::statusItemService, container_};
   OptionalInjected<HotKeySettingsService> hotKeySettings_{service_keys::hotkeySettingsService, container_};
   OptionalInjected<DirectoriesService> directoriesService_{service_keys::directoriesService, container_};
+  // Where finished movies go on from: the GIF, the trimming editor or the
+  // library with the after-recording actions.
+  OptionalInjected<AfterRecordingFlowService> afterRecordingFlowService_{service_keys::afterRecordingFlowService,
+                                                                         container_};
   // The capture library as far as this build can make it.
   OptionalInjected<ScreenCapturesService> screenCapturesService_{
       service_keys::screenCapturesService, container_,

@@ -1,6 +1,7 @@
 #include "capture/screen_capture_scene.h"
 
 #include "capture/screen_capture_scene_toolbars_manager.h"
+#include "core/after_recording_flow_service.h"
 #include "core/alerts_presenter.h"
 #include "core/directories_manager.h"
 #include "core/gif_converter_flow_service.h"
@@ -340,11 +341,16 @@ void ScreenCaptureScene::handFinishedMovieOn(const QUrl& movieURL, const Screen&
   (void)screen;
   // Taken for this movie only.
   const bool trim = std::exchange(options_.trimVideoAfterScreencast, false);
+  const QRectF frame = framesManager_.captureFrame();
+  if (afterRecordingFlowService_) {
+    afterRecordingFlowService_->recordingDidFinish(movieURL, trim,
+                                                   frame.isEmpty() ? std::nullopt : std::optional<QRectF>(frame));
+    return;
+  }
   if (trim) Log::notice(QStringLiteral("This build has no trimming editor; the recording is saved as it is"));
   if (inputSettings_->videoFormat() == VideoFormat::gif) {
     if (gifConverterFlowService_) {
       // The GIF replaces the movie, which goes once the GIF is stored.
-      const QRectF frame = framesManager_.captureFrame();
       gifConverterFlowService_->startConversion(movieURL, int(inputSettings_->gifFPS()),
                                                 int(inputSettings_->gifDownscale()),
                                                 inputSettings_->gifMaxFileSizeBytes(), false,

@@ -20,7 +20,8 @@ QStringList service_keys::all() {
           copyRestoredFilesService, screenshotCaptureService, selectionToolService,
           screencastScene,         ocrCacheService,          pictureDecoratorService,
           screenCapturesService,   gifConversionSettingsService, webcamSceneMakerService,
-          tutorialService,         permissionsSceneService,  videoEditorService};
+          tutorialService,         permissionsSceneService,  videoEditorService,
+          screencastActionsWindowService, afterRecordingFlowService};
 }
 
 }  // namespace kelvo

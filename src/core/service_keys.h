@@ -64,6 +64,8 @@ inline const QString permissionsSceneService = QStringLiteral("permissionsSceneS
 inline const QString screenCapturesService = QStringLiteral("screenCapturesService");
 inline const QString webcamSceneMakerService = QStringLiteral("webcamSceneMakerService");
 inline const QString videoEditorService = QStringLiteral("videoEditorService");
+inline const QString screencastActionsWindowService = QStringLiteral("screencastActionsWindowService");
+inline const QString afterRecordingFlowService = QStringLiteral("afterRecordingFlowService");
 
 // All of them, in catalogue order.
 QStringList all();

@@ -4,6 +4,8 @@
 #include "core/webcam_scene_host.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
+#include "recording/actions/after_recording_flow_manager.h"
+#include "recording/actions/screencast_actions_scene_assembler.h"
 #include "recording/engine/screen_recording_manager.h"
 #include "recording/gif/gif_converter_flow_manager.h"
 #include "recording/session/screencast_scene_manager.h"
@@ -44,6 +46,14 @@ void registerRecordingServices(Container& container) {
   // The webcam overlay: one per capture, over its selection window.
   container.registerFactory<WebcamSceneMakerService>(service_keys::webcamSceneMakerService, [] {
     return std::make_shared<WebcamSceneMaker>();
+  });
+  // What happens to each finished recording: one flow for the program.
+  container.registerFactory<AfterRecordingFlowService>(service_keys::afterRecordingFlowService, [&container] {
+    return std::make_shared<AfterRecordingFlowManager>(container);
+  });
+  // The after-recording actions window, opened from the settings.
+  container.registerFactory<ScreencastActionsWindowService>(service_keys::screencastActionsWindowService, [] {
+    return std::make_shared<ScreencastActionsSceneAssembler>();
   });
 }
 

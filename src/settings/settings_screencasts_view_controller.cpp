@@ -1,6 +1,8 @@
 #include "settings/settings_screencasts_view_controller.h"
 
+#include "controls/miniaturizable_window_controller.h"
 #include "core/screen_capture_helper.h"
+#include "core/screencast_actions_window_service.h"
 #include "core/service_keys.h"
 #include "settings/settings_pane_helpers.h"
 #include "settings/settings_shortcut_headline_view.h"
@@ -8,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -36,9 +39,12 @@ SettingsScreencastsViewController::SettingsScreencastsViewController(Container& 
     : SettingsChildViewController(container, parent),
       settings_(service_keys::settingsService, container),
       inputSettings_(service_keys::inputSettingsService, container),
-      screenCaptureHelper_(service_keys::screenCaptureHelperService, container) {}
+      screenCaptureHelper_(service_keys::screenCaptureHelperService, container),
+      screencastActionsWindowService_(service_keys::screencastActionsWindowService, container) {}
 
-SettingsScreencastsViewController::~SettingsScreencastsViewController() = default;
+SettingsScreencastsViewController::~SettingsScreencastsViewController() {
+  delete screencastActionsWindowController_.data();
+}
 
 void SettingsScreencastsViewController::setupViews() {
   videoQualityPopupButton_ = popUp();
@@ -71,12 +77,17 @@ void SettingsScreencastsViewController::setupViews() {
   QLabel* stopLabel = settings_pane::plainLabel("screencasts_settings_stop_recording_menu_bar");
   layoutRow(stopLabel, stopScreencastOnMenuBarItemCheckbox_, timerLabel);
 
+  afterSelectionActionsButton_ =
+      makeButton(qtTrId("screencasts_after_recording_completed_actions"), [this] { afterRecordingCompletedPressed(); });
+  QWidget* afterRecordingLabel = helpLabel("screencasts_after_recording_completed");
+  layoutRow(afterRecordingLabel, afterSelectionActionsButton_, stopLabel);
+
   urlLinkTypePopupButton_ = popUp();
   urlLinkTypePopupButton_->addItem(qtTrId("screencasts_settings_url_link_type_html"), rawValue(URLLinkType::html));
   urlLinkTypePopupButton_->addItem(qtTrId("screencasts_settings_url_link_type_video"), rawValue(URLLinkType::video));
   connect(urlLinkTypePopupButton_, &QComboBox::activated, this, [this](int i) { urlLinkTypeItemSelected(i); });
   QWidget* linkLabel = helpLabel("screencasts_settings_url_link_type");
-  layoutRow(linkLabel, urlLinkTypePopupButton_, stopLabel);
+  layoutRow(linkLabel, urlLinkTypePopupButton_, afterRecordingLabel);
   latestFormView = linkLabel;
 
   auto* headline = new SettingsShortcutHeadlineView(QStringLiteral("GIF settings"));
@@ -166,6 +177,17 @@ void SettingsScreencastsViewController::screencastTimerItemPressed(int index) {
   if (index < 0 || !settings_) return;
   const int seconds = screencastTimerPopupButton_->itemData(index).toInt();
   settings_->setTimerBeforeScreencastSeconds(seconds == noTimer ? std::nullopt : std::optional<int>(seconds));
+}
+
+void SettingsScreencastsViewController::afterRecordingCompletedPressed() {
+  if (!screencastActionsWindowController_) {
+    if (!screencastActionsWindowService_) return;
+    // The window deletes itself once closed, and the next press builds a
+    // new one.
+    screencastActionsWindowController_ = screencastActionsWindowService_->assembleScreencastActionsWindow();
+    if (!screencastActionsWindowController_) return;
+  }
+  presentWindow(*screencastActionsWindowController_);
 }
 
 void SettingsScreencastsViewController::fpsDidChange(int fps) {

@@ -6,18 +6,22 @@
 #include "settings/gif_settings_view.h"
 #include "settings/settings_child_view_controller.h"
 
+#include <QPointer>
+
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 
 namespace kelvo {
 
 class ScreenCaptureHelperService;
+class ScreencastActionsWindowService;
 
 // The Screencasts tab: video quality, highlighting of clicks, the countdown
-// before a recording, stopping by a click on the tray icon, the link type of
-// uploaded recordings and, under "GIF settings", how recordings become
+// before a recording, stopping by a click on the tray icon, the window of
+// after-recording actions, the link type of uploaded recordings and, under "GIF settings", how recordings become
 // GIFs. Every change is stored at once.
 class SettingsScreencastsViewController final : public SettingsChildViewController, public GIFSettingsViewDelegate {
   Q_OBJECT
@@ -35,6 +39,12 @@ class SettingsScreencastsViewController final : public SettingsChildViewControll
   QComboBox* screencastTimerPopupButton() const { return screencastTimerPopupButton_; }
   QCheckBox* stopScreencastOnMenuBarItemCheckbox() const { return stopScreencastOnMenuBarItemCheckbox_; }
   QComboBox* urlLinkTypePopupButton() const { return urlLinkTypePopupButton_; }
+  QPushButton* afterSelectionActionsButton() const { return afterSelectionActionsButton_; }
+  // The open after-recording actions window; none once it is closed.
+  QWidget* screencastActionsWindowController() const { return screencastActionsWindowController_; }
+  // Opens the after-recording actions window, or brings the open one
+  // forward.
+  void afterRecordingCompletedPressed();
   GIFSettingsView* gifSettingsView() const { return gifSettingsView_; }
   URLLinkType selectedURLLinkType() const { return selectedURLLinkType_; }
   VideoQuality selectedVideoQuality() const { return selectedVideoQuality_; }
@@ -61,12 +71,15 @@ class SettingsScreencastsViewController final : public SettingsChildViewControll
   OptionalInjected<SettingsService> settings_;
   OptionalInjected<InputSettingsService> inputSettings_;
   OptionalInjected<ScreenCaptureHelperService> screenCaptureHelper_;
+  OptionalInjected<ScreencastActionsWindowService> screencastActionsWindowService_;
 
   QComboBox* videoQualityPopupButton_ = nullptr;
   QCheckBox* highlightMouseClicksCheckbox_ = nullptr;
   QComboBox* screencastTimerPopupButton_ = nullptr;
   QCheckBox* stopScreencastOnMenuBarItemCheckbox_ = nullptr;
   QComboBox* urlLinkTypePopupButton_ = nullptr;
+  QPushButton* afterSelectionActionsButton_ = nullptr;
+  QPointer<QWidget> screencastActionsWindowController_;
   GIFSettingsView* gifSettingsView_ = nullptr;
   URLLinkType selectedURLLinkType_ = URLLinkType::html;
   VideoQuality selectedVideoQuality_ = VideoQuality::high;

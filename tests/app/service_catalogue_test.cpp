@@ -15,7 +15,7 @@ namespace {
 
 TEST(ServiceCatalogueTest, EveryKeyIsKnownOnce) {
   const QStringList keys = service_keys::all();
-  EXPECT_EQ(keys.size(), 54);
+  EXPECT_EQ(keys.size(), 56);
   EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
   EXPECT_TRUE(keys.contains(QStringLiteral("menuItemWithShortcutHelper")));
   EXPECT_TRUE(keys.contains(QStringLiteral("hotkeySettingsService")));

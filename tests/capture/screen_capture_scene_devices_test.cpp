@@ -7,6 +7,7 @@
 
 #include "capture/capture_settings_action.h"
 #include "capture/screen_capture_scene_toolbars_manager.h"
+#include "core/after_recording_flow_service.h"
 #include "core/capture_devices_service.h"
 #include "core/hot_key_settings_service.h"
 #include "core/recording_options.h"
@@ -923,6 +924,66 @@ TEST_F(RecordingEventsTest, TheHotKeysStopPauseAndResumeOnlyWhileTheRecorderReco
   recorder_->output.lock()->recordingDidFinish(movie, mainScreen());
   EXPECT_THAT(saved_->saved, ElementsAre(movie));
   EXPECT_EQ(scene().recordingTimer(), nullptr);
+  EXPECT_FALSE(scene().options().trimVideoAfterScreencast);
+}
+
+// Takes what the scene hands on after a recording.
+class FakeAfterRecordingFlow final : public AfterRecordingFlowService {
+ public:
+  struct Handed {
+    QUrl movie;
+    bool trim;
+    std::optional<QRectF> frame;
+  };
+  void recordingDidFinish(const QUrl& movieURL, bool trim, std::optional<QRectF> captureFrame) override {
+    handed.push_back({movieURL, trim, captureFrame});
+  }
+  std::vector<Handed> handed;
+};
+
+class AfterRecordingHandOverTest : public RecordingEventsTest {
+ protected:
+  void SetUp() override {
+    container_.registerFactory<AfterRecordingFlowService>(service_keys::afterRecordingFlowService,
+                                                          [this] { return flow_; });
+    RecordingEventsTest::SetUp();
+  }
+  std::shared_ptr<FakeAfterRecordingFlow> flow_ = std::make_shared<FakeAfterRecordingFlow>();
+};
+
+// With the after-recording flow in the build, every finished movie goes to
+// it, with the stop-and-trim request of this recording only and the recorded
+// area.
+TEST_F(AfterRecordingHandOverTest, FinishedMoviesGoToTheFlowWithTheirTrimRequest) {
+  started();
+  hotKey(trimKey)->pressed();
+  const QUrl movie = recorder_->options.front().destinationURL;
+  const QRectF frame = scene().framesManager().captureFrame();
+  recorder_->output.lock()->recordingDidFinish(movie, mainScreen());
+  ASSERT_EQ(flow_->handed.size(), 1u);
+  EXPECT_EQ(flow_->handed[0].movie, movie);
+  EXPECT_TRUE(flow_->handed[0].trim);
+  EXPECT_EQ(flow_->handed[0].frame, std::optional<QRectF>(frame));
+  EXPECT_FALSE(scene().options().trimVideoAfterScreencast);
+  // The flow saves; the scene does not save it a second time.
+  EXPECT_TRUE(saved_->saved.empty());
+
+  // The next movie, stopped without the request, is not trimmed.
+  recorder_->output.lock()->recordingDidFinish(movie, mainScreen());
+  ASSERT_EQ(flow_->handed.size(), 2u);
+  EXPECT_FALSE(flow_->handed[1].trim);
+}
+
+// An interrupted recording is filed by the screencast scene itself: it ends
+// with the interruption (and a failure when there was an error), never
+// reaching the flow, and its trim request is dropped.
+TEST_F(AfterRecordingHandOverTest, AnInterruptedRecordingNeverReachesTheFlow) {
+  started();
+  hotKey(trimKey)->pressed();
+  tell([](ScreencastEventsHandler& handler) { handler.screencastWillStop(); });
+  tell([](ScreencastEventsHandler& handler) { handler.screencastWasInterrupted(QStringLiteral("The display slept")); });
+  recorder_->output.lock()->recordingDidFail(QStringLiteral("The display slept"));
+  EXPECT_TRUE(flow_->handed.empty());
   EXPECT_FALSE(scene().options().trimVideoAfterScreencast);
 }
 

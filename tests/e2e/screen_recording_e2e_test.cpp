@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -155,17 +156,46 @@ TEST_F(ScreenRecordingE2ETest, AfterTheCountdownTheHotKeysPauseAndStopARecording
   EXPECT_FALSE(controlKeyHeldByAnother(QStringLiteral("period"))) << "the hot keys went with the recording";
   EXPECT_FALSE(controlKeyHeldByAnother(QStringLiteral("p")));
 
-  // Without uploads the recording's file is put on the clipboard.
+  // With no after-recording actions stored, the recording is uploaded when
+  // it can be and its link, named after the movie's digest, is put on the
+  // clipboard at once.
   if (!QFile::exists(QStringLiteral(KELVO_BINARY_DIR "/tests/core_gui_tests"))) return;
+  QFile file(savedMovie);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
   std::optional<QMap<QString, QByteArray>> clipboard;
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         clipboard = test::readClipboard({QStringLiteral("text/plain")});
-        return clipboard && clipboard->value(QStringLiteral("text/plain")).trimmed() ==
-                                QUrl::fromLocalFile(savedMovie).toString(QUrl::FullyEncoded).toUtf8();
+        const QByteArray text = clipboard ? clipboard->value(QStringLiteral("text/plain")).trimmed() : QByteArray();
+        return !text.startsWith("file:") && text.contains(digest);
       },
       10000))
       << (clipboard ? clipboard->value(QStringLiteral("text/plain")).toStdString() : std::string("(nothing)"));
+}
+
+TEST_F(ScreenRecordingE2ETest, TheStoredCopyActionPutsTheRecordedFileOnTheClipboard) {
+  if (!keycodeOf(QStringLiteral("period"))) GTEST_SKIP() << "no keymap";
+  if (!QFile::exists(QStringLiteral(KELVO_BINARY_DIR "/tests/core_gui_tests"))) GTEST_SKIP() << "no clipboard reader";
+  start([](UserDefaults& defaults) {
+    defaults.setData(QStringLiteral("afterScreencastActions"),
+                     R"({"copyVideoToClipboard":true,"copyVideoLinkToClipboard":false,"uploadToCloud":false,)"
+                     R"("openKelvoEditor":false,"openQuickTime":false})");
+  });
+  startRecording();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !movies().isEmpty(); }, 5000)) << kelvo.log().toStdString();
+  QTest::qWait(1500);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+period")}));
+  expectSavedMovie(0.5, 30);
+  std::optional<QMap<QString, QByteArray>> clipboard;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        clipboard = test::readClipboard({QStringLiteral("text/uri-list")});
+        return clipboard && clipboard->value(QStringLiteral("text/uri-list"))
+                                .contains(QUrl::fromLocalFile(savedMovie).toEncoded());
+      },
+      10000))
+      << (clipboard ? clipboard->value(QStringLiteral("text/uri-list")).toStdString() : std::string("(nothing)"));
 }
 
 TEST_F(ScreenRecordingE2ETest, QuittingWhileRecordingLeavesAPlayableMovie) {

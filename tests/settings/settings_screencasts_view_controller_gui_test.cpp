@@ -1,6 +1,8 @@
 // The Screencasts tab: what it shows with nothing stored, the keys its
 // controls write, the countdown the menu does not offer, the quality shown
 // for GIF recordings on screens of scale 1, and the GIF settings it stores.
+#include "recording/actions/screencast_actions_scene_assembler.h"
+#include "recording/actions/screencast_actions_view_controller.h"
 #include "settings/gif_settings_view.h"
 #include "settings/settings_screencasts_view_controller.h"
 #include "settings_pane_fixture.h"
@@ -9,7 +11,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 namespace kelvo {
 namespace {
@@ -155,6 +159,39 @@ TEST_F(SettingsScreencastsTest, StoredGifSettingsAreShown) {
   EXPECT_EQ(gif->maxFileSizePopupButton()->currentText(), QStringLiteral("Custom..."));
   EXPECT_EQ(gif->customFileSizeField()->text(), QStringLiteral("7"));
   EXPECT_TRUE(gif->customFileSizeMBLabel()->isVisible());
+}
+
+TEST_F(SettingsScreencastsTest, TheActionsButtonOpensOneActionsWindowAndANewOneOnceItIsClosed) {
+  container.registerFactory<ScreencastActionsWindowService>(service_keys::screencastActionsWindowService, [this] {
+    return std::make_shared<ScreencastActionsSceneAssembler>(*defaults);
+  });
+  EXPECT_EQ(pane().afterSelectionActionsButton()->text(), QStringLiteral("Actions…"));
+  EXPECT_EQ(pane().screencastActionsWindowController(), nullptr);
+
+  pane().afterSelectionActionsButton()->click();
+  QPointer<QWidget> first = pane().screencastActionsWindowController();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(first));
+  pane().afterSelectionActionsButton()->click();
+  EXPECT_EQ(pane().screencastActionsWindowController(), first);
+  EXPECT_TRUE(first->isVisible());
+
+  // A tick in it is stored at once.
+  auto* window = qobject_cast<ScreencastActionsWindowController*>(first.data());
+  ASSERT_NE(window, nullptr);
+  QTest::mouseClick(window->contentViewController()->rows().at(0)->checkboxButton(), Qt::LeftButton);
+  EXPECT_TRUE(defaults->dataForKey(QStringLiteral("afterScreencastActions")).has_value());
+
+  first->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
+  EXPECT_EQ(pane().screencastActionsWindowController(), nullptr);
+  pane().afterSelectionActionsButton()->click();
+  ASSERT_NE(pane().screencastActionsWindowController(), nullptr);
+  // The new window shows what the first one stored.
+  auto* second = qobject_cast<ScreencastActionsWindowController*>(pane().screencastActionsWindowController());
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->contentViewController()->rows().at(0)->checkboxButton()->isChecked());
+  EXPECT_FALSE(second->contentViewController()->rows().at(2)->checkboxButton()->isChecked());
 }
 
 }  // namespace

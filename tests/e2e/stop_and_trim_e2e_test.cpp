@@ -1,0 +1,128 @@
+// The whole program on the test desktop: a recording stopped with the
+// stop-and-trim hot key opens the trimming editor; OK keeps the chosen
+// range, and the trimmed "Screen Cast" lands in the capture library without
+// the after-recording actions.
+#include "clipboard_reader.h"
+#include "e2e/signed_in_kelvo.h"
+#include "recording/movie_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace kelvo {
+namespace {
+
+using test::xdotool;
+
+bool click(int x, int y) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                  QStringLiteral("1")});
+}
+
+// The ids of the visible windows named exactly `name`.
+QStringList windowsNamed(const QString& name) {
+  QProcess search;
+  search.start(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
+  if (!search.waitForFinished(10000)) return {};
+  return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QRect windowGeometry(const QString& id) {
+  QProcess geometry;
+  geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+  if (!geometry.waitForFinished(10000)) return {};
+  const QString output = QString::fromUtf8(geometry.readAllStandardOutput());
+  const auto value = [&](const char* key) {
+    const auto match = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key))).match(output);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+  };
+  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+class StopAndTrimE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xdotool", "ffprobe", "ffmpeg", "xmodmap"}) {
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
+    }
+    if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
+  }
+
+  QStringList files(const QString& folder) const {
+    return QDir(kelvo.path(folder)).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+  }
+
+  test::SignedInKelvo kelvo;
+};
+
+TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRangeWithoutTheActions) {
+  // Every action on: none of them may run for a trimmed recording.
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eTrimKey36"), [](UserDefaults& defaults) {
+    defaults.setData(QStringLiteral("afterScreencastActions"),
+                     R"({"copyVideoToClipboard":true,"copyVideoLinkToClipboard":false,"uploadToCloud":true,)"
+                     R"("openKelvoEditor":false,"openQuickTime":false})");
+  }));
+  const QString title = QStringLiteral("Trim Video");
+  // X11 (300, 200, 400 x 300) of the main screen; the toolbar under it: the
+  // screencast mode button right of the shutter, the shutter under the
+  // selection's centre.
+  ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
+  QTest::qWait(1000);
+  ASSERT_TRUE(click(607, 537));
+  QTest::qWait(500);
+  ASSERT_TRUE(click(500, 537));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("data/kelvo/videos")).isEmpty(); }, 5000))
+      << kelvo.log().toStdString();
+  const QString movieName = files(QStringLiteral("data/kelvo/videos")).first();
+  QTest::qWait(4000);
+  // Stop and trim: Control, Shift and period by default.
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+period")}));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
+  const QRect editor = windowGeometry(windowsNamed(title).first());
+  ASSERT_TRUE(editor.isValid());
+  // Nothing is in the library while the editor is open.
+  EXPECT_TRUE(files(QStringLiteral("Pictures/Kelvo")).isEmpty());
+  const double recorded = testing::probeMovie(kelvo.path(QStringLiteral("data/kelvo/videos/")) + movieName).duration;
+  ASSERT_GT(recorded, 3.0);
+
+  // The controls under the player: play, the range bar with its two
+  // handles, the range's length, Cancel and OK. The start handle is dragged
+  // to about a third of the bar, then OK keeps that range.
+  QTest::qWait(2000);
+  const int row = editor.bottom() - 8 - 17;
+  const int barLeft = editor.left() + 8 + 30 + 8;
+  const int barRight = editor.right() - 8 - 200;
+  ASSERT_TRUE(test::drag(QPoint(barLeft + 6, row), QPoint(barLeft + (barRight - barLeft) / 3, row), 500));
+  ASSERT_TRUE(click(editor.right() - 8 - 30, row));
+
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("Pictures/Kelvo")).isEmpty(); }, 60000))
+      << kelvo.log().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).isEmpty(); }, 10000)) << "the editor closes";
+  const QStringList saved = files(QStringLiteral("Pictures/Kelvo"));
+  ASSERT_EQ(saved.size(), 1) << saved.join(u' ').toStdString();
+  EXPECT_TRUE(saved.first().startsWith(QStringLiteral("Screen Cast "))) << saved.first().toStdString();
+  // The recording and the trimmed copy's working file are both gone.
+  EXPECT_TRUE(files(QStringLiteral("data/kelvo/videos")).isEmpty());
+  EXPECT_TRUE(QDir(kelvo.path(QStringLiteral("data/kelvo"))).entryList({QStringLiteral("*_trimmed.mp4")}).isEmpty());
+  const testing::MovieProbe probe = testing::probeMovie(kelvo.path(QStringLiteral("Pictures/Kelvo/")) + saved.first());
+  ASSERT_TRUE(probe.readable);
+  EXPECT_EQ(probe.count(QStringLiteral("video")), 1);
+  // About two thirds of the recording are kept.
+  EXPECT_LT(probe.duration, recorded - 0.8) << recorded;
+  EXPECT_GT(probe.duration, recorded * 0.3) << recorded;
+
+  // No after-recording action ran: the file is not on the clipboard.
+  if (std::optional<QMap<QString, QByteArray>> clipboard = test::readClipboard({QStringLiteral("text/uri-list")})) {
+    const QString savedPath = kelvo.path(QStringLiteral("Pictures/Kelvo/")) + saved.first();
+    EXPECT_FALSE(clipboard->value(QStringLiteral("text/uri-list")).contains(QUrl::fromLocalFile(savedPath).toEncoded()));
+  }
+}
+
+}  // namespace
+}  // namespace kelvo
