@@ -1,5 +1,6 @@
 #include "library/ocr_async_queue.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -36,12 +37,18 @@ class Gate {
       std::unique_lock lock(mutex_);
       started_.push_back(name);
       changed_.notify_all();
-      changed_.wait(lock, [&] { return released_.contains(name); });
+      changed_.wait(lock, [&] { return all_ || released_.contains(name); });
     };
   }
   void release(const QString& name) {
     std::lock_guard lock(mutex_);
     released_.insert(name);
+    changed_.notify_all();
+  }
+  // Lets every work go, so a queue can end after a failed assertion.
+  void releaseAll() {
+    std::lock_guard lock(mutex_);
+    all_ = true;
     changed_.notify_all();
   }
   bool waitStarted(const QString& name, std::chrono::milliseconds timeout = 5s) {
@@ -58,6 +65,7 @@ class Gate {
   std::condition_variable changed_;
   std::vector<QString> started_;
   QSet<QString> released_;
+  bool all_ = false;
 };
 
 std::vector<Message> take(OCRAsyncQueue& queue, size_t count) {
@@ -148,6 +156,7 @@ TEST(OCRAsyncQueueTest, APolicyIsAskedAgainBeforeJobsStart) {
   Gate gate;
   std::atomic<qint64> limit{2};
   OCRAsyncQueue queue([&] { return OCRWorkerPolicy{limit.load(), false}; }, QStringLiteral("test.policy"));
+  const auto releaseFirst = qScopeGuard([&] { gate.releaseAll(); });
   for (const char* name : {"A", "B", "C", "D"}) queue.enqueue(QString::fromLatin1(name), gate.work(QString::fromLatin1(name)));
   ASSERT_TRUE(gate.waitStarted(QStringLiteral("A")));
   ASSERT_TRUE(gate.waitStarted(QStringLiteral("B")));
