@@ -264,6 +264,8 @@ TEST_F(OCRItemsManagerTest, ScreenshotsAreRecognisedInParallelAsTheCPUSettingAll
   auto manager = makeManager();
   // Held work must end before the manager, which waits for it.
   const auto releaseFirst = qScopeGuard([&] { recognizer_->release(); });
+  OCRProcessingStatus status;
+  const Cancellable following = manager->itemsProcessingStatus().sink([&](const OCRProcessingStatus& sent) { status = sent; });
   QSet<QUrl> urls;
   QStringList expected;
   struct Round {
@@ -293,6 +295,9 @@ TEST_F(OCRItemsManagerTest, ScreenshotsAreRecognisedInParallelAsTheCPUSettingAll
     recognizer_->release();
     expected.sort();
     ASSERT_TRUE(waitForTexts(*manager, expected)) << texts(manager->cachedItems()).join(u'|').toStdString();
+    // A file listed by two changes of the store before its text was kept is
+    // queued twice; the round ends when nothing is left to run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.processingCount == 0; }, test::kWatcherTimeout));
   }
   // Every text is stored with its own file.
   manager->waitForPublications();
