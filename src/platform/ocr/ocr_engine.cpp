@@ -7,6 +7,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <malloc.h>
 #include <omp.h>
 #include <pthread.h>
 #include <sched.h>
@@ -55,6 +56,11 @@ OcrEngine::OcrEngine(QString languages) : languages_(std::move(languages)), api_
 
 OcrEngine::~OcrEngine() {
   if (api_) api_->End();
+  api_.reset();
+  // The models take tens of megabytes, freed into the allocator's pools of
+  // this thread; they go back to the system rather than stay with a
+  // program that only sits in the tray.
+  malloc_trim(0);
 }
 
 OcrResult OcrEngine::recognize(const QImage& image) {
