@@ -1,15 +1,20 @@
-// Recognising the text of 50 screenshots with the program's engine (made
-// once, reused) against running the `tesseract` program on the same files.
+// Recognising the text of 50 screenshots as the text index does (the
+// images queue, its workers as the CPU setting "normal" allows, one engine
+// per worker, made before timing) against running the `tesseract` program
+// on the same files one after another.
 //
 //   text_recognition_bench --benchmark_filter=Engine     our recogniser
 //   text_recognition_bench --benchmark_filter=Program    the tesseract program
 //
 // Before timing, the texts of both are compared word for word; the
 // comparison and the program's benchmark are skipped when the program is
-// not installed. The ratio program / engine is printed at the end.
+// not installed. The ratio engine / program is printed at the end.
 
 #include "core/service_keys.h"
 #include "core/settings.h"
+#include "library/ocr_async_queue.h"
+#include "library/ocr_items_manager.h"
+#include "library/ocr_recognition_task.h"
 #include "library/text_recognizer.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
@@ -23,12 +28,16 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -39,14 +48,20 @@ struct Fixture {
   QTemporaryDir dir;
   std::unique_ptr<UserDefaults> defaults;
   Container container;
+  std::shared_ptr<Settings> settings;
   std::shared_ptr<TextRecognizer> recognizer;
+  std::unique_ptr<OCRAsyncQueue> imagesQueue;
   QStringList files;
 
   Fixture() {
     defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
-    auto settings = std::make_shared<Settings>(QStringLiteral("links.bench"), *defaults, container);
-    container.registerFactory<SettingsService>(service_keys::settingsService, [settings] { return settings; });
+    settings = std::make_shared<Settings>(QStringLiteral("links.bench"), *defaults, container);
+    settings->setOcrCPUUsage(OCRCPUUsage::normal);
+    container.registerFactory<SettingsService>(service_keys::settingsService, [this] { return settings; });
     recognizer = std::make_shared<TextRecognizer>(container);
+    imagesQueue = std::make_unique<OCRAsyncQueue>(
+        [this] { return OCRItemsManager::imageWorkerPolicy(settings->ocrCPUUsage(), QThread::idealThreadCount()); },
+        QStringLiteral("bench.OCRImagesQueue"));
     const QStringList words{QStringLiteral("capture"), QStringLiteral("window"), QStringLiteral("folder"),
                             QStringLiteral("upload"), QStringLiteral("settings"), QStringLiteral("shortcut"),
                             QStringLiteral("record"), QStringLiteral("screen"), QStringLiteral("search"),
@@ -75,9 +90,32 @@ struct Fixture {
     }
   }
 
-  QString engineText(const QString& path) {
-    const TextResult result = recognizer->recognizeTextInFile(QUrl::fromLocalFile(path));
-    return result.ok() ? result.value() : QString();
+  // The texts of `paths`, recognised through the images queue.
+  QStringList engineTexts(const QStringList& paths) {
+    QStringList texts(paths.size());
+    std::mutex mutex;
+    const auto task = std::make_shared<OCRScreenshotTask>(recognizer);
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+      imagesQueue->enqueue(QString::number(index), [&, task, index](const OCRCancellation& cancellation) {
+        const OCRTaskResult result = task->recognize(QUrl::fromLocalFile(paths[index]), cancellation);
+        std::lock_guard lock(mutex);
+        if (const auto* text = std::get_if<QString>(&result)) texts[index] = *text;
+      });
+    }
+    for (qsizetype completed = 0; completed < paths.size();) {
+      const auto message = imagesQueue->stream().next(std::chrono::minutes(10));
+      if (!message) break;
+      if (message->kind == OCRAsyncQueueMessage::Kind::taskCompleted) ++completed;
+    }
+    std::lock_guard lock(mutex);
+    return texts;
+  }
+
+  // Every worker of the queue makes its engine: as many jobs at once as it
+  // runs start on as many workers.
+  void warmUp() {
+    const qint64 workers = imagesQueue->maximumConcurrentTasks();
+    engineTexts(QStringList(workers, files.first()));
   }
 };
 
@@ -104,19 +142,27 @@ QStringList wordsOf(const QString& text) {
   return text.split(space, Qt::SkipEmptyParts);
 }
 
-double engineSeconds = 0;
-double programSeconds = 0;
+constexpr int kRepetitions = 3;
+std::vector<double> engineRuns;
+std::vector<double> programRuns;
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 void BM_Engine(benchmark::State& state) {
   Fixture& f = fixture();
-  f.engineText(f.files.first());  // the thread's engine is made before timing
+  f.warmUp();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (const QString& file : f.files) benchmark::DoNotOptimize(f.engineText(file));
-    engineSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(f.engineTexts(f.files));
+    engineRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
-BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
 void BM_Program(benchmark::State& state) {
   const QString program = tesseractProgram();
@@ -128,10 +174,10 @@ void BM_Program(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (const QString& file : f.files) benchmark::DoNotOptimize(programText(program, file));
-    programSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    programRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
-BENCHMARK(BM_Program)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Program)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
 // False when a text differs.
 bool compareTexts() {
@@ -141,10 +187,11 @@ bool compareTexts() {
     return true;
   }
   Fixture& f = fixture();
+  const QStringList texts = f.engineTexts(f.files);
   int differing = 0;
-  for (const QString& file : f.files) {
-    if (wordsOf(f.engineText(file)) != wordsOf(programText(program, file))) {
-      std::printf("text differs: %s\n", qPrintable(file));
+  for (qsizetype index = 0; index < f.files.size(); ++index) {
+    if (wordsOf(texts[index]) != wordsOf(programText(program, f.files[index]))) {
+      std::printf("text differs: %s\n", qPrintable(f.files[index]));
       ++differing;
     }
   }
@@ -162,11 +209,14 @@ int main(int argc, char** argv) {
   const bool same = kelvo::compareTexts();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (kelvo::engineSeconds > 0 && kelvo::programSeconds > 0) {
-    std::printf("row text recognition of %d screenshots: Kelvo %.2f s, tesseract program %.2f s, ratio Kelvo/peer %.2f "
-                "(goal <= 0.5, same texts)\n",
-                kelvo::kScreenshotCount, kelvo::engineSeconds, kelvo::programSeconds,
-                kelvo::engineSeconds / kelvo::programSeconds);
+  const double engineSeconds = kelvo::median(kelvo::engineRuns);
+  const double programSeconds = kelvo::median(kelvo::programRuns);
+  if (engineSeconds > 0 && programSeconds > 0) {
+    std::printf("row text recognition of %d screenshots (medians of %d): Kelvo %.2f s (%lld workers), tesseract "
+                "program %.2f s, ratio Kelvo/peer %.2f (goal <= 0.5, same texts)\n",
+                kelvo::kScreenshotCount, kelvo::kRepetitions, engineSeconds,
+                static_cast<long long>(kelvo::fixture().imagesQueue->maximumConcurrentTasks()), programSeconds,
+                engineSeconds / programSeconds);
   }
   return same ? 0 : 1;
 }

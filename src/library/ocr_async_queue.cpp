@@ -31,29 +31,34 @@ void OCRAsyncQueueStream::send(OCRAsyncQueueMessage message) {
 }
 
 OCRAsyncQueue::OCRAsyncQueue(qint64 maximumConcurrentTasks, const QString& label, bool idlePriority)
-    : maximumConcurrentTasks_(std::max<qint64>(1, maximumConcurrentTasks)),
-      idlePriority_(idlePriority),
-      workerBusy_(static_cast<size_t>(maximumConcurrentTasks_), false),
-      queue_(label) {
-  for (qint64 index = 0; index < maximumConcurrentTasks_; ++index) {
-    workers_.push_back(std::make_unique<DispatchQueue>(label + QStringLiteral(".worker%1").arg(index)));
-  }
-}
+    : OCRAsyncQueue([policy = OCRWorkerPolicy{maximumConcurrentTasks, idlePriority}] { return policy; }, label) {}
+
+OCRAsyncQueue::OCRAsyncQueue(Policy policy, const QString& label)
+    : policy_(std::move(policy)), label_(label), queue_(label) {}
 
 OCRAsyncQueue::~OCRAsyncQueue() {
   cancelAll();
-  workers_.clear();
+  std::vector<Worker> workers;
+  queue_.sync([&] {
+    stopping_ = true;
+    workers = std::move(workers_);
+  });
+  // Joins the workers; their last reports are then on the queue.
+  workers.clear();
   queue_.sync([] {});
   stream_.close();
 }
 
+OCRWorkerPolicy OCRAsyncQueue::currentPolicy() const {
+  OCRWorkerPolicy policy = policy_ ? policy_() : OCRWorkerPolicy{};
+  policy.maximumConcurrentTasks = std::max<qint64>(1, policy.maximumConcurrentTasks);
+  return policy;
+}
+
 void OCRAsyncQueue::enqueue(const QString& id, Work actions) {
   queue_.sync([&] {
-    if (static_cast<qint64>(executingTasks_.size()) >= maximumConcurrentTasks_) {
-      taskRecords_.push_back({id, std::move(actions)});
-    } else {
-      start({id, std::move(actions)});
-    }
+    taskRecords_.push_back({id, std::move(actions)});
+    dequeue();
     stream_.send(OCRAsyncQueueMessage::taskCountChanged(countLocked()));
   });
 }
@@ -72,15 +77,23 @@ int OCRAsyncQueue::taskCount() {
   return count;
 }
 
-void OCRAsyncQueue::start(TaskRecord record) {
+int OCRAsyncQueue::workerCount() {
+  int count = 0;
+  queue_.sync([&] { count = static_cast<int>(workers_.size()); });
+  return count;
+}
+
+void OCRAsyncQueue::start(TaskRecord record, bool idlePriority) {
   size_t worker = 0;
-  while (worker < workerBusy_.size() && workerBusy_[worker]) ++worker;
-  if (worker == workerBusy_.size()) return;  // cannot happen: the limit is checked first
-  workerBusy_[worker] = true;
+  while (worker < workers_.size() && (workers_[worker].busy || workers_[worker].idlePriority != idlePriority)) ++worker;
+  if (worker == workers_.size()) {
+    workers_.push_back({std::make_unique<DispatchQueue>(label_ + QStringLiteral(".worker%1").arg(worker)), idlePriority, false});
+  }
+  workers_[worker].busy = true;
   auto cancellation = std::make_shared<OCRCancellation>();
   executingTasks_.insert({record.id, RunningTask{cancellation, worker}});
-  workers_[worker]->async([this, id = record.id, actions = std::move(record.actions), cancellation] {
-    if (idlePriority_) setCurrentThreadIdlePriority();
+  workers_[worker].queue->async([this, id = record.id, actions = std::move(record.actions), cancellation, idlePriority] {
+    if (idlePriority) setCurrentThreadIdlePriority();
     if (actions) actions(*cancellation);
     queue_.async([this, id, cancellation] {
       updateTaskState(id, cancellation, cancellation->isCancelled() ? TaskState::cancelled : TaskState::finished);
@@ -90,24 +103,40 @@ void OCRAsyncQueue::start(TaskRecord record) {
 
 void OCRAsyncQueue::updateTaskState(const QString& id, const std::shared_ptr<OCRCancellation>& cancellation,
                                     TaskState state) {
+  std::optional<size_t> worker;
   const auto [first, last] = executingTasks_.equal_range(id);
   for (auto it = first; it != last; ++it) {
     if (it->second.cancellation == cancellation) {
-      workerBusy_[it->second.worker] = false;
+      if (it->second.worker < workers_.size()) {
+        worker = it->second.worker;
+        workers_[*worker].busy = false;
+      }
       executingTasks_.erase(it);
       break;
     }
   }
   if (state == TaskState::finished) stream_.send(OCRAsyncQueueMessage::taskCompleted(id));
   dequeue();
+  if (countLocked() == 0 && worker) keepOnlyWorker(*worker);
   stream_.send(OCRAsyncQueueMessage::taskCountChanged(countLocked()));
 }
 
+void OCRAsyncQueue::keepOnlyWorker(size_t index) {
+  if (workers_.size() <= 1 || index >= workers_.size()) return;
+  Worker kept = std::move(workers_[index]);
+  // Joins the others; none has work left.
+  workers_.clear();
+  workers_.push_back(std::move(kept));
+}
+
 void OCRAsyncQueue::dequeue() {
-  if (static_cast<qint64>(executingTasks_.size()) >= maximumConcurrentTasks_ || taskRecords_.empty()) return;
-  TaskRecord record = std::move(taskRecords_.front());
-  taskRecords_.pop_front();
-  start(std::move(record));
+  if (stopping_ || taskRecords_.empty()) return;
+  const OCRWorkerPolicy policy = currentPolicy();
+  while (!taskRecords_.empty() && static_cast<qint64>(executingTasks_.size()) < policy.maximumConcurrentTasks) {
+    TaskRecord record = std::move(taskRecords_.front());
+    taskRecords_.pop_front();
+    start(std::move(record), policy.idlePriority);
+  }
 }
 
 }  // namespace kelvo

@@ -61,21 +61,37 @@ class OCRAsyncQueueStream {
   bool closed_ = false;
 };
 
+// How many jobs a queue may run at once, and whether its workers run at
+// idle priority (SCHED_IDLE: only otherwise idle CPU time).
+struct OCRWorkerPolicy {
+  qint64 maximumConcurrentTasks = 1;
+  bool idlePriority = true;
+
+  bool operator==(const OCRWorkerPolicy&) const = default;
+};
+
 // Runs jobs, each with a text id, at most `maximumConcurrentTasks` at a
 // time; the others wait first in, first out. Every enqueue, every job end
 // and every cancelAll() sends `taskCountChanged` (pending + running jobs),
 // and a job that ended without being cancelled sends `taskCompleted` first.
 //
 // The queue's state lives on its own serial queue; the works run on the
-// queue's worker threads, which live as long as the queue (so whatever a
-// work keeps per thread, such as a recognition engine, is made once).
-// Workers run at idle priority unless told otherwise.
+// queue's worker threads, made when first needed, so whatever a work keeps
+// per thread (a recognition engine) is made once per thread and reused for
+// every job the thread runs. When the last job has ended, only the worker
+// that ran it is kept: the others end, and what they kept with them. A queue made with a policy function asks it
+// before it starts jobs, so the limit and the priority follow a setting:
+// running jobs are never stopped, and a thread that once ran at idle
+// priority only ever runs idle-priority jobs (a thread cannot leave that
+// class again), so workers of the two kinds are kept apart.
 class OCRAsyncQueue {
  public:
   using Work = std::function<void(const OCRCancellation&)>;
+  using Policy = std::function<OCRWorkerPolicy()>;
 
   explicit OCRAsyncQueue(qint64 maximumConcurrentTasks, const QString& label = QStringLiteral("com.kelvo.OCRAsyncQueue"),
                          bool idlePriority = true);
+  OCRAsyncQueue(Policy policy, const QString& label);
   // Cancels everything, waits for the running works to return and closes
   // the stream.
   ~OCRAsyncQueue();
@@ -83,15 +99,18 @@ class OCRAsyncQueue {
   OCRAsyncQueue(const OCRAsyncQueue&) = delete;
   OCRAsyncQueue& operator=(const OCRAsyncQueue&) = delete;
 
-  qint64 maximumConcurrentTasks() const { return maximumConcurrentTasks_; }
+  // The limit as the policy gives it now (at least 1).
+  qint64 maximumConcurrentTasks() const { return currentPolicy().maximumConcurrentTasks; }
 
-  // These three wait until the queue has done them; call them from any
+  // These four wait until the queue has done them; call them from any
   // thread except a work of this queue.
   void enqueue(const QString& id, Work actions);
   // Drops the pending jobs (they never run) and sets the cancellation of the
   // running ones, which still report back when their works return.
   void cancelAll();
   int taskCount();
+  // The worker threads there are now (tests).
+  int workerCount();
 
   OCRAsyncQueueStream& stream() { return stream_; }
 
@@ -104,24 +123,32 @@ class OCRAsyncQueue {
     std::shared_ptr<OCRCancellation> cancellation;
     size_t worker = 0;
   };
+  struct Worker {
+    std::unique_ptr<DispatchQueue> queue;
+    bool idlePriority = true;
+    bool busy = false;
+  };
   enum class TaskState { cancelled, finished };
 
+  OCRWorkerPolicy currentPolicy() const;
   // Queue only.
-  void start(TaskRecord record);
+  void start(TaskRecord record, bool idlePriority);
   void updateTaskState(const QString& id, const std::shared_ptr<OCRCancellation>& cancellation, TaskState state);
+  // Starts waiting jobs, oldest first, while the policy leaves room.
   void dequeue();
+  void keepOnlyWorker(size_t index);
   int countLocked() const { return static_cast<int>(taskRecords_.size() + executingTasks_.size()); }
 
-  const qint64 maximumConcurrentTasks_;
-  const bool idlePriority_;
+  const Policy policy_;
+  const QString label_;
   OCRAsyncQueueStream stream_;
   std::deque<TaskRecord> taskRecords_;
   std::multimap<QString, RunningTask> executingTasks_;
-  std::vector<bool> workerBusy_;
+  bool stopping_ = false;
   DispatchQueue queue_;
   // Declared last: destroyed (joined) first, while the state above is alive
   // for the works' reports.
-  std::vector<std::unique_ptr<DispatchQueue>> workers_;
+  std::vector<Worker> workers_;
 };
 
 }  // namespace kelvo

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -121,7 +122,9 @@ OCRItemsManager::OCRItemsManager(Token, Container& container)
       settingsService_(container.resolve<SettingsService>(service_keys::settingsService)),
       storageQueue_(QStringLiteral("com.kelvo.OCRStorage")),
       publicationQueue_(QStringLiteral("com.kelvo.OCRItemsManager")),
-      imagesQueue_(1, QStringLiteral("com.kelvo.OCRImagesQueue")),
+      imagesQueue_(
+          [settings = settingsService_] { return imageWorkerPolicy(settings->ocrCPUUsage(), QThread::idealThreadCount()); },
+          QStringLiteral("com.kelvo.OCRImagesQueue")),
       videoQueue_(1, QStringLiteral("com.kelvo.OCRVideoQueue")) {
   const DirectoryResult appDirectory = directoriesService_->appDirectory();
   if (appDirectory.ok()) {
@@ -139,6 +142,12 @@ OCRItemsManager::~OCRItemsManager() {
   stopping_ = true;
   if (imageQueueMonitorTask_.joinable()) imageQueueMonitorTask_.join();
   if (videoQueueMonitorTask_.joinable()) videoQueueMonitorTask_.join();
+}
+
+OCRWorkerPolicy OCRItemsManager::imageWorkerPolicy(OCRCPUUsage usage, int cores) {
+  cores = std::max(1, cores);
+  if (usage == OCRCPUUsage::normal) return {cores, false};
+  return {std::max(1, cores / 2), true};
 }
 
 void OCRItemsManager::start() {

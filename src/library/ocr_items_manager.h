@@ -21,6 +21,7 @@
 
 namespace kelvo {
 
+enum class OCRCPUUsage;
 class DirectoriesService;
 class ScreenCaptureStoreService;
 class SettingsService;
@@ -81,6 +82,12 @@ class OCRItemsManager final : public OCRItemsService, public std::enable_shared_
 
   // Waits until the publications received so far have been handled (tests).
   void waitForPublications();
+
+  // How the screenshots are recognised on a machine of `cores` cores: on
+  // every core at normal priority for `normal`, on half of them (at least
+  // one) at idle priority for `background`. Asked before every start, so a
+  // change of the setting applies to the next screenshots.
+  static OCRWorkerPolicy imageWorkerPolicy(OCRCPUUsage usage, int cores);
 
  private:
   void start();

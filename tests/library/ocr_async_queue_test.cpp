@@ -1,15 +1,21 @@
 #include "library/ocr_async_queue.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace kelvo {
 
@@ -31,7 +37,7 @@ class Gate {
       std::unique_lock lock(mutex_);
       started_.push_back(name);
       changed_.notify_all();
-      changed_.wait(lock, [&] { return released_.contains(name); });
+      changed_.wait(lock, [&] { return all_ || released_.contains(name); });
     };
   }
   void release(const QString& name) {
@@ -39,9 +45,15 @@ class Gate {
     released_.insert(name);
     changed_.notify_all();
   }
-  bool waitStarted(const QString& name) {
+  // Lets every work go, so a queue can end after a failed assertion.
+  void releaseAll() {
+    std::lock_guard lock(mutex_);
+    all_ = true;
+    changed_.notify_all();
+  }
+  bool waitStarted(const QString& name, std::chrono::milliseconds timeout = 5s) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 5s, [&] { return std::find(started_.begin(), started_.end(), name) != started_.end(); });
+    return changed_.wait_for(lock, timeout, [&] { return std::find(started_.begin(), started_.end(), name) != started_.end(); });
   }
   std::vector<QString> started() {
     std::lock_guard lock(mutex_);
@@ -53,6 +65,7 @@ class Gate {
   std::condition_variable changed_;
   std::vector<QString> started_;
   QSet<QString> released_;
+  bool all_ = false;
 };
 
 std::vector<Message> take(OCRAsyncQueue& queue, size_t count) {
@@ -137,6 +150,81 @@ TEST(OCRAsyncQueueTest, RespectsAHigherLimit) {
   const auto messages = take(queue, 9);
   ASSERT_EQ(messages.size(), 9u);
   EXPECT_EQ(messages.back(), Message::taskCountChanged(0));
+}
+
+TEST(OCRAsyncQueueTest, APolicyIsAskedAgainBeforeJobsStart) {
+  Gate gate;
+  std::atomic<qint64> limit{2};
+  OCRAsyncQueue queue([&] { return OCRWorkerPolicy{limit.load(), false}; }, QStringLiteral("test.policy"));
+  const auto releaseFirst = qScopeGuard([&] { gate.releaseAll(); });
+  for (const char* name : {"A", "B", "C", "D"}) queue.enqueue(QString::fromLatin1(name), gate.work(QString::fromLatin1(name)));
+  ASSERT_TRUE(gate.waitStarted(QStringLiteral("A")));
+  ASSERT_TRUE(gate.waitStarted(QStringLiteral("B")));
+  EXPECT_FALSE(gate.waitStarted(QStringLiteral("C"), 200ms));
+  EXPECT_EQ(queue.maximumConcurrentTasks(), 2);
+
+  // A raised limit fills every free place at the next job end.
+  limit = 4;
+  gate.release(QStringLiteral("A"));
+  ASSERT_TRUE(gate.waitStarted(QStringLiteral("C")));
+  ASSERT_TRUE(gate.waitStarted(QStringLiteral("D")));
+  EXPECT_EQ(gate.started().size(), 4u);
+
+  // A lowered one stops nothing running; new jobs wait until fewer run.
+  limit = 1;
+  queue.enqueue(QStringLiteral("E"), gate.work(QStringLiteral("E")));
+  gate.release(QStringLiteral("B"));
+  gate.release(QStringLiteral("C"));
+  while (queue.taskCount() > 2) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(gate.waitStarted(QStringLiteral("E"), 300ms)) << "E started beside D";
+  gate.release(QStringLiteral("D"));
+  ASSERT_TRUE(gate.waitStarted(QStringLiteral("E")));
+  gate.release(QStringLiteral("E"));
+  EXPECT_EQ(queue.maximumConcurrentTasks(), 1);
+  while (queue.taskCount() != 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(queue.workerCount(), 1) << "with nothing left to run, the workers but one end";
+  // A limit below 1 still runs one job at a time.
+  limit = 0;
+  EXPECT_EQ(queue.maximumConcurrentTasks(), 1);
+}
+
+TEST(OCRAsyncQueueTest, IdleAndNormalJobsRunOnSeparateWorkersAndOneIsKept) {
+  std::atomic<bool> idle{true};
+  OCRAsyncQueue queue([&] { return OCRWorkerPolicy{1, idle.load()}; }, QStringLiteral("test.priority"));
+  struct Run {
+    int policy = -1;
+    std::thread::id thread;
+  };
+  const auto runJob = [&](const QString& id) {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Run> run;
+    queue.enqueue(id, [&](const OCRCancellation&) {
+      std::lock_guard lock(mutex);
+      run = Run{sched_getscheduler(0), std::this_thread::get_id()};
+      done.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    done.wait_for(lock, 5s, [&] { return run.has_value(); });
+    const Run result = run.value_or(Run{});
+    lock.unlock();
+    // The job has reported back before the next one is enqueued.
+    while (queue.taskCount() != 0) std::this_thread::sleep_for(1ms);
+    return result;
+  };
+  const Run first = runJob(QStringLiteral("1"));
+  EXPECT_EQ(first.policy, SCHED_IDLE);
+  idle = false;
+  const Run second = runJob(QStringLiteral("2"));
+  EXPECT_EQ(second.policy, SCHED_OTHER) << "an idle thread is not used for normal work";
+  EXPECT_NE(second.thread, first.thread);
+  EXPECT_EQ(queue.workerCount(), 1) << "only the last job's worker is kept";
+  const Run third = runJob(QStringLiteral("3"));
+  EXPECT_EQ(third.policy, SCHED_OTHER);
+  EXPECT_EQ(third.thread, second.thread) << "the kept worker is reused";
+  idle = true;
+  EXPECT_EQ(runJob(QStringLiteral("4")).policy, SCHED_IDLE);
+  EXPECT_EQ(queue.workerCount(), 1);
 }
 
 }  // namespace

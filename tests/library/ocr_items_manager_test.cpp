@@ -5,26 +5,72 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace kelvo {
 namespace {
 
-// Recognises a file as "text of <name>\n", without an engine.
+// Recognises a file as "text of <name>\n", without an engine. Held, it
+// keeps every file's work waiting until released, counting how many wait
+// at once and at which scheduling policy they run.
 class NamingRecognizer final : public TextRecognizerService {
  public:
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+    peak_ = 0;
+    policies_.clear();
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  int running() {
+    std::lock_guard lock(mutex_);
+    return running_;
+  }
+  int peak() {
+    std::lock_guard lock(mutex_);
+    return peak_;
+  }
+  QSet<int> policies() {
+    std::lock_guard lock(mutex_);
+    return policies_;
+  }
+
   void recognizeText(const QImage&, const std::function<void(TextResult)>& completion) override { completion(QString()); }
   void recognizeEmails(const QImage&, const std::function<void(EmailsResult)>& completion) override {
     completion(QList<RecognizedEmail>());
   }
   TextResult recognizeTextAsync(const QImage&) override { return QString(); }
   TextResult recognizeTextInFile(const QUrl& url) override {
+    std::unique_lock lock(mutex_);
+    policies_.insert(sched_getscheduler(0));
+    peak_ = std::max(peak_, ++running_);
+    changed_.wait(lock, [&] { return !held_; });
+    --running_;
     return QStringLiteral("text of %1\n").arg(QFileInfo(url.path()).fileName());
   }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  int running_ = 0;
+  int peak_ = 0;
+  QSet<int> policies_;
 };
 
 TEST(OCRStorageTest, RoundTripKeepsEveryFieldAndEscapesSlashes) {
@@ -63,8 +109,10 @@ class OCRItemsManagerTest : public test::LibraryTest {
   void SetUp() override {
     LibraryTest::SetUp();
     container_.registerFactory<TextRecognizerService>(service_keys::textRecognizerService,
-                                                      [] { return std::make_shared<NamingRecognizer>(); });
+                                                      [this] { return recognizer_; });
   }
+
+  void TearDown() override { recognizer_->release(); }
 
   QString indexFile() const { return path(QStringLiteral("share/kelvo/ocr_menu_items_data.json")); }
 
@@ -80,7 +128,24 @@ class OCRItemsManagerTest : public test::LibraryTest {
   bool waitForTexts(OCRItemsManager& manager, const QStringList& expected) {
     return QTest::qWaitFor([&] { return texts(manager.cachedItems()) == expected; }, test::kWatcherTimeout);
   }
+
+  std::shared_ptr<NamingRecognizer> recognizer_ = std::make_shared<NamingRecognizer>();
 };
+
+TEST(OCRItemsManagerPolicyTest, TheCPUSettingGivesTheWorkersAndTheirPriority) {
+  struct Case {
+    OCRCPUUsage usage;
+    int cores;
+    OCRWorkerPolicy policy;
+  };
+  for (const Case& c : {Case{OCRCPUUsage::normal, 8, {8, false}}, Case{OCRCPUUsage::background, 8, {4, true}},
+                        Case{OCRCPUUsage::background, 3, {1, true}}, Case{OCRCPUUsage::background, 1, {1, true}},
+                        Case{OCRCPUUsage::normal, 1, {1, false}}, Case{OCRCPUUsage::normal, 0, {1, false}}}) {
+    const OCRWorkerPolicy policy = OCRItemsManager::imageWorkerPolicy(c.usage, c.cores);
+    EXPECT_EQ(policy.maximumConcurrentTasks, c.policy.maximumConcurrentTasks) << c.cores;
+    EXPECT_EQ(policy.idlePriority, c.policy.idlePriority) << c.cores;
+  }
+}
 
 TEST_F(OCRItemsManagerTest, IndexesImagesAndStoresThem) {
   test::writeFile(capture(QStringLiteral("a.png")), "first");
@@ -191,6 +256,57 @@ TEST_F(OCRItemsManagerTest, ClearCacheForgetsFileAndMemory) {
   const auto stored = OCRStorage::decode(test::readFile(indexFile()));
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(texts(*stored), QStringList{QStringLiteral("text of b.png\n")}) << "the cleared entry does not come back";
+}
+
+TEST_F(OCRItemsManagerTest, ScreenshotsAreRecognisedInParallelAsTheCPUSettingAllows) {
+  const int cores = QThread::idealThreadCount();
+  const int count = cores + 2;
+  auto manager = makeManager();
+  // Held work must end before the manager, which waits for it.
+  const auto releaseFirst = qScopeGuard([&] { recognizer_->release(); });
+  OCRProcessingStatus status;
+  const Cancellable following = manager->itemsProcessingStatus().sink([&](const OCRProcessingStatus& sent) { status = sent; });
+  QSet<QUrl> urls;
+  QStringList expected;
+  struct Round {
+    OCRCPUUsage usage;
+    QString prefix;
+    int schedulingPolicy;
+  };
+  // The setting is read again for the next screenshots.
+  for (const Round& round : {Round{OCRCPUUsage::background, QStringLiteral("b"), SCHED_IDLE},
+                             Round{OCRCPUUsage::normal, QStringLiteral("n"), SCHED_OTHER}}) {
+    SCOPED_TRACE(round.prefix.toStdString());
+    settings_->setOcrCPUUsage(round.usage);
+    const int workers = static_cast<int>(OCRItemsManager::imageWorkerPolicy(round.usage, cores).maximumConcurrentTasks);
+    recognizer_->hold();
+    for (int index = 0; index < count; ++index) {
+      const QString name = round.prefix + QString::number(index) + QStringLiteral(".png");
+      test::writeFile(capture(name), name.toUtf8());
+      urls.insert(captureURL(name));
+      expected.append(QStringLiteral("text of %1\n").arg(name));
+    }
+    ASSERT_TRUE(waitForURLs(urls));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer_->running() == workers; }, test::kWatcherTimeout))
+        << recognizer_->running() << " of " << workers;
+    QTest::qWait(300);
+    EXPECT_EQ(recognizer_->peak(), workers) << "no more at once than the setting allows";
+    EXPECT_EQ(recognizer_->policies(), QSet<int>{round.schedulingPolicy});
+    recognizer_->release();
+    expected.sort();
+    ASSERT_TRUE(waitForTexts(*manager, expected)) << texts(manager->cachedItems()).join(u'|').toStdString();
+    // A file listed by two changes of the store before its text was kept is
+    // queued twice; the round ends when nothing is left to run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.processingCount == 0; }, test::kWatcherTimeout));
+  }
+  // Every text is stored with its own file.
+  manager->waitForPublications();
+  for (const OCRItem& item : manager->cachedItems()) {
+    EXPECT_EQ(item.recognizedText, QStringLiteral("text of %1\n").arg(QFileInfo(item.url.path()).fileName()));
+  }
+  const auto stored = OCRStorage::decode(test::readFile(indexFile()));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), 2 * count);
 }
 
 }  // namespace

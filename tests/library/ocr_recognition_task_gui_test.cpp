@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <mutex>
+
 namespace kelvo {
 namespace {
 
@@ -177,6 +181,57 @@ TEST_F(OCRRecognitionTaskTest, VideoSamplesEverySecondUpToTheLastFrame) {
   const OCRTaskResult broken = task.recognize(QUrl::fromLocalFile(writeFile(QStringLiteral("broken.mp4"), "not a movie")), notCancelled_);
   ASSERT_TRUE(std::holds_alternative<OCRTaskError>(broken));
   EXPECT_EQ(std::get<OCRTaskError>(broken).kind(), OCRTaskError::Kind::movie);
+}
+
+TEST_F(OCRRecognitionTaskTest, ScreenshotsRecognisedAtOnceGiveTheTextsOfOneAtATime) {
+  struct Fixture {
+    QStringList lines;
+    QSize size;
+    int pixelSize;
+  };
+  const Fixture fixtures[] = {
+      {{QStringLiteral("Quarterly revenue report"), QStringLiteral("mail jane.doe@example.com today")}, {1400, 400}, 40},
+      {{QStringLiteral("Small print under a photo"), QStringLiteral("second line 42")}, {900, 300}, 22},
+      {{QStringLiteral("Settings")}, {600, 200}, 30},
+      {{QStringLiteral("Ship it on Friday"), QStringLiteral("version 3.14.15"), QStringLiteral("all tests green")}, {1000, 500}, 34},
+  };
+  QList<QUrl> files;
+  QStringList alone;
+  OCRScreenshotTask task(recognizer_);
+  for (const Fixture& fixture : fixtures) {
+    const QString path = dir_.filePath(QStringLiteral("shot%1.png").arg(files.size()));
+    ASSERT_TRUE(test::renderTextImage(fixture.lines, fixture.size, fixture.pixelSize).image.save(path));
+    files.append(QUrl::fromLocalFile(path));
+    alone.append(textOf(task.recognize(files.last(), notCancelled_)));
+    EXPECT_TRUE(alone.last().contains(fixture.lines.first())) << alone.last().toStdString();
+  }
+
+  // Every file three times over, on as many workers as files, each with
+  // its own engine.
+  OCRAsyncQueue queue([count = files.size()] { return OCRWorkerPolicy{count, false}; }, QStringLiteral("test.parallel"));
+  std::mutex mutex;
+  std::map<QString, QStringList> results;
+  constexpr int rounds = 3;
+  for (int round = 0; round < rounds; ++round) {
+    for (const QUrl& file : files) {
+      const QString id = file.fileName() + QString::number(round);
+      queue.enqueue(id, [&, file](const OCRCancellation& cancellation) {
+        const QString text = textOf(task.recognize(file, cancellation));
+        std::lock_guard lock(mutex);
+        results[file.fileName()].append(text);
+      });
+    }
+  }
+  EXPECT_EQ(queue.workerCount(), files.size());
+  for (int completed = 0; completed < rounds * files.size();) {
+    const auto message = queue.stream().next(std::chrono::seconds(60));
+    ASSERT_TRUE(message.has_value()) << "recognition ended";
+    if (message->kind == OCRAsyncQueueMessage::Kind::taskCompleted) ++completed;
+  }
+  std::lock_guard lock(mutex);
+  for (qsizetype index = 0; index < files.size(); ++index) {
+    EXPECT_EQ(results[files[index].fileName()], QStringList(rounds, alone[index])) << files[index].fileName().toStdString();
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <malloc.h>
+#include <omp.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -25,6 +27,13 @@ QImage opaqueRgb(const QImage& image) {
   return flattened;
 }
 
+// The engine runs parts of a recognition in OpenMP thread teams, whose
+// threads spin while they wait. Images are recognised in parallel instead,
+// one per worker thread, and the teams would only take the cores from the
+// other recognitions: every recognition stays on its calling thread (the
+// setting is the thread's own).
+void keepRecognitionOnThisThread() { omp_set_max_active_levels(0); }
+
 QString takeText(char* text) {
   const QString result = QString::fromUtf8(text);
   delete[] text;
@@ -34,6 +43,7 @@ QString takeText(char* text) {
 }  // namespace
 
 OcrEngine::OcrEngine(QString languages) : languages_(std::move(languages)), api_(std::make_unique<tesseract::TessBaseAPI>()) {
+  keepRecognitionOnThisThread();
   const QByteArray encoded = languages_.toUtf8();
   if (api_->Init(nullptr, encoded.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
     initError_ = QStringLiteral("Can't load the text recognition models for \"%1\"").arg(languages_);
@@ -46,12 +56,18 @@ OcrEngine::OcrEngine(QString languages) : languages_(std::move(languages)), api_
 
 OcrEngine::~OcrEngine() {
   if (api_) api_->End();
+  api_.reset();
+  // The models take tens of megabytes, freed into the allocator's pools of
+  // this thread; they go back to the system rather than stay with a
+  // program that only sits in the tray.
+  malloc_trim(0);
 }
 
 OcrResult OcrEngine::recognize(const QImage& image) {
   if (!isReady()) return {{}, initError_};
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
 
+  keepRecognitionOnThisThread();
   const QImage pixels = opaqueRgb(image);
   api_->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, static_cast<int>(pixels.bytesPerLine()));
   api_->SetSourceResolution(assumedDpi);

@@ -46,7 +46,9 @@ class OcrEngine {
   const QString& initError() const { return initError_; }
 
   // The text lines of the image, top to bottom as the page layout gives
-  // them. Transparent pixels count as white. Blocking.
+  // them. Transparent pixels count as white. Blocking; all the work is done
+  // on the calling thread (parallel work comes from recognising several
+  // images at once, one engine per thread).
   OcrResult recognize(const QImage& image);
 
   // The engine of the calling thread for `languages`, created at the first
