@@ -103,12 +103,11 @@ TEST(TrimmingE2ETest, TheTrimEntryOfAMovieOpensTheEditorAndOKFilesATrimmedCopy) 
   const size_t windowsBefore = test::shownWindows().size();
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(cell.x()), QString::number(cell.y()),
                        QStringLiteral("click"), QStringLiteral("3")}));
-  if (!QTest::qWaitFor([&] { return test::shownWindows().size() > windowsBefore; }, 3000)) {
-    // Nothing reaches the editor from the list without its item menu.
-    GTEST_SKIP() << "the popover's cells have no item menu in this build";
-  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindows().size() > windowsBefore; }, 3000))
+      << "no item menu opened over the cell\n" << kelvo.log().toStdString();
   QTest::qWait(300);
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Up"), QStringLiteral("Return")}));
+  // The first Up marks the last entry, the second the one above it.
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")}));
   QString editor;
   const bool opened = QTest::qWaitFor([&] { return !(editor = windowNamed(QStringLiteral("Trim Video"))).isEmpty(); },
                                       15000);
