@@ -34,14 +34,6 @@ QImage pattern() {
 }
 
 // The popover: a shown window of 350 x 520 and its border.
-std::optional<QRect> shownPopover() {
-  for (const auto& [id, frame] : test::shownWindows()) {
-    const QSize extra = frame.size() - QSize(350, 520);
-    if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return frame;
-  }
-  return std::nullopt;
-}
-
 QStringList screenShots(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files, QDir::Name);
 }
@@ -96,7 +88,7 @@ TEST_F(CaptureListE2ETest, AScreenshotTakenWithTheHotKeyShowsInThePopoverWithIts
   // Started again, the popover opens by itself with the capture in the list.
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eListKey42")));
   std::optional<QRect> popover;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = shownPopover()).has_value(); }, 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000)) << kelvo.log().toStdString();
   const int border = (popover->width() - 350) / 2;
   const QPoint content = popover->topLeft() + QPoint(border, border);
   // The first cell's thumbnail: its left quarter red, its right quarter

@@ -16,29 +16,6 @@ namespace {
 
 using test::SignedInKelvo;
 
-// The ids of the windows named exactly `name`.
-QStringList windowsNamed(const QString& name) {
-  QProcess search;
-  search.start(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
-  if (!search.waitForFinished(10000)) return {};
-  return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// The window's place on the screen.
-QRect windowGeometry(const QString& id) {
-  QProcess geometry;
-  geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-  if (!geometry.waitForFinished(10000)) return {};
-  const QString output = QString::fromUtf8(geometry.readAllStandardOutput());
-  const auto value = [&](const char* key) {
-    const auto match = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key))).match(output);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-  };
-  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-}
-
 QStringList savedPictures(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("Screen Shot *.png")}, QDir::Files, QDir::Name);
 }
@@ -47,17 +24,17 @@ TEST(PictureDecoratorE2ETest, LinkOpensAnEmptyDecoratorWindowEachTime) {
   SignedInKelvo kelvo;
   ASSERT_TRUE(kelvo.start(QStringLiteral("decoratorKey31415")));
   const QString title = QStringLiteral("Pictures decorator");
-  ASSERT_TRUE(windowsNamed(title).isEmpty());
+  ASSERT_TRUE(test::windowsNamed(title).isEmpty());
 
   const QString socket = kelvo.path(QStringLiteral("runtime/kelvo.socket"));
   ASSERT_TRUE(SingleInstance::send(socket, {QStringLiteral("kelvo://decorator")}, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
-  const QSize size = windowGeometry(windowsNamed(title).first()).size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
+  const QSize size = test::windowGeometry(test::windowsNamed(title).first()).size();
   EXPECT_GE(size.width(), 700);
   EXPECT_GE(size.height(), 800);
 
   ASSERT_TRUE(SingleInstance::send(socket, {QStringLiteral("kelvo://decorator")}, 5000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).size() == 2; }, 15000)) << kelvo.log().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(title).size() == 2; }, 15000)) << kelvo.log().toStdString();
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
 
@@ -71,8 +48,8 @@ TEST(PictureDecoratorE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptures) {
   const QString title = QStringLiteral("Pictures decorator");
   ASSERT_TRUE(SingleInstance::send(kelvo.path(QStringLiteral("runtime/kelvo.socket")),
                                    {QStringLiteral("kelvo://decorator")}, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
-  const QRect window = windowGeometry(windowsNamed(title).first());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
+  const QRect window = test::windowGeometry(test::windowsNamed(title).first());
   ASSERT_EQ(window.size(), QSize(700, 800));
   const auto click = [&](int x, int y) {
     return test::xdotool({QStringLiteral("mousemove"), QString::number(window.x() + x), QString::number(window.y() + y),

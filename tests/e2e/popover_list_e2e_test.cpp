@@ -34,14 +34,6 @@ const QColor kGreen(30, 200, 40);
 const QColor kBlue(40, 60, 220);
 
 // The popover: a shown window of 350 x 520 and its border.
-std::optional<QRect> shownPopover() {
-  for (const auto& [id, frame] : test::shownWindows()) {
-    const QSize extra = frame.size() - QSize(350, 520);
-    if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return frame;
-  }
-  return std::nullopt;
-}
-
 QStringList filesIn(const QString& folder, const QString& pattern = QStringLiteral("*")) {
   return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
 }
@@ -120,13 +112,13 @@ class PopoverListE2ETest : public ::testing::Test {
 
   std::optional<QRect> waitForPopover(int timeoutMs = 10000) {
     std::optional<QRect> popover;
-    QTest::qWaitFor([&] { return (popover = shownPopover()).has_value(); }, timeoutMs);
+    QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, timeoutMs);
     return popover;
   }
 
   // The popover shown, opened with its key when it is closed.
   std::optional<QRect> openPopover() {
-    if (auto shown = shownPopover()) return shown;
+    if (auto shown = test::shownPopover()) return shown;
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+9")});
     return waitForPopover(5000);
   }
@@ -183,7 +175,7 @@ TEST_F(PopoverListE2ETest, AScreenshotTakenWithTheHotKeyShowsInTheOpenPopoverWit
       << kelvo.log().toStdString();
   QElapsedTimer sinceWritten;
   sinceWritten.start();
-  ASSERT_TRUE(shownPopover()) << "the popover stays open";
+  ASSERT_TRUE(test::shownPopover()) << "the popover stays open";
 
   const QPoint centre = firstThumbnail(*popover);
   const QPoint redSpot = centre - QPoint(40, 0);
@@ -321,7 +313,7 @@ TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {
       << "trash holds " << filesIn(trash).join(", ").toStdString() << "\n"
       << kelvo.log().toStdString();
   EXPECT_FALSE(QFileInfo::exists(QDir(captureFolder).filePath(name)));
-  EXPECT_TRUE(shownPopover()) << "deleting keeps the popover open";
+  EXPECT_TRUE(test::shownPopover()) << "deleting keeps the popover open";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !test::showsColorNear(desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
       << "and the list without it";
 }

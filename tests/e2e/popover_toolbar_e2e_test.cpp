@@ -49,14 +49,6 @@ bool writeColourPicture(const QString& path, const QColor& colour, const QDateTi
 }
 
 // The popover: a shown window of 350 x 520 and its border.
-std::optional<QRect> shownPopover() {
-  for (const auto& [id, frame] : test::shownWindows()) {
-    const QSize extra = frame.size() - QSize(350, 520);
-    if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return frame;
-  }
-  return std::nullopt;
-}
-
 // How many pixels of `area` show the colour.
 int pixelsOf(const QImage& image, const QRect& area, const QColor& colour) {
   int count = 0;
@@ -90,7 +82,7 @@ class PopoverToolbarE2ETest : public ::testing::Test {
   // The popover's content (without its border) once it is shown.
   std::optional<QRect> waitForPopover() {
     std::optional<QRect> popover;
-    if (!QTest::qWaitFor([&] { return (popover = shownPopover()).has_value(); }, 10000)) return std::nullopt;
+    if (!QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000)) return std::nullopt;
     const int border = (popover->width() - 350) / 2;
     return QRect(popover->topLeft() + QPoint(border, border), QSize(350, 520));
   }

@@ -17,12 +17,15 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <xcb/xcb.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -118,6 +121,41 @@ inline std::vector<std::pair<xcb_window_t, QRect>> shownWindows() {
 
 // Whether a shown window has the geometry `expected`, give or take `slack`
 // pixels on each edge.
+// The popover while it is shown: a window of its 350 × 520 with at most a
+// thin border the same on every side.
+inline std::optional<QRect> shownPopover() {
+  for (const auto& [id, frame] : shownWindows()) {
+    const QSize extra = frame.size() - QSize(350, 520);
+    if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return frame;
+  }
+  return std::nullopt;
+}
+
+// The ids of the visible windows named exactly `name`, as xdotool finds them.
+inline QStringList windowsNamed(const QString& name) {
+  QProcess search;
+  search.start(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
+  if (!search.waitForFinished(10000)) return {};
+  return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The window's place on the screen, in root coordinates; invalid when
+// xdotool cannot tell.
+inline QRect windowGeometry(const QString& id) {
+  QProcess geometry;
+  geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+  if (!geometry.waitForFinished(10000)) return {};
+  const QString output = QString::fromUtf8(geometry.readAllStandardOutput());
+  const auto value = [&](const char* key) {
+    const auto match = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key))).match(output);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+  };
+  if (value("WIDTH") < 0) return {};
+  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
 inline bool isShown(const QRect& expected, int slack) {
   for (const auto& [id, window] : shownWindows()) {
     if (std::abs(window.left() - expected.left()) <= slack && std::abs(window.top() - expected.top()) <= slack &&

@@ -22,28 +22,6 @@ bool click(int x, int y) {
                   QStringLiteral("1")});
 }
 
-// The ids of the visible windows named exactly `name`.
-QStringList windowsNamed(const QString& name) {
-  QProcess search;
-  search.start(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
-  if (!search.waitForFinished(10000)) return {};
-  return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-QRect windowGeometry(const QString& id) {
-  QProcess geometry;
-  geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-  if (!geometry.waitForFinished(10000)) return {};
-  const QString output = QString::fromUtf8(geometry.readAllStandardOutput());
-  const auto value = [&](const char* key) {
-    const auto match = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key))).match(output);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-  };
-  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
-}
-
 class StopAndTrimE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,8 +61,8 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
   // Stop and trim: Control, Shift and period by default.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+period")}));
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
-  const QRect editor = windowGeometry(windowsNamed(title).first());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
+  const QRect editor = test::windowGeometry(test::windowsNamed(title).first());
   ASSERT_TRUE(editor.isValid());
   // Nothing is in the library while the editor is open.
   EXPECT_TRUE(files(QStringLiteral("Pictures/Kelvo")).isEmpty());
@@ -103,7 +81,7 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
 
   ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("Pictures/Kelvo")).isEmpty(); }, 60000))
       << kelvo.log().toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).isEmpty(); }, 10000)) << "the editor closes";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(title).isEmpty(); }, 10000)) << "the editor closes";
   const QStringList saved = files(QStringLiteral("Pictures/Kelvo"));
   ASSERT_EQ(saved.size(), 1) << saved.join(u' ').toStdString();
   EXPECT_TRUE(saved.first().startsWith(QStringLiteral("Screen Cast "))) << saved.first().toStdString();

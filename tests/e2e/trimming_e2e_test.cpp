@@ -22,14 +22,6 @@ namespace {
 
 using test::xdotool;
 
-std::optional<QRect> shownPopover() {
-  for (const auto& [id, frame] : test::shownWindows()) {
-    const QSize extra = frame.size() - QSize(350, 520);
-    if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return frame;
-  }
-  return std::nullopt;
-}
-
 // The program's output; none when it failed.
 std::optional<QByteArray> run(const QString& program, const QStringList& arguments) {
   QProcess process;
@@ -48,29 +40,8 @@ double movieDuration(const QString& path) {
       .value(QStringLiteral("duration")).toString().toDouble();
 }
 
-// The id of a shown window with that title, as xdotool finds it.
-QString windowNamed(const QString& title) {
-  return QString::fromUtf8(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                           QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)})
-                               .value_or(QByteArray()))
-      .trimmed()
-      .section(u'\n', 0, 0);
-}
-
-// Where xdotool finds that window, in root coordinates.
-std::optional<QRect> windowFrame(const QString& window) {
-  const std::optional<QByteArray> shell =
-      run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-  if (!shell) return std::nullopt;
-  QMap<QString, int> values;
-  for (const QByteArray& line : shell->split('\n')) {
-    const QList<QByteArray> pair = line.split('=');
-    if (pair.size() == 2) values.insert(QString::fromUtf8(pair[0]), pair[1].toInt());
-  }
-  if (!values.contains(QStringLiteral("WIDTH"))) return std::nullopt;
-  return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-               values.value(QStringLiteral("HEIGHT")));
-}
+// The id of a shown window with that title.
+QString windowNamed(const QString& title) { return test::windowsNamed(title).value(0); }
 
 QStringList screenCasts(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("Screen Cast *.mp4")}, QDir::Files, QDir::Name);
@@ -94,7 +65,7 @@ TEST(TrimmingE2ETest, TheTrimEntryOfAMovieOpensTheEditorAndOKFilesATrimmedCopy) 
 
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eTrimKey42")));
   std::optional<QRect> popover;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = shownPopover()).has_value(); }, 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000)) << kelvo.log().toStdString();
   QTest::qWait(2500);  // the list follows the library at most every 2 s
   const int border = (popover->width() - 350) / 2;
   const QPoint cell = popover->topLeft() + QPoint(border, border) + QPoint(4 + 78, 120 + 4 + 78);
@@ -115,9 +86,9 @@ TEST(TrimmingE2ETest, TheTrimEntryOfAMovieOpensTheEditorAndOKFilesATrimmedCopy) 
   // The whole movie once the player has it; OK is the default button.
   QTest::qWait(3000);
   // OK stands at the bottom right of the window.
-  const std::optional<QRect> frame = windowFrame(editor);
-  ASSERT_TRUE(frame.has_value());
-  const QPoint ok = frame->bottomRight() - QPoint(45, 20);
+  const QRect frame = test::windowGeometry(editor);
+  ASSERT_TRUE(frame.isValid());
+  const QPoint ok = frame.bottomRight() - QPoint(45, 20);
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(ok.x()), QString::number(ok.y()),
                        QStringLiteral("click"), QStringLiteral("1")}));
 

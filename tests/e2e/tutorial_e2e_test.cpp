@@ -24,14 +24,6 @@ using test::xdotool;
 const QColor kOrange(0xf5, 0x7c, 0x1f);
 const QColor kDeclineGrey(0x8e, 0x8e, 0x93);
 
-std::optional<QRect> shownPopover() {
-  for (const auto& [id, frame] : test::shownWindows()) {
-    const QSize extra = frame.size() - QSize(350, 520);
-    if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return frame;
-  }
-  return std::nullopt;
-}
-
 // The middle of the pixels of `colour` in the list part of the popover; none
 // when there are fewer than `least`.
 std::optional<QPoint> colourPatch(const QImage& shot, const QRect& list, const QColor& colour, int least = 400) {
@@ -82,7 +74,7 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
     defaults.setBool(QStringLiteral("saveToFilesOnCopy"), true);
   }));
   std::optional<QRect> popover;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = shownPopover()).has_value(); }, 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000)) << kelvo.log().toStdString();
   const int border = (popover->width() - 350) / 2;
   const QRect list(popover->topLeft() + QPoint(border, border + 120), QSize(350, 400));
 
@@ -110,7 +102,7 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
   const bool prompted = QTest::qWaitFor(
       [&] {
         shot = desktopShot();
-        return shownPopover() && !colourPatch(shot, list, kDeclineGrey);
+        return test::shownPopover() && !colourPatch(shot, list, kDeclineGrey);
       },
       5000);
   shot.save(kelvo.path(QStringLiteral("prompt.png")));
@@ -132,7 +124,7 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
 
   // Started again, the popover opens by itself with the list, no tutorial.
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eTutorialKey7")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = shownPopover()).has_value(); }, 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000)) << kelvo.log().toStdString();
   QTest::qWait(1000);
   const bool listed = QTest::qWaitFor(
       [&] {
