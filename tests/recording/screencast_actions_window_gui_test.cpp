@@ -66,7 +66,7 @@ TEST_F(ScreencastActionsWindowTest, NothingStoredShowsTheDefaultRowsInAWindowSiz
   QStringList titles;
   for (SingleCheckboxView* row : rows()) titles << row->titleLabel()->text();
   EXPECT_THAT(titles, ElementsAre("Copy video to clipboard", "Upload to Cloud", "Copy cloud link to clipboard",
-                                  "Open with Kelvo Editor", "Open with default macOS video player"));
+                                  "Open with Kelvo Editor", "Open with default video player"));
   EXPECT_EQ(boxes(), "-xx--");
   EXPECT_EQ(window.windowTitle(), QStringLiteral("After Recording"));
   EXPECT_EQ(window.height(), 30 * 5 + 5 + 4);

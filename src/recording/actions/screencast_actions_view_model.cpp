@@ -8,7 +8,8 @@ QString ScreencastActionsViewModel::title(ScreencastAction action) {
     case ScreencastAction::uploadToCloud: return QStringLiteral("Upload to Cloud");
     case ScreencastAction::copyCloudLinkToClipboard: return QStringLiteral("Copy cloud link to clipboard");
     case ScreencastAction::openKelvoEditor: return QStringLiteral("Open with Kelvo Editor");
-    case ScreencastAction::openExternalEditor: return QStringLiteral("Open with default macOS video player");
+    // The desktop's player, whichever the user chose for videos.
+    case ScreencastAction::openExternalEditor: return QStringLiteral("Open with default video player");
   }
   return {};
 }
