@@ -20,7 +20,8 @@ namespace {
 template <class Service>
 std::shared_ptr<Service> resolveIfBuilt(Container& container, const QString& key) {
   if (container.hasFactory(key)) return container.resolve<Service>(key);
-  Log::info(QStringLiteral("Analytics: %1 is not part of this build").arg(key));
+  // Only a container made for a test lacks one; its properties are left out.
+  Log::info(QStringLiteral("Analytics: no %1 registered, its properties are left out").arg(key));
   return nullptr;
 }
 

@@ -5,9 +5,8 @@
 
 namespace kelvo {
 
-// Every key of the service container. A key whose service is not part of
-// this build has no factory: resolving it stops the program with the key in
-// the message.
+// Every key of the service container. Resolving a key that has no factory
+// registered stops the program with the key in the message.
 namespace service_keys {
 inline const QString directoriesService = QStringLiteral("directoriesService");
 inline const QString localFilesService = QStringLiteral("localFilesService");

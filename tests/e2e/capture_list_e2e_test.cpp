@@ -61,12 +61,6 @@ class CaptureListE2ETest : public ::testing::Test {
     viewer.waitForFinished(5000);
   }
 
-  QImage desktopShot() {
-    const QString file = kelvo.path(QStringLiteral("desktop.png"));
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-    return QImage(file);
-  }
-
   QTemporaryDir patternFolder;
   QString patternFile;
   QProcess viewer;
@@ -98,7 +92,7 @@ TEST_F(CaptureListE2ETest, AScreenshotTakenWithTheHotKeyShowsInThePopoverWithIts
   QImage shot;
   const bool shown = QTest::qWaitFor(
       [&] {
-        shot = desktopShot();
+        shot = kelvo.desktopShot();
         return test::showsColorNear(shot, redSpot, kRed) && test::showsColorNear(shot, greenSpot, kGreen);
       },
       3000);

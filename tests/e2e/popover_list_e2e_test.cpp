@@ -132,12 +132,6 @@ class PopoverListE2ETest : public ::testing::Test {
   // its left and right.
   static QPoint firstThumbnail(const QRect& popover) { return contentOrigin(popover) + QPoint(4 + 80, 120 + 4 + 78); }
 
-  QImage desktopShot(const QString& name = QStringLiteral("desktop.png")) {
-    const QString file = kelvo.path(name);
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-    return QImage(file);
-  }
-
   QTemporaryDir scratch;
   QString captureFolder;
   QProcess viewer;
@@ -183,7 +177,7 @@ TEST_F(PopoverListE2ETest, AScreenshotTakenWithTheHotKeyShowsInTheOpenPopoverWit
   QImage shot;
   const bool shown = QTest::qWaitFor(
       [&] {
-        shot = desktopShot();
+        shot = kelvo.desktopShot();
         return test::showsColorNear(shot, redSpot, kRed) && test::showsColorNear(shot, greenSpot, kGreen);
       },
       3000);
@@ -236,7 +230,7 @@ TEST_F(PopoverListE2ETest, AFileDraggedOntoThePopoverJoinsTheList) {
   QImage shot;
   const bool listed = QTest::qWaitFor(
       [&] {
-        shot = desktopShot();
+        shot = kelvo.desktopShot();
         return test::showsColorNear(shot, firstThumbnail(*popover), kBlue);
       },
       5000);
@@ -255,7 +249,7 @@ TEST_F(PopoverListE2ETest, ACaptureDraggedOutIsCopiedByTheReceiverAndDroppedBack
   ASSERT_TRUE(start());
   std::optional<QRect> popover = waitForPopover();
   ASSERT_TRUE(popover) << kelvo.log().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsColorNear(desktopShot(), firstThumbnail(*popover), kGreen); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsColorNear(kelvo.desktopShot(), firstThumbnail(*popover), kGreen); }, 5000));
 
   // Back onto the popover's own list, signed in as one who may drop: no
   // new capture.
@@ -299,7 +293,7 @@ TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {
   ASSERT_TRUE(start());
   std::optional<QRect> popover = waitForPopover();
   ASSERT_TRUE(popover) << kelvo.log().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsColorNear(desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsColorNear(kelvo.desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
       << "the capture is listed";
 
   // The pointer over the capture, the delete-hovered key (D).
@@ -314,7 +308,7 @@ TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {
       << kelvo.log().toStdString();
   EXPECT_FALSE(QFileInfo::exists(QDir(captureFolder).filePath(name)));
   EXPECT_TRUE(test::shownPopover()) << "deleting keeps the popover open";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !test::showsColorNear(desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !test::showsColorNear(kelvo.desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
       << "and the list without it";
 }
 

@@ -73,12 +73,6 @@ class PopoverToolbarE2ETest : public ::testing::Test {
 
   QString captureFolder() const { return kelvo.path(QStringLiteral("Pictures/Kelvo")); }
 
-  QImage desktopShot() {
-    const QString file = kelvo.path(QStringLiteral("desktop.png"));
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-    return QImage(file);
-  }
-
   // The popover's content (without its border) once it is shown.
   std::optional<QRect> waitForPopover() {
     std::optional<QRect> popover;
@@ -105,7 +99,7 @@ TEST_F(PopoverToolbarE2ETest, SearchingForRecognisedWordsKeepsTheirCaptureAndHid
   QImage shot;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        shot = desktopShot();
+        shot = kelvo.desktopShot();
         return pixelsOf(shot, list, kRed) > 50 && pixelsOf(shot, list, kGreen) > 50;
       },
       5000))
@@ -119,7 +113,7 @@ TEST_F(PopoverToolbarE2ETest, SearchingForRecognisedWordsKeepsTheirCaptureAndHid
   ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("parrot")}));
   const bool filtered = QTest::qWaitFor(
       [&] {
-        shot = desktopShot();
+        shot = kelvo.desktopShot();
         return pixelsOf(shot, list, kRed) > 50 && pixelsOf(shot, list, kGreen) == 0;
       },
       5000);
@@ -146,7 +140,7 @@ TEST_F(PopoverToolbarE2ETest, AfterARestartThePopoverListsTheCapturesNewestFirst
   QImage shot;
   const bool ordered = QTest::qWaitFor(
       [&] {
-        shot = desktopShot();
+        shot = kelvo.desktopShot();
         return pixelsOf(shot, first, kGreen) > 500 && pixelsOf(shot, second, kRed) > 500;
       },
       5000);

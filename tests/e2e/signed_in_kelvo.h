@@ -76,6 +76,12 @@ inline bool showsColorNear(const QImage& image, QPoint centre, const QColor& col
   return false;
 }
 
+// A left click at (x, y) on the root window.
+inline bool click(int x, int y) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                  QStringLiteral("1")});
+}
+
 // Presses, moves in six steps and releases the left button (X11
 // coordinates), then lets the program take it in.
 inline bool drag(QPoint from, QPoint to, int settleMs = 300) {
@@ -211,6 +217,13 @@ class SignedInKelvo {
   ~SignedInKelvo() { stop(); }
 
   QString path(const QString& relative) const { return home_.filePath(relative); }
+
+  // The whole test desktop as it looks now, kept as `name` in the home.
+  QImage desktopShot(const QString& name = QStringLiteral("desktop.png")) const {
+    const QString file = path(name);
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+    return QImage(file);
+  }
 
   // The web API root the program is started with.
   QString apiBaseUrl = QStringLiteral("http://127.0.0.1:9");

@@ -15,12 +15,8 @@
 namespace kelvo {
 namespace {
 
+using test::click;
 using test::xdotool;
-
-bool click(int x, int y) {
-  return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
-                  QStringLiteral("1")});
-}
 
 class StopAndTrimE2ETest : public ::testing::Test {
  protected:

@@ -59,12 +59,6 @@ class TutorialE2ETest : public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
 
-  QImage desktopShot() {
-    const QString file = kelvo.path(QStringLiteral("desktop.png"));
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-    return QImage(file);
-  }
-
   QTemporaryDir devices;
   test::SignedInKelvo kelvo;
 };
@@ -83,7 +77,7 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
   std::optional<QPoint> accept, decline;
   const bool offered = QTest::qWaitFor(
       [&] {
-        shot = desktopShot();
+        shot = kelvo.desktopShot();
         accept = colourPatch(shot, list, kOrange);
         decline = colourPatch(shot, list, kDeclineGrey);
         return accept && decline;
@@ -101,7 +95,7 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
   ASSERT_TRUE(kelvo.waitForLog("The tutorial has started", 10000)) << kelvo.log().toStdString();
   const bool prompted = QTest::qWaitFor(
       [&] {
-        shot = desktopShot();
+        shot = kelvo.desktopShot();
         return test::shownPopover() && !colourPatch(shot, list, kDeclineGrey);
       },
       5000);
@@ -128,7 +122,7 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
   QTest::qWait(1000);
   const bool listed = QTest::qWaitFor(
       [&] {
-        shot = desktopShot();
+        shot = kelvo.desktopShot();
         return !colourPatch(shot, list, kOrange, 40) && !colourPatch(shot, list, kDeclineGrey);
       },
       5000);

@@ -14,12 +14,8 @@
 namespace kelvo {
 namespace {
 
+using test::click;
 using test::xdotool;
-
-bool click(int x, int y) {
-  return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
-                  QStringLiteral("1")});
-}
 
 // The mean colour of the 8 x 8 square centred on (x, y) of the frame half a
 // second before the movie's end.
