@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -32,18 +33,23 @@ TEST(TitledIconTest, TitlesAreLaidOutInTheLargestFontThatFits) {
     const char* title;
     int side;
     QStringList lines;
+    double smallest;  // of the side
   } cases[] = {
-      {"12:34", 22, {QStringLiteral("12:"), QStringLiteral("34")}},
-      {"100%", 22, {QStringLiteral("100"), QStringLiteral("%")}},
-      {"7%", 22, {QStringLiteral("7%")}},
-      {"100%", 64, {QStringLiteral("100"), QStringLiteral("%")}},
+      {"12:34", 22, {QStringLiteral("12:"), QStringLiteral("34")}, 0.36},
+      {"100%", 22, {QStringLiteral("100"), QStringLiteral("%")}, 0.36},
+      {"7%", 22, {QStringLiteral("7%")}, 0.36},
+      {"100%", 64, {QStringLiteral("100"), QStringLiteral("%")}, 0.36},
+      // A 16-pixel panel: two lines would be 5 pixels high; one line reads.
+      {"100%", 16, {QStringLiteral("100")}, 0.4},
+      {"42%", 16, {QStringLiteral("42")}, 0.5},
+      {"12:34", 16, {QStringLiteral("12:34")}, 0.25},
   };
   for (const Case& testCase : cases) {
     const QString title = QString::fromUtf8(testCase.title);
     const TitleLayout layout = titleLayout(title, testCase.side);
     EXPECT_EQ(layout.lines, testCase.lines) << testCase.title << " at " << testCase.side;
     // Legible at the tray's size, and inside the icon.
-    EXPECT_GE(layout.pixelSize, testCase.side * 0.36) << testCase.title << " at " << testCase.side;
+    EXPECT_GE(layout.pixelSize, testCase.side * testCase.smallest) << testCase.title << " at " << testCase.side;
     QFont font;
     font.setBold(true);
     font.setPixelSize(static_cast<int>(layout.pixelSize));
@@ -132,8 +138,40 @@ TEST_F(PopoverTest, ShowsItsContentUnderTheAnchor) {
   EXPECT_TRUE(popover.isShown()) << "the content changes in place";
   EXPECT_EQ(popover.contentView(), larger);
   EXPECT_EQ(popover.size(), QSize(322, 402));
+  EXPECT_EQ(popover.geometry().top(), 28) << "still under the icon, not under its own old frame";
+  EXPECT_LE(std::abs(popover.geometry().center().x() - 911), 1) << "centred on the icon";
   popover.setContentView(content);
   EXPECT_EQ(popover.contentView(), content) << "earlier content is kept for reuse";
+}
+
+TEST_F(PopoverTest, ANewContentKeepsItAboveAnIconAtTheBottom) {
+  popover.show(QRect(1800, 1050, 30, 30), false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+  EXPECT_EQ(popover.geometry().bottom(), 1045);
+  auto* larger = new QLabel(QStringLiteral("larger"));
+  larger->setFixedSize(320, 400);
+  popover.setContentView(larger);
+  EXPECT_EQ(popover.geometry().bottom(), 1045) << "its bottom stays over the icon";
+}
+
+// A panel that keeps 26 pixels at the top of the screen, with no window
+// manager to fold that into the screen's available area.
+TEST_F(PopoverTest, OpensOutOfAPanelsStrut) {
+  QWidget panel(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  panel.setGeometry(0, 0, 1920, 26);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const QString id = QString::number(panel.winId());
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xprop"),
+                              {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                               QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                               QStringLiteral("0,0,26,0,0,0,0,0,0,1919,0,0")}),
+            0);
+  // The point a host reports for a click on its icon: inside the panel.
+  popover.show(QRect(1800, 18, 1, 1), false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+  EXPECT_EQ(popover.geometry().top(), 26) << "just under the panel";
+  EXPECT_EQ(popover.geometry().right(), 1919) << "kept on the screen";
 }
 
 TEST_F(PopoverTest, AnOutsideClickClosesItUnlessTheHandlerVetoes) {

@@ -1,5 +1,7 @@
 #include "platform/statusitem/popover.h"
 
+#include "platform/screen/panel_struts.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -16,6 +18,32 @@
 #include <algorithm>
 
 namespace kelvo {
+
+namespace {
+
+// Qt keeps each screen's native top left as its origin and divides the rest
+// by the screen's own scale.
+QPoint logicalFromNative(const QPoint& point) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect logical = screen->geometry();
+    const double ratio = screen->devicePixelRatio();
+    const QRect native(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize());
+    if (native.contains(point)) return logical.topLeft() + (point - logical.topLeft()) / ratio;
+  }
+  return point;
+}
+
+QRect logicalFromNative(const QRect& rect) {
+  return QRect(logicalFromNative(rect.topLeft()), logicalFromNative(rect.bottomRight()));
+}
+
+}  // namespace
+
+QRect Popover::workArea(const QScreen* screen) {
+  QList<PanelStrut> struts = panelStruts();
+  for (PanelStrut& strut : struts) strut.area = logicalFromNative(strut.area);
+  return withoutStruts(screen->availableGeometry(), struts);
+}
 
 Popover::Popover(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -39,9 +67,9 @@ void Popover::setContentView(QWidget* view) {
   content_ = view;
   fitToContent();
   if (isVisible()) {
-    // Stay where the popover is; a new size keeps it on its screen.
-    const QRect area = screen() ? screen()->availableGeometry() : geometry();
-    setGeometry(frameFor(size(), geometry(), geometry().center(), area));
+    // Stay next to the icon it opened at; a new size keeps it on its screen.
+    const QRect area = screen() ? workArea(screen()) : geometry();
+    setGeometry(frameFor(size(), anchor_, pointer_, area));
   }
 }
 
@@ -55,11 +83,12 @@ void Popover::fitToContent() {
 void Popover::show(const std::optional<QRect>& anchor, bool animated) {
   if (isVisible()) return;
   fitToContent();
-  const QPoint pointer = QCursor::pos();
-  QScreen* target = QGuiApplication::screenAt(anchor ? anchor->center() : pointer);
+  anchor_ = anchor;
+  pointer_ = QCursor::pos();
+  QScreen* target = QGuiApplication::screenAt(anchor ? anchor->center() : pointer_);
   if (!target) target = QGuiApplication::primaryScreen();
-  const QRect area = target ? target->availableGeometry() : QRect(QPoint(0, 0), size());
-  setGeometry(frameFor(size(), anchor, pointer, area));
+  const QRect area = target ? workArea(target) : QRect(QPoint(0, 0), size());
+  setGeometry(frameFor(size(), anchor_, pointer_, area));
 
   fadeIn_->stop();
   setWindowOpacity(animated ? 0.0 : 1.0);

@@ -11,6 +11,7 @@
 
 class QMimeData;
 class QPropertyAnimation;
+class QScreen;
 class QStackedLayout;
 
 namespace kelvo {
@@ -18,7 +19,8 @@ namespace kelvo {
 // The panel that opens under the status item: a frameless tool window placed
 // next to the tray icon (under it when the tray is at the top of the screen,
 // above it otherwise), or at the pointer where the tray tells no geometry,
-// always kept on the screen.
+// always kept on the screen and off the panels. A change of content keeps it
+// anchored where it opened.
 //
 // It is transient: an outside click, Escape, or the loss of focus to another
 // window asks to close it, and it closes unless the should-close handler
@@ -72,6 +74,9 @@ class Popover final : public QWidget {
   // `screenArea`; all in window-system coordinates.
   static QRect frameFor(const QSize& size, const std::optional<QRect>& anchor, const QPoint& pointer,
                         const QRect& screenArea);
+  // The part of the screen a popover may take: its available area, less the
+  // room panels keep for themselves where no window manager took it out.
+  static QRect workArea(const QScreen* screen);
 
  signals:
   void shown();
@@ -90,6 +95,9 @@ class Popover final : public QWidget {
   void fitToContent();
   bool isInside(QObject* watched) const;
 
+  // Where it was opened: a new content keeps it there.
+  std::optional<QRect> anchor_;
+  QPoint pointer_;
   QStackedLayout* stack_;
   QPointer<QWidget> content_;
   std::function<bool()> shouldClose_;

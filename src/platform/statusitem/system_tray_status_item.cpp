@@ -1,23 +1,108 @@
 #include "platform/statusitem/system_tray_status_item.h"
 
+#include "platform/logging/log.h"
+#include "platform/statusitem/status_notifier_item.h"
 #include "platform/statusitem/titled_icon.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 namespace kelvo {
 
-SystemTrayStatusItem::SystemTrayStatusItem(QObject* parent)
-    : QObject(parent), trayIcon_(std::make_unique<QSystemTrayIcon>()) {
+namespace {
+
+// Hosts send the click in root-window pixels; Qt places windows in its own
+// coordinates, which keep each screen's native top left as its origin.
+QPoint logicalFromNative(const QPoint& point) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect logical = screen->geometry();
+    const double ratio = screen->devicePixelRatio();
+    const QRect native(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize());
+    if (native.contains(point)) return logical.topLeft() + (point - logical.topLeft()) / ratio;
+  }
+  return point;
+}
+
+bool watcherIsThere(const QDBusConnection& bus) {
+  return bus.isConnected() && bus.interface() &&
+         bus.interface()->isServiceRegistered(StatusNotifierItem::watcherService).value();
+}
+
+}  // namespace
+
+SystemTrayStatusItem::SystemTrayStatusItem(QObject* parent) : SystemTrayStatusItem(QDBusConnection::sessionBus(), parent) {}
+
+SystemTrayStatusItem::SystemTrayStatusItem(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+  shown_ = titledIcon(image_, title_);
+  if (bus_.isConnected()) {
+    watcher_ = new QDBusServiceWatcher(StatusNotifierItem::watcherService, bus_,
+                                       QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+              if (newOwner.isEmpty()) {
+                Log::notice(QStringLiteral("The StatusNotifierItem host went away; the icon moves to the system tray"));
+                useSystemTrayIcon();
+              } else {
+                Log::notice(QStringLiteral("A StatusNotifierItem host appeared; the icon moves to it"));
+                useStatusNotifierItem();
+              }
+            });
+  }
+  if (watcherIsThere(bus_)) {
+    useStatusNotifierItem();
+  } else {
+    useSystemTrayIcon();
+  }
+}
+
+SystemTrayStatusItem::~SystemTrayStatusItem() = default;
+
+void SystemTrayStatusItem::useStatusNotifierItem() {
+  // A new watcher (a restarted panel) knows no items: register again.
+  if (!notifierItem_) {
+    notifierItem_ = std::make_unique<StatusNotifierItem>(bus_);
+    notifierItem_->setActivated([this](std::optional<QPoint> point) {
+      lastClick_ = point ? std::optional<QPoint>(logicalFromNative(*point)) : std::nullopt;
+      if (action_) action_();
+    });
+    notifierItem_->setIcon(shown_);
+    notifierItem_->setToolTip(toolTip());
+  }
+  // The tray icon stays until the host has taken the item.
+  notifierItem_->registerWithWatcher([this, item = notifierItem_.get()](bool registered) {
+    if (item != notifierItem_.get()) return;
+    if (registered) {
+      trayIcon_.reset();
+      return;
+    }
+    // Not from inside the item's own reply.
+    QMetaObject::invokeMethod(
+        this,
+        [this, item] {
+          if (item != notifierItem_.get()) return;
+          notifierItem_.reset();
+          useSystemTrayIcon();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void SystemTrayStatusItem::useSystemTrayIcon() {
+  notifierItem_.reset();
+  lastClick_.reset();
+  if (trayIcon_) return;
+  trayIcon_ = std::make_unique<QSystemTrayIcon>();
   connect(trayIcon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
     if (action_) action_();
   });
-  refresh();
+  trayIcon_->setIcon(shown_);
+  trayIcon_->setToolTip(toolTip());
   trayIcon_->show();
 }
-
-SystemTrayStatusItem::~SystemTrayStatusItem() = default;
 
 void SystemTrayStatusItem::setTitle(const QString& title) {
   if (title == title_) return;
@@ -31,25 +116,39 @@ void SystemTrayStatusItem::setImage(const QIcon& image) {
 }
 
 double SystemTrayStatusItem::buttonWidth() const {
-  const QRect geometry = trayIcon_->geometry();
+  const QRect geometry = trayIcon_ ? trayIcon_->geometry() : QRect();
   return geometry.isValid() && geometry.width() > 0 ? geometry.width() : defaultButtonWidth;
 }
 
 std::optional<QFont> SystemTrayStatusItem::buttonFont() const { return QGuiApplication::font(); }
 
 std::optional<QRect> SystemTrayStatusItem::buttonGeometry() const {
-  const QRect geometry = trayIcon_->geometry();
+  if (notifierItem_) return lastClick_ ? std::optional<QRect>(QRect(*lastClick_, QSize(1, 1))) : std::nullopt;
+  const QRect geometry = trayIcon_ ? trayIcon_->geometry() : QRect();
   if (!geometry.isValid() || geometry.isEmpty()) return std::nullopt;
   return geometry;
 }
 
-QIcon SystemTrayStatusItem::icon() const { return trayIcon_->icon(); }
+QIcon SystemTrayStatusItem::icon() const { return shown_; }
 
-QString SystemTrayStatusItem::toolTip() const { return trayIcon_->toolTip(); }
+QString SystemTrayStatusItem::toolTip() const {
+  return title_.isEmpty() ? QGuiApplication::applicationDisplayName() : title_;
+}
+
+QString SystemTrayStatusItem::statusNotifierService() const {
+  return notifierItem_ ? notifierItem_->serviceName() : QString();
+}
 
 void SystemTrayStatusItem::refresh() {
-  trayIcon_->setIcon(titledIcon(image_, title_));
-  trayIcon_->setToolTip(title_.isEmpty() ? QGuiApplication::applicationDisplayName() : title_);
+  shown_ = titledIcon(image_, title_);
+  if (trayIcon_) {
+    trayIcon_->setIcon(shown_);
+    trayIcon_->setToolTip(toolTip());
+  }
+  if (notifierItem_) {
+    notifierItem_->setIcon(shown_);
+    notifierItem_->setToolTip(toolTip());
+  }
 }
 
 }  // namespace kelvo

@@ -2,20 +2,31 @@
 
 #include "platform/statusitem/status_item.h"
 
+#include <QDBusConnection>
 #include <QObject>
+#include <QPoint>
 
 #include <memory>
+#include <optional>
 
+class QDBusServiceWatcher;
 class QSystemTrayIcon;
 
 namespace kelvo {
 
-// The status item as a QSystemTrayIcon, so it docks in StatusNotifierItem
-// hosts (KDE, GNOME with the AppIndicator extension) and in XEmbed trays
-// (trayer, stalonetray, many panels). The icon shows the image with the title
-// drawn into it; the tooltip is the title, or the program's name without one.
-// A left click (and a right click, which would otherwise do nothing) calls
-// the action.
+class StatusNotifierItem;
+
+// The status item in the desktop's tray. Where a StatusNotifierWatcher is on
+// the session bus (KDE, XFCE, GNOME with the AppIndicator extension), it is a
+// StatusNotifierItem of our own, which keeps the point the host gives with
+// each click; elsewhere a QSystemTrayIcon, which docks in XEmbed trays
+// (trayer, stalonetray, many panels). A watcher that appears or goes away
+// later (a panel started after the program, or restarted) moves the icon to
+// the host that is there.
+//
+// The icon shows the image with the title drawn into it; the tooltip is the
+// title, or the program's name without one. A left click (and a right click,
+// which would otherwise do nothing) calls the action.
 class SystemTrayStatusItem final : public QObject, public StatusItem {
   Q_OBJECT
 
@@ -24,6 +35,8 @@ class SystemTrayStatusItem final : public QObject, public StatusItem {
   static constexpr double defaultButtonWidth = 22;
 
   explicit SystemTrayStatusItem(QObject* parent = nullptr);
+  // `bus` is the session bus the watcher is looked for on.
+  explicit SystemTrayStatusItem(QDBusConnection bus, QObject* parent = nullptr);
   ~SystemTrayStatusItem() override;
 
   double length() const override { return length_; }
@@ -36,6 +49,8 @@ class SystemTrayStatusItem final : public QObject, public StatusItem {
 
   double buttonWidth() const override;
   std::optional<QFont> buttonFont() const override;
+  // The icon's place where an XEmbed tray tells it; for a StatusNotifierItem
+  // host, the point of the last click it reported.
   std::optional<QRect> buttonGeometry() const override;
 
   void setAction(std::function<void()> action) override { action_ = std::move(action); }
@@ -43,12 +58,23 @@ class SystemTrayStatusItem final : public QObject, public StatusItem {
   // The icon as the tray shows it now.
   QIcon icon() const;
   QString toolTip() const;
+  // Whether the icon is served to a StatusNotifierItem host now, and under
+  // which bus name.
+  bool isStatusNotifierItem() const { return static_cast<bool>(notifierItem_); }
+  QString statusNotifierService() const;
 
  private:
+  void useStatusNotifierItem();
+  void useSystemTrayIcon();
   void refresh();
 
+  QDBusConnection bus_;
+  QDBusServiceWatcher* watcher_ = nullptr;
   std::unique_ptr<QSystemTrayIcon> trayIcon_;
+  std::unique_ptr<StatusNotifierItem> notifierItem_;
+  std::optional<QPoint> lastClick_;
   QIcon image_;
+  QIcon shown_;
   QString title_;
   double length_ = variableStatusItemLength;
   std::function<void()> action_;

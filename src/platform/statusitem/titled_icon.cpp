@@ -29,9 +29,17 @@ QRectF squareIn(const QRect& rect) {
   return {rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side, side};
 }
 
-QList<QStringList> candidateLines(const QString& title) {
+// Below this size two lines of text are too small to read.
+constexpr int smallestTwoLineSide = 20;
+
+QList<QStringList> candidateLines(const QString& title, int side) {
   QList<QStringList> candidates{{title}};
   if (title.size() < 2) return candidates;
+  if (side < smallestTwoLineSide) {
+    // One line; a percentage reads larger without its sign.
+    if (title.endsWith(QLatin1Char('%'))) candidates.append({title.chopped(1)});
+    return candidates;
+  }
   const qsizetype colon = title.indexOf(QLatin1Char(':'));
   if (colon > 0 && colon < title.size() - 1) {
     candidates.append({title.left(colon + 1), title.mid(colon + 1)});
@@ -149,7 +157,7 @@ TitleLayout titleLayout(const QString& title, int side) {
   constexpr double reference = 100;
   const QFontMetricsF metrics(titleFont(reference));
   const double room = side - 2 * padding(side);
-  for (const QStringList& lines : candidateLines(title)) {
+  for (const QStringList& lines : candidateLines(title, side)) {
     double widest = 0;
     for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
     const double tall = metrics.height() * lines.size();

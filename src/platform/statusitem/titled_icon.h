@@ -17,7 +17,8 @@ struct TitleLayout {
 // The largest layout of `title` in a square of `side` pixels: on one line,
 // or on two (a time "12:34" as "12:" over "34", a percentage "100%" as "100"
 // over "%", anything else split in the middle), whichever gives the larger
-// font. An empty title gives no lines.
+// font. Below 20 pixels two lines cannot be read: the title stays on one
+// line, a percentage without its sign. An empty title gives no lines.
 TitleLayout titleLayout(const QString& title, int side);
 
 // The status item's icon: `image`, and with a title the title drawn over it

@@ -1,0 +1,103 @@
+// The tray icon for StatusNotifierItem hosts, against a stand-in watcher on
+// the test desktop's session bus.
+#include "platform/statusitem/status_notifier_item.h"
+#include "platform/statusitem/system_tray_status_item.h"
+#include "platform/statusitem/titled_icon.h"
+#include "support/stand_in_status_notifier_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QImage>
+#include <QTest>
+#include <QtEndian>
+
+#include <memory>
+
+namespace kelvo {
+namespace {
+
+using test::StandInStatusNotifierWatcher;
+
+bool waitForRegistration(const StandInStatusNotifierWatcher& watcher) {
+  return QTest::qWaitFor([&] { return !watcher.registeredItems().isEmpty(); }, 5000);
+}
+
+TEST(StatusNotifierItemTest, RegistersWithTheHostAndServesTheIconAndTitle) {
+  StandInStatusNotifierWatcher watcher;
+  ASSERT_TRUE(watcher.isRunning());
+  SystemTrayStatusItem item;
+  item.setImage(statusBarButtonImage());
+  item.setTitle(QStringLiteral("42%"));
+  ASSERT_TRUE(waitForRegistration(watcher)) << "the item never registered";
+  EXPECT_TRUE(item.isStatusNotifierItem());
+  const QString service = watcher.registeredItems().first();
+  EXPECT_EQ(service, item.statusNotifierService());
+
+  // What a host reads: the pictures (one of them 16 pixels, the title on
+  // its dark plate) and the tool tip with the title.
+  const QVariant pixmapsValue = watcher.itemProperty(service, QStringLiteral("IconPixmap"));
+  ASSERT_TRUE(pixmapsValue.canConvert<QDBusArgument>());
+  StatusNotifierPixmaps pixmaps;
+  pixmapsValue.value<QDBusArgument>() >> pixmaps;
+  ASSERT_FALSE(pixmaps.isEmpty());
+  bool sixteen = false;
+  for (const StatusNotifierPixmap& pixmap : pixmaps) {
+    ASSERT_EQ(pixmap.bytes.size(), pixmap.width * pixmap.height * 4);
+    if (pixmap.width != 16) continue;
+    sixteen = true;
+    // ARGB in network byte order: mostly the dark plate under the title.
+    QImage image(16, 16, QImage::Format_ARGB32);
+    const auto* pixels = reinterpret_cast<const quint32*>(pixmap.bytes.constData());
+    for (int i = 0; i < 16 * 16; ++i) image.setPixel(i % 16, i / 16, qFromBigEndian(pixels[i]));
+    int dark = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const QRgb pixel = image.pixel(x, y);
+        dark += qAlpha(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60 && qBlue(pixel) < 60 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(dark, 16 * 16 / 3);
+    EXPECT_LT(qAlpha(image.pixel(0, 0)), 255) << "rounded corners stay clear";
+  }
+  EXPECT_TRUE(sixteen);
+  const QVariant toolTip = watcher.itemProperty(service, QStringLiteral("ToolTip"));
+  ASSERT_TRUE(toolTip.canConvert<QDBusArgument>());
+  StatusNotifierToolTip tip;
+  toolTip.value<QDBusArgument>() >> tip;
+  EXPECT_EQ(tip.title, QStringLiteral("42%"));
+  EXPECT_EQ(watcher.itemProperty(service, QStringLiteral("ItemIsMenu")).toBool(), false);
+
+  // A host's click: the action runs, and the icon's place is the point.
+  int clicks = 0;
+  item.setAction([&] { ++clicks; });
+  watcher.activate(service, 1700, 12);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 5000));
+  EXPECT_EQ(item.buttonGeometry(), QRect(1700, 12, 1, 1));
+  // (0, 0) is what hosts send when they know no point.
+  watcher.activate(service, 0, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clicks == 2; }, 5000));
+  EXPECT_EQ(item.buttonGeometry(), std::nullopt);
+}
+
+TEST(StatusNotifierItemTest, MovesToAHostThatAppearsLaterAndBackWhenItGoes) {
+  SystemTrayStatusItem item;
+  item.setImage(statusBarButtonImage());
+  EXPECT_FALSE(item.isStatusNotifierItem()) << "no watcher: the system tray";
+
+  auto watcher = std::make_unique<StandInStatusNotifierWatcher>();
+  ASSERT_TRUE(watcher->isRunning());
+  ASSERT_TRUE(waitForRegistration(*watcher)) << "the item did not move to the new host";
+  EXPECT_TRUE(item.isStatusNotifierItem());
+
+  watcher.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !item.isStatusNotifierItem(); }, 5000)) << "the host went away";
+
+  // A restarted panel: a new watcher hears of the item again.
+  StandInStatusNotifierWatcher again(QString(), QStringLiteral("kelvo-stand-in-watcher-again"));
+  ASSERT_TRUE(again.isRunning());
+  EXPECT_TRUE(waitForRegistration(again));
+}
+
+}  // namespace
+}  // namespace kelvo
