@@ -5,10 +5,13 @@
 // Each test runs on a desktop of its own (X server, trayer, session bus and
 // keyring), so popovers of programs started by other tests cannot take the
 // focus or the tray from it.
+#include "platform/defaults/user_defaults.h"
 #include "private_desktop.h"
+#include "support/stand_in_status_notifier_watcher.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -67,15 +70,20 @@ class TrayPopoverTest : public ::testing::Test {
         << log.toStdString();
   }
 
-  // Kelvo's window docked in the tray.
+  // Kelvo's window docked in the tray now, if any.
+  QString dockedIcon() const {
+    const QStringList ours = desktop.windowsOf(kelvo.processId());
+    for (const QString& window : desktop.trayIcons()) {
+      if (ours.contains(window)) return window;
+    }
+    return {};
+  }
+
   QString waitForTrayIcon() {
     QString icon;
     (void)QTest::qWaitFor(
         [&] {
-          const QStringList ours = desktop.windowsOf(kelvo.processId());
-          for (const QString& window : desktop.trayIcons()) {
-            if (ours.contains(window)) icon = window;
-          }
+          icon = dockedIcon();
           return !icon.isEmpty();
         },
         10000);
@@ -157,6 +165,84 @@ TEST_F(TrayPopoverTest, AsALoginItemItStartsInTheTrayWithThePopoverClosed) {
   EXPECT_FALSE(waitForPopover(true, 1500)) << "no popover at start";
   desktop.click(desktop.info(icon).geometry.center());
   EXPECT_TRUE(waitForPopover(true, 5000)) << "the icon opens it";
+}
+
+TEST_F(TrayPopoverTest, ANewContentKeepsThePopoverUnderTheIcon) {
+  {
+    // The user has asked to sign in: the program takes the key that comes back.
+    UserDefaults defaults(QDir(desktop.homePath()).filePath(QStringLiteral("config/Kelvo/defaults.json")));
+    defaults.setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+  }
+  startKelvo();
+  const QString icon = waitForTrayIcon();
+  ASSERT_FALSE(icon.isEmpty());
+  const QRect iconFrame = desktop.info(icon).geometry;
+  ASSERT_TRUE(waitForPopover(true)) << "the sign-in view under the icon";
+  const QRect before = desktop.info(shownPopover()).geometry;
+
+  // Signing in while it is open (a second start hands the link over)
+  // switches its content to the list.
+  QProcess second;
+  second.setProcessEnvironment(kelvo.processEnvironment());
+  second.start(QStringLiteral(KELVO_EXECUTABLE), {QStringLiteral("kelvo://setup?key=0123456789abcdef")});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        log += QString::fromUtf8(kelvo.readAllStandardError());
+        return log.contains(QLatin1String("Authorization key received"));
+      },
+      10000));
+  QRect after;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QString shown = shownPopover();
+        after = shown.isEmpty() ? QRect() : desktop.info(shown).geometry;
+        return after.isValid() && after != before;
+      },
+      5000))
+      << "the list did not replace the sign-in view";
+  EXPECT_GE(after.top(), iconFrame.bottom()) << "under the icon";
+  EXPECT_LE(after.top() - iconFrame.bottom(), 10) << "next to the icon, where it was: " << before.y() << " then "
+                                                  << after.y();
+  EXPECT_LE(after.left(), iconFrame.center().x());
+  EXPECT_GE(after.right(), iconFrame.left());
+}
+
+// A panel whose tray is a StatusNotifierItem host: the icon registers with
+// its watcher, and the host's click, which says where it was, opens the
+// popover next to that point.
+TEST_F(TrayPopoverTest, UnderAStatusNotifierHostAClickOpensThePopoverAtItsPoint) {
+  test::StandInStatusNotifierWatcher watcher(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+  ASSERT_TRUE(watcher.isRunning());
+  startKelvo({QStringLiteral("--login-item")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registeredItems().isEmpty(); }, 10000))
+      << "the icon never registered with the host";
+  QTest::qWait(1000);
+  EXPECT_TRUE(dockedIcon().isEmpty()) << "no second icon in the XEmbed tray";
+  EXPECT_TRUE(shownPopover().isEmpty());
+
+  const QPoint click(1700, 12);
+  watcher.activate(watcher.registeredItems().first(), click.x(), click.y());
+  ASSERT_TRUE(waitForPopover(true, 5000)) << "the host's click opened nothing";
+  const QRect popover = desktop.info(shownPopover()).geometry;
+  const QRect screen(0, 0, 1920, 1080);
+  EXPECT_TRUE(screen.contains(popover)) << popover.x() << "," << popover.y();
+  EXPECT_GT(popover.top(), click.y()) << "under the point, not over it";
+  EXPECT_LE(popover.top() - click.y(), 30) << "next to the point";
+  EXPECT_LE(std::abs(popover.center().x() - click.x()), 2) << "centred on the point";
+
+  watcher.activate(watcher.registeredItems().first(), click.x(), click.y());
+  EXPECT_TRUE(waitForPopover(false, 5000)) << "the next click closes it";
+}
+
+TEST_F(TrayPopoverTest, AStatusNotifierHostStartedLaterGetsTheIcon) {
+  startKelvo({QStringLiteral("--login-item")});
+  ASSERT_FALSE(waitForTrayIcon().isEmpty()) << "first in the XEmbed tray";
+  test::StandInStatusNotifierWatcher watcher(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+  ASSERT_TRUE(watcher.isRunning());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.registeredItems().isEmpty(); }, 10000))
+      << "the icon did not move to the new host";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dockedIcon().isEmpty(); }, 10000)) << "and left the XEmbed tray";
 }
 
 }  // namespace
