@@ -1,5 +1,6 @@
 #include "platform/statusitem/popover.h"
 
+#include "platform/screen/native_pixels.h"
 #include "platform/screen/panel_struts.h"
 
 #include <QApplication>
@@ -18,26 +19,6 @@
 #include <algorithm>
 
 namespace kelvo {
-
-namespace {
-
-// Qt keeps each screen's native top left as its origin and divides the rest
-// by the screen's own scale.
-QPoint logicalFromNative(const QPoint& point) {
-  for (QScreen* screen : QGuiApplication::screens()) {
-    const QRect logical = screen->geometry();
-    const double ratio = screen->devicePixelRatio();
-    const QRect native(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize());
-    if (native.contains(point)) return logical.topLeft() + (point - logical.topLeft()) / ratio;
-  }
-  return point;
-}
-
-QRect logicalFromNative(const QRect& rect) {
-  return QRect(logicalFromNative(rect.topLeft()), logicalFromNative(rect.bottomRight()));
-}
-
-}  // namespace
 
 QRect Popover::workArea(const QScreen* screen) {
   QList<PanelStrut> struts = panelStruts();

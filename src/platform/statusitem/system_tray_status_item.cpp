@@ -1,30 +1,18 @@
 #include "platform/statusitem/system_tray_status_item.h"
 
 #include "platform/logging/log.h"
+#include "platform/screen/native_pixels.h"
 #include "platform/statusitem/status_notifier_item.h"
 #include "platform/statusitem/titled_icon.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QSystemTrayIcon>
 
 namespace kelvo {
 
 namespace {
-
-// Hosts send the click in root-window pixels; Qt places windows in its own
-// coordinates, which keep each screen's native top left as its origin.
-QPoint logicalFromNative(const QPoint& point) {
-  for (QScreen* screen : QGuiApplication::screens()) {
-    const QRect logical = screen->geometry();
-    const double ratio = screen->devicePixelRatio();
-    const QRect native(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize());
-    if (native.contains(point)) return logical.topLeft() + (point - logical.topLeft()) / ratio;
-  }
-  return point;
-}
 
 bool watcherIsThere(const QDBusConnection& bus) {
   return bus.isConnected() && bus.interface() &&
@@ -65,6 +53,7 @@ void SystemTrayStatusItem::useStatusNotifierItem() {
   if (!notifierItem_) {
     notifierItem_ = std::make_unique<StatusNotifierItem>(bus_);
     notifierItem_->setActivated([this](std::optional<QPoint> point) {
+      // Hosts send the click in root-window pixels.
       lastClick_ = point ? std::optional<QPoint>(logicalFromNative(*point)) : std::nullopt;
       if (action_) action_();
     });
