@@ -398,10 +398,10 @@ TEST(MovieWriterTest, TheMovieRunsAtThirtyFramesASecondThroughLateEarlyAndMissin
   EXPECT_NEAR(probe.duration, 3.0, 0.05);
 }
 
-TEST(MovieWriterTest, AMovieCutOffAnywhereAfterItsFirstSecondPlaysUpToTheCut) {
+TEST(MovieWriterTest, AMovieCutOffWhileItIsWrittenPlaysUpToTheCut) {
   QTemporaryDir dir;
   MovieWriterSettings settings;
-  settings.path = dir.filePath(QStringLiteral("whole.mp4"));
+  settings.path = dir.filePath(QStringLiteral("recording.mp4"));
   settings.width = 64;
   settings.height = 48;
   QString error;
@@ -423,25 +423,31 @@ TEST(MovieWriterTest, AMovieCutOffAnywhereAfterItsFirstSecondPlaysUpToTheCut) {
     ASSERT_TRUE(waitUntil([&] { return writer->isReadyForMoreMediaData(); }));
     ASSERT_TRUE(writer->appendVideo(frame, i * 33'333));
   }
-  ASSERT_EQ(writer->finish(), QString());
-  QFile whole(settings.path);
-  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-  const QByteArray bytes = whole.readAll();
+  // Four seconds are queued and the writer is still at work: what the file
+  // holds now is what a kill or a power cut leaves, without a final index.
+  ASSERT_TRUE(waitUntil([&] { return writer->framesWritten() == 120; }));
+  QThread::msleep(300);
+  QFile file(settings.path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray killed = file.readAll();
+  file.close();
 
-  // A kill or a full disk leaves a prefix of the file, with no final index.
+  // A full disk cuts it anywhere.
   struct Cut {
     double fraction;
     size_t leastFrames;
-  } cuts[] = {{0.4, 30}, {0.7, 60}, {0.999, 90}};
+  } cuts[] = {{0.5, 30}, {1.0, 60}};
   for (const Cut& cut : cuts) {
     const QString cutPath = dir.filePath(QStringLiteral("cut %1.mp4").arg(cut.fraction));
-    QFile file(cutPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.left(qsizetype(bytes.size() * cut.fraction)));
-    file.close();
+    QFile copy(cutPath);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(killed.left(qsizetype(killed.size() * cut.fraction)));
+    copy.close();
     EXPECT_TRUE(probeMovie(cutPath).readable) << cut.fraction;
     EXPECT_GE(frameColours(cutPath).size(), cut.leastFrames) << cut.fraction << " of the file decodes";
   }
+  EXPECT_EQ(writer->finish(), QString());
+  EXPECT_EQ(videoPacketTimes(settings.path).size(), 120u);
 }
 
 TEST(MovieWriterTest, FinishingTwiceFinishesOnceAndAnUnwritableFolderFailsAtOnce) {
