@@ -385,7 +385,10 @@ TEST(MovieWriterTest, TheMovieRunsAtThirtyFramesASecondThroughLateEarlyAndMissin
     frame.fill(QColor::fromHsv(i * 4 % 360, 255, 255));
     ASSERT_TRUE(waitUntil([&] { return writer->isReadyForMoreMediaData(); }));
     ASSERT_TRUE(writer->appendVideo(frame, i * 33'333 + jitter));
-    if (i == 60) ASSERT_TRUE(writer->appendVideo(frame, i * 33'333 + jitter + 2'000));
+    if (i == 60) {
+      ASSERT_TRUE(waitUntil([&] { return writer->isReadyForMoreMediaData(); }));
+      ASSERT_TRUE(writer->appendVideo(frame, i * 33'333 + jitter + 2'000));
+    }
   }
   ASSERT_EQ(writer->finish(), QString());
   const MovieProbe probe = probeMovie(settings.path);

@@ -27,7 +27,7 @@ struct MovieWriterSettings {
 // Video frames wait in a ring of `ringCapacity` slots; a full ring means the
 // encoder has fallen behind (isReadyForMoreMediaData() is false).
 //
-// The movie is fragmented: every second of it reaches the file as a piece
+// The movie is fragmented: every second of it reaches the file as a fragment
 // with its own index, so whatever was written before the program was
 // killed or the disk ran full plays without the final index.
 //
