@@ -1258,6 +1258,10 @@
         <source>Convert to GIF</source>
         <translation>Convert to GIF</translation>
     </message>
+    <message id="recording_kept_after_error">
+        <source>What was recorded until then is kept in %1</source>
+        <translation>What was recorded until then is kept in %1</translation>
+    </message>
     <message id="menubar_r_delete_selected">
         <source>Delete the selected items?</source>
         <translation>Delete the selected items?</translation>

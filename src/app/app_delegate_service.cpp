@@ -550,7 +550,15 @@ Popover& AppDelegateService::popover() {
 }
 
 void AppDelegateService::closePopover() {
-  if (popover_) popover_->close();
+  if (!popover_) return;
+  // A sheet over the list does not outlive the popover: it ends as Cancel.
+  if (popover_->isShown() && listShowsModalWindow()) menuBarController_->cancelModalWindow();
+  popover_->close();
+}
+
+bool AppDelegateService::listShowsModalWindow() const {
+  return popover_ && menuBarController_ && popover_->contentView() == menuBarController_->viewController() &&
+         menuBarController_->modalWindowPresented();
 }
 
 void AppDelegateService::showPopover() {
@@ -581,18 +589,19 @@ void AppDelegateService::togglePopover(bool fromHotKey) {
     return;
   }
   if (popover_ && popover_->isShown()) {
+    // While the list asks something in a sheet, the popover stays and the
+    // sheet comes to the front.
+    if (listShowsModalWindow()) {
+      menuBarController_->raiseModalWindow();
+      return;
+    }
     popover_->close();
     return;
   }
   showPopover();
 }
 
-bool AppDelegateService::popoverShouldClose() const {
-  if (popover_ && menuBarController_ && popover_->contentView() == menuBarController_->viewController()) {
-    return !menuBarController_->modalWindowPresented();
-  }
-  return true;
-}
+bool AppDelegateService::popoverShouldClose() const { return !listShowsModalWindow(); }
 
 // ---------------------------------------------------------------- account
 

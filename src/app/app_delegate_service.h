@@ -153,6 +153,8 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
   // The status button's action.
   void togglePopoverPressed();
   void togglePopover(bool fromHotKey);
+  // Whether the popover shows the capture list with a modal window of it up.
+  bool listShowsModalWindow() const;
   bool popoverShouldClose() const;
   void loginWithKey(const Notification& notification);
   void openSettings();

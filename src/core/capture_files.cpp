@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -224,6 +226,28 @@ std::optional<ScreenCaptureStoreError> CaptureFiles::makePath(const QString& fol
     }
   }
   return std::nullopt;
+}
+
+QStringList CaptureFiles::removeStaleTemporaries(const QString& folder, std::chrono::seconds olderThan) {
+  QStringList removed;
+  DIR* dir = ::opendir(encoded(folder).constData());
+  if (!dir) return removed;
+  QStringList names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    // The pattern of makeTemporaryFile() and of copied folders.
+    if (name.size() == 13 && name.startsWith(".kelvo-")) names.append(QFile::decodeName(name));
+  }
+  ::closedir(dir);
+  const time_t now = ::time(nullptr);
+  for (const QString& name : names) {
+    const QString path = folder + u'/' + name;
+    struct stat info {};
+    if (::lstat(encoded(path).constData(), &info) != 0) continue;
+    if (now - info.st_mtime < olderThan.count()) continue;  // A copy may be under way.
+    if (removeItemAt(path)) removed.append(path);
+  }
+  return removed;
 }
 
 std::optional<ScreenCaptureStoreError> CaptureFiles::copyExclusive(const QString& source, const QString& destination) {

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
 
 #include <optional>
 
@@ -39,6 +42,13 @@ class CaptureFiles {
   // Renames `source` to `destination`; across file systems, copies it and
   // then removes the source. When the copy fails the source stays as it was.
   static std::optional<ScreenCaptureStoreError> moveExclusive(const QString& source, const QString& destination);
+
+  // The hidden temporaries that copies and writes leave in `folder` when
+  // they are cut off (a kill, a power cut): entries named ".kelvo-" and six
+  // characters, files or folders, not changed for `olderThan`, are removed
+  // (a symbolic link itself, never what it points to). Returns the paths
+  // removed; nothing else of the folder is touched.
+  static QStringList removeStaleTemporaries(const QString& folder, std::chrono::seconds olderThan);
 
   // Sets the entry's modification date (the access date stays).
   static std::optional<ScreenCaptureStoreError> stampModificationDate(const QString& path, const QDateTime& date);

@@ -20,6 +20,10 @@ class MenuBarScene {
   // Whether the list's router has a modal window open (the popover must not
   // close then).
   virtual bool modalWindowPresented() const = 0;
+  // Brings that modal window to the front.
+  virtual void raiseModalWindow() {}
+  // Ends that modal window as if it had been cancelled.
+  virtual void cancelModalWindow() {}
 };
 
 }  // namespace kelvo

@@ -226,7 +226,15 @@ void ScreenCaptureStore::reloadItems(bool directoryWasSwitched) {
   // Listed on the watcher's queue: behind the start of the watcher, so no
   // change falls between the listing and the watcher, and ahead of the
   // watcher's later reports, which then apply on top of it.
-  directoryWatcherQueue_.async([store = weak_from_this(), folder, directoryWasSwitched] {
+  // At start-up the copies that a kill cut off go first: their hidden
+  // temporaries are never listed, and nothing else would remove them.
+  const bool sweep = !temporariesSwept_.exchange(true);
+  directoryWatcherQueue_.async([store = weak_from_this(), folder, directoryWasSwitched, sweep] {
+    if (sweep) {
+      for (const QString& path : CaptureFiles::removeStaleTemporaries(folder, staleTemporaryAge)) {
+        Log::notice(QStringLiteral("Removed %1, left by a copy into the capture folder that was cut off").arg(path));
+      }
+    }
     int error = 0;
     auto urls = listFolder(folder, &error);
     if (!urls) {

@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <memory>
 #include <optional>
@@ -42,10 +43,15 @@ class ScreenCaptureStore final : public ScreenCaptureStoreService,
   struct Token {};
 
  public:
+  // How long a hidden temporary of a copy into the capture folder stays
+  // unchanged before the start-up listing takes it for one cut off.
+  static constexpr std::chrono::seconds staleTemporaryAge{60};
+
   // Takes `screenCaptureHelperService`, `shareStatesService`,
   // `directoriesService` and `settingsService` from `container` eagerly,
   // then creates the folders, starts the watcher and schedules the first
-  // listing (`newItems`). Error alerts go through `alertsPresenterService`,
+  // listing (`newItems`), which first removes the stale temporaries of
+  // copies that were cut off. Error alerts go through `alertsPresenterService`,
   // resolved when one is shown.
   static std::shared_ptr<ScreenCaptureStore> create(Container& container = Container::shared());
 
@@ -128,6 +134,8 @@ class ScreenCaptureStore final : public ScreenCaptureStoreService,
   std::shared_ptr<WatcherForwarder> watcherForwarder_;
   std::weak_ptr<ShareService> shareService_;
   mutable std::mutex shareServiceMutex_;
+  // Whether the start-up listing has removed stale temporaries.
+  std::atomic<bool> temporariesSwept_{false};
   std::atomic<bool> permissionRepairTried_{false};
 
   CurrentValueSubject<ScreenCaptureURLsGroup> screenCaptureURLsGroup_{ScreenCaptureURLsGroup{}};

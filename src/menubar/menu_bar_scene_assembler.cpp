@@ -23,6 +23,14 @@ bool MenuBarListScene::modalWindowPresented() const {
   return viewModel_ && viewModel_->router().modalWindowPresented();
 }
 
+void MenuBarListScene::raiseModalWindow() {
+  if (viewModel_) viewModel_->router().raiseModalWindow();
+}
+
+void MenuBarListScene::cancelModalWindow() {
+  if (viewModel_) viewModel_->router().cancelModalWindow();
+}
+
 std::unique_ptr<MenuBarListScene> MenuBarSceneAssembler::assemble(std::shared_ptr<MenuBarViewModel> viewModel,
                                                                   MainSettingsMenuManagerDelegate* settingsMenuDelegate,
                                                                   const ViewMaker& makeView) {

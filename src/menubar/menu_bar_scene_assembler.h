@@ -27,6 +27,8 @@ class MenuBarListScene final : public MenuBarScene {
   QWidget* viewController() override { return view_; }
   // While the router shows its delete confirmation the popover stays.
   bool modalWindowPresented() const override;
+  void raiseModalWindow() override;
+  void cancelModalWindow() override;
   const std::shared_ptr<MenuBarViewModel>& viewModel() const { return viewModel_; }
   // The list's own share entries, for the share menus of its items.
   const std::shared_ptr<MenuBarSharingServiceManager>& sharingServicesManager() const { return sharingServices_; }

@@ -96,15 +96,34 @@ void StandardMenuBarViewRouter::confirmDelete(int count, bool trash, QWidget* wi
   alert->setInformativeText(
       qtTrId(trash ? "menubar_r_move_to_trash_selected_confirmation" : "menubar_r_delete_selected_confirmation")
           .arg(count));
-  alert->addButton(qtTrId("menubar_r_cancel_btn"), QMessageBox::RejectRole);
+  QPushButton* cancel = alert->addButton(qtTrId("menubar_r_cancel_btn"), QMessageBox::RejectRole);
   QPushButton* confirm = alert->addButton(qtTrId("menubar_r_confirm_btn"), QMessageBox::DestructiveRole);
+  // Return and Escape both cancel. Deleting takes a click on its own button
+  // (or its mnemonic): focus moved onto it does not make it the default.
+  alert->setDefaultButton(cancel);
+  alert->setEscapeButton(cancel);
+  confirm->setAutoDefault(false);
+  confirm->setDefault(false);
   alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
   alert->setAttribute(Qt::WA_DeleteOnClose);
+  confirmation_ = alert;
   QObject::connect(alert, &QMessageBox::finished, alert, [this, alert, confirm, completion] {
     modalWindowPresented_ = false;
     if (completion) completion(alert->clickedButton() == confirm);
   });
   alert->open();
+  cancel->setFocus();
+}
+
+void StandardMenuBarViewRouter::raiseModalWindow() {
+  if (!confirmation_ || !confirmation_->isVisible()) return;
+  confirmation_->raise();
+  confirmation_->activateWindow();
+}
+
+void StandardMenuBarViewRouter::cancelModalWindow() {
+  // No button was clicked: the completion is told false.
+  if (confirmation_) confirmation_->reject();
 }
 
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +38,10 @@ class MenuBarViewRouter {
   virtual void confirmDelete(int count, bool trash, QWidget* window, std::function<void(bool)> completion) = 0;
   // While the confirmation is open the popover must stay.
   virtual bool modalWindowPresented() const = 0;
+  // Brings the open confirmation to the front; nothing without one.
+  virtual void raiseModalWindow() {}
+  // Ends the open confirmation as Cancel; nothing without one.
+  virtual void cancelModalWindow() {}
 };
 
 // The router of the running program.
@@ -50,6 +55,8 @@ class StandardMenuBarViewRouter final : public MenuBarViewRouter {
   void showGIFConversion(const QUrl& fileURL) override;
   void confirmDelete(int count, bool trash, QWidget* window, std::function<void(bool)> completion) override;
   bool modalWindowPresented() const override { return modalWindowPresented_; }
+  void raiseModalWindow() override;
+  void cancelModalWindow() override;
 
   // The trimming editor opened last, while it has not been replaced.
   const VideoEditorWindowControllerPtr& videoEditorWindowController() const { return videoEditorWindowController_; }
@@ -57,6 +64,7 @@ class StandardMenuBarViewRouter final : public MenuBarViewRouter {
  private:
   Container* container_;
   bool modalWindowPresented_ = false;
+  QPointer<QMessageBox> confirmation_;
   VideoEditorWindowControllerPtr videoEditorWindowController_;
   // Counts editor openings: only the latest one may show its editor.
   int videoEditorRequest_ = 0;

@@ -282,8 +282,15 @@ class FakeMenuBarScene final : public MenuBarScene {
   }
   QWidget* viewController() override { return view_; }
   bool modalWindowPresented() const override { return modal; }
+  void raiseModalWindow() override { ++raises; }
+  void cancelModalWindow() override {
+    ++cancels;
+    modal = false;
+  }
 
   bool modal = false;
+  int raises = 0;
+  int cancels = 0;
 
  private:
   QPointer<QWidget> view_;
@@ -567,6 +574,20 @@ TEST_F(AppDelegateServiceTest, TheListKeepsThePopoverOpenWhileItShowsAModalWindo
   EXPECT_FALSE(hub.popoverShouldClose());
   QTest::mouseClick(&elsewhere, Qt::LeftButton);
   EXPECT_TRUE(popover.isShown()) << "an outside click does not close it";
+  // Nor does a click on the status item or the popover's hot key: they
+  // bring the sheet to the front.
+  QTest::qWait(static_cast<int>(AppDelegateService::reopenGuard.count()) + 50);
+  statusItem->click();
+  hub.togglePopover(true);
+  EXPECT_TRUE(popover.isShown());
+  EXPECT_EQ(menuBar->raises, 2);
+  EXPECT_EQ(menuBar->cancels, 0);
+  // When the popover must go, the sheet ends as Cancel first.
+  hub.closePopover();
+  EXPECT_EQ(menuBar->cancels, 1);
+  EXPECT_FALSE(popover.isShown());
+  hub.showPopover();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
 
   menuBar->modal = false;
   EXPECT_TRUE(hub.popoverShouldClose());

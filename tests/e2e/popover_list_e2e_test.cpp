@@ -2,8 +2,9 @@
 // a screenshot taken with the area hot key shows in the list with its
 // thumbnail, a file dragged from another window onto the popover joins the
 // list, a capture dragged out of it is copied by the receiver (and dropped
-// back on the popover adds nothing), and the delete key over a capture
-// moves it to the Trash.
+// back on the popover adds nothing), the delete key over a capture
+// moves it to the Trash, and Return on the confirmation for many captures,
+// also after a click on the tray icon while it is up, deletes nothing.
 #include "signed_in_kelvo.h"
 
 #include "core/key_combo.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 #include <optional>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -80,6 +82,57 @@ bool slowDrag(QPoint from, QPoint to) {
   pointer.start(QStringLiteral("xdotool"), steps);
   const bool done = QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 20000);
   return done && pointer.exitStatus() == QProcess::NormalExit && pointer.exitCode() == 0;
+}
+
+// The visible windows of the process with their places.
+std::vector<std::pair<QString, QRect>> windowsOf(qint64 pid) {
+  QProcess search;
+  search.start(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+  std::vector<std::pair<QString, QRect>> windows;
+  if (!search.waitForFinished(10000)) return windows;
+  for (const QString& id : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+    windows.emplace_back(id, test::windowGeometry(id));
+  }
+  return windows;
+}
+
+// The program's window in trayer's panel: its tray icon, in root
+// coordinates; invalid when it is not docked.
+QRect trayIconOf(qint64 pid) {
+  QProcess tree;
+  tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+  if (!tree.waitForFinished(10000)) return {};
+  QStringList docked;
+  int panelIndent = -1;
+  for (const QString& line : QString::fromUtf8(tree.readAllStandardOutput()).split(u'\n')) {
+    const int indent = static_cast<int>(line.indexOf(QLatin1String("0x")));
+    if (indent < 0) continue;
+    if (line.contains(QLatin1String("(\"panel\" \"trayer\")"))) {
+      panelIndent = indent;
+      continue;
+    }
+    if (panelIndent < 0) continue;
+    if (indent <= panelIndent) break;
+    bool ok = false;
+    const qulonglong id = line.mid(indent).section(u' ', 0, 0).toULongLong(&ok, 16);
+    if (ok) docked << QString::number(id);
+  }
+  for (const auto& [id, frame] : windowsOf(pid)) {
+    if (docked.contains(id)) return frame;
+  }
+  return {};
+}
+
+// A shown window of the process other than the popover and its tray icon:
+// a sheet or an alert over the popover.
+std::optional<QRect> sheetOver(qint64 pid, const QRect& popover, const QRect& icon) {
+  for (const auto& [id, frame] : windowsOf(pid)) {
+    if (!frame.isValid() || frame == popover || frame == icon || frame.width() < 100 || frame.height() < 60) continue;
+    if (std::abs(frame.width() - popover.width()) <= 4 && std::abs(frame.height() - popover.height()) <= 4) continue;
+    return frame;
+  }
+  return std::nullopt;
 }
 
 class PopoverListE2ETest : public ::testing::Test {
@@ -310,6 +363,51 @@ TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {
   EXPECT_TRUE(test::shownPopover()) << "deleting keeps the popover open";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !test::showsColorNear(kelvo.desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
       << "and the list without it";
+}
+
+TEST_F(PopoverListE2ETest, ReturnOnTheConfirmationForEightCapturesKeepsThemAllAlsoAfterATrayClick) {
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  QStringList names;
+  for (int i = 0; i < 8; ++i) {
+    QImage green(200, 150, QImage::Format_RGB32);
+    green.fill(kGreen);
+    names << QStringLiteral("Screen Shot 2026-01-02 at 10.11.%1.png").arg(10 + i);
+    ASSERT_TRUE(green.save(QDir(captureFolder).filePath(names.last())));
+  }
+  names.sort();
+  ASSERT_TRUE(start([](UserDefaults& defaults) { defaults.setBool(QStringLiteral("trashMenuBarItems"), true); }));
+  std::optional<QRect> popover = waitForPopover();
+  ASSERT_TRUE(popover) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsColorNear(kelvo.desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
+      << "the captures are listed";
+  const qint64 pid = kelvo.program().processId();
+  QRect icon;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (icon = trayIconOf(pid)).isValid(); }, 10000)) << "docked in the tray";
+  const QString trash = kelvo.path(QStringLiteral("data/Trash/files"));
+
+  for (const bool trayClick : {false, true}) {
+    SCOPED_TRACE(trayClick ? "with a tray click while the sheet is up" : "Return at once");
+    const QPoint over = contentOrigin(*popover) + QPoint(175, 300);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())}));
+    QTest::qWait(300);
+    ASSERT_TRUE(test::key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(test::key(QStringLiteral("ctrl+d")));
+    std::optional<QRect> sheet;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = sheetOver(pid, *popover, icon)).has_value(); }, 5000))
+        << "the confirmation shows\n" << kelvo.log().toStdString();
+    if (trayClick) {
+      ASSERT_TRUE(test::click(icon.center().x(), icon.center().y()));
+      QTest::qWait(800);
+      EXPECT_TRUE(test::shownPopover()) << "the popover stays while the sheet is up";
+      EXPECT_TRUE(sheetOver(pid, *popover, icon)) << "and so does the sheet";
+    }
+    ASSERT_TRUE(test::key(QStringLiteral("Return"), 1500));
+    EXPECT_FALSE(sheetOver(pid, *popover, icon)) << "Return answered the sheet";
+    EXPECT_EQ(filesIn(captureFolder).join(u',').toStdString(), names.join(u',').toStdString());
+    EXPECT_TRUE(filesIn(trash).isEmpty()) << "trash holds " << filesIn(trash).join(u',').toStdString();
+    EXPECT_TRUE(test::shownPopover()) << "the popover is still open";
+    EXPECT_TRUE(test::showsColorNear(kelvo.desktopShot(), firstThumbnail(*popover), kGreen)) << "and lists them";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "library/screen_capture_store.h"
 
+#include "core/capture_files.h"
 #include "library/library_fixture.h"
+
+#include <QProcess>
+
+#include <algorithm>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -76,6 +81,62 @@ TEST_F(ScreenCaptureStoreTest, PublishesTheListingThenExactlyTheWatcherReports) 
   EXPECT_TRUE(added.contains(captureURL(QStringLiteral("c.mp4"))));
   EXPECT_TRUE(removed.contains(captureURL(QStringLiteral("b.gif"))));
   EXPECT_TRUE(removed.contains(captureURL(QStringLiteral("a.png"))));
+}
+
+TEST_F(ScreenCaptureStoreTest, StartUpRemovesTemporariesOfCutOffCopiesOlderThanAMinuteAndNeverListsThem) {
+  const QDateTime old = QDateTime::currentDateTime().addSecs(-61);
+  const QDateTime fresh = QDateTime::currentDateTime().addSecs(-30);
+  const QString outside = path(QStringLiteral("outside"));
+  writeFile(outside + QStringLiteral("/kept.png"));
+  struct Entry {
+    const char* name;
+    enum { file, folder, link } kind;
+    QDateTime changed;
+    bool removed;
+  };
+  const Entry table[] = {
+      {".kelvo-Ab3xZ9", Entry::file, old, true},          // a copy cut off by a kill
+      {".kelvo-Qw12er", Entry::folder, old, true},        // a folder being copied
+      {".kelvo-Lk09mn", Entry::link, old, true},          // the link goes, not what it points to
+      {".kelvo-Zz00zz", Entry::file, fresh, false},       // may still be written
+      {".kelvo-Ab3xZ9.png", Entry::file, old, false},     // not the pattern
+      {"kelvo-Ab3xZ9", Entry::file, old, false},          // not hidden: a capture
+      {".kelvo-share-Ab3xZ9", Entry::file, old, false},   // not ours to remove here
+      {".notes", Entry::file, old, false},
+  };
+  for (const Entry& entry : table) {
+    const QString at = capture(QString::fromLatin1(entry.name));
+    if (entry.kind == Entry::file) writeFile(at, QByteArray(4096, 'x'));
+    if (entry.kind == Entry::folder) writeFile(at + QStringLiteral("/part.mp4"));
+    if (entry.kind == Entry::link) ASSERT_TRUE(QFile::link(outside, at));
+    if (entry.kind != Entry::link) ASSERT_FALSE(CaptureFiles::stampModificationDate(at, entry.changed));
+  }
+  // The link's own date, not its target's.
+  QProcess touch;
+  touch.start(QStringLiteral("touch"), {QStringLiteral("-h"), QStringLiteral("-d"), old.toString(Qt::ISODate),
+                                        capture(QStringLiteral(".kelvo-Lk09mn"))});
+  ASSERT_TRUE(touch.waitForFinished(10000));
+  ASSERT_EQ(touch.exitCode(), 0);
+
+  LogCapture log;
+  auto store = this->store();
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("kelvo-Ab3xZ9"))}));
+  for (const Entry& entry : table) {
+    const QFileInfo info(capture(QString::fromLatin1(entry.name)));
+    EXPECT_EQ(!info.exists() && !info.isSymLink(), entry.removed) << entry.name;
+  }
+  EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/kept.png")));
+  const std::vector<QString> notices = log.lines(LogLevel::notice);
+  EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const QString& line) {
+    return line.contains(capture(QStringLiteral(".kelvo-Ab3xZ9")));
+  })) << "the removal is logged";
+
+  // Only at start-up: a later listing leaves the fresh one alone however
+  // old it gets, and a temporary made now is never listed.
+  writeFile(capture(QStringLiteral(".kelvo-Nn11nn")));
+  writeFile(capture(QStringLiteral("b.png")));
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("kelvo-Ab3xZ9")), captureURL(QStringLiteral("b.png"))}));
+  EXPECT_TRUE(QFile::exists(capture(QStringLiteral(".kelvo-Zz00zz"))));
 }
 
 TEST_F(ScreenCaptureStoreTest, AppliesReportedSetsAsTheyCame) {

@@ -16,7 +16,11 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+
+#include <functional>
+#include <optional>
 
 namespace kelvo::test {
 namespace {
@@ -61,6 +65,55 @@ TEST(MenuBarViewRouterGui, DeleteConfirmationNamesTheCountAndOnlyTheConfirmButto
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
     EXPECT_EQ(*result, item.confirmed);
     EXPECT_FALSE(router.modalWindowPresented());
+  }
+}
+
+TEST(MenuBarViewRouterGui, ReturnAndEscapeCancelTheDeleteConfirmationAndOnlyAClickOnDeleteConfirms) {
+  EnglishTexts texts;
+  Container container;
+  StandardMenuBarViewRouter router(container);
+  QWidget window;
+  window.resize(300, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  struct Case {
+    const char* what;
+    std::function<void(QMessageBox&)> answer;
+    bool confirmed;
+  };
+  const auto deleteButton = [](QMessageBox& box) -> QAbstractButton* {
+    for (QAbstractButton* button : box.buttons()) {
+      if (button->text().remove(QLatin1Char('&')) == QStringLiteral("Delete")) return button;
+    }
+    return nullptr;
+  };
+  const Case cases[] = {
+      {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, false},
+      {"Enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Enter); }, false},
+      {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+      // Focus moved onto Delete does not make Return delete.
+      {"Tab then Return",
+       [&](QMessageBox& box) {
+         deleteButton(box)->setFocus();
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+       },
+       false},
+      {"Delete clicked", [&](QMessageBox& box) { QTest::mouseClick(deleteButton(box), Qt::LeftButton); }, true},
+      {"router cancels", [&](QMessageBox&) { router.cancelModalWindow(); }, false},
+  };
+  for (const Case& item : cases) {
+    std::optional<bool> result;
+    router.confirmDelete(8, true, &window, [&result](bool confirmed) { result = confirmed; });
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = openConfirmation()) != nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_NE(deleteButton(*box), nullptr);
+    item.answer(*box);
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+    EXPECT_EQ(*result, item.confirmed) << item.what;
+    EXPECT_FALSE(router.modalWindowPresented()) << item.what;
+    QTRY_VERIFY_WITH_TIMEOUT(openConfirmation() == nullptr, 5000);
   }
 }
 

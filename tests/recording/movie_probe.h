@@ -22,6 +22,11 @@ struct MovieStream {
   int channels = 0;
   int sampleRate = 0;
   double duration = 0;
+  // As ffprobe gives them: "30/1" for a movie of 30 frames a second.
+  QString averageFrameRate;
+  QString baseFrameRate;
+  // The packets of the stream, counted by reading the whole file.
+  int packets = 0;
 };
 
 struct MovieProbe {
@@ -53,9 +58,11 @@ inline QByteArray runTool(const QString& program, const QStringList& arguments, 
 inline MovieProbe probeMovie(const QString& path) {
   int code = 0;
   const QByteArray json = runTool(QStringLiteral("ffprobe"),
-                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+                                   QStringLiteral("-show_entries"),
                                    QStringLiteral("stream=codec_type,codec_name,width,height,channels,sample_rate,"
-                                                  "duration:format=duration"),
+                                                  "duration,avg_frame_rate,r_frame_rate,nb_read_packets:"
+                                                  "format=duration"),
                                    QStringLiteral("-of"), QStringLiteral("json"), path},
                                   &code);
   MovieProbe probe;
@@ -73,6 +80,9 @@ inline MovieProbe probeMovie(const QString& path) {
     stream.channels = object.value(QStringLiteral("channels")).toInt();
     stream.sampleRate = object.value(QStringLiteral("sample_rate")).toString().toInt();
     stream.duration = object.value(QStringLiteral("duration")).toString().toDouble();
+    stream.averageFrameRate = object.value(QStringLiteral("avg_frame_rate")).toString();
+    stream.baseFrameRate = object.value(QStringLiteral("r_frame_rate")).toString();
+    stream.packets = object.value(QStringLiteral("nb_read_packets")).toString().toInt();
     probe.streams.push_back(stream);
   }
   return probe;

@@ -44,8 +44,14 @@ class FakeFrameSource final : public ScreenFrameSource {
     std::atomic<int> delivered{0};
   };
 
-  FakeFrameSource(QSize size, bool silent, bool noisy, QString startError, std::shared_ptr<Shared> shared)
-      : size_(size), silent_(silent), noisy_(noisy), startError_(std::move(startError)), shared_(std::move(shared)) {}
+  FakeFrameSource(QSize size, int framesPerSecond, bool silent, bool noisy, QString startError,
+                  std::shared_ptr<Shared> shared)
+      : size_(size),
+        interval_(1'000'000 / std::max(1, framesPerSecond)),
+        silent_(silent),
+        noisy_(noisy),
+        startError_(std::move(startError)),
+        shared_(std::move(shared)) {}
   ~FakeFrameSource() override { stop(); }
 
   QString start(FrameHandler handler) override {
@@ -76,7 +82,7 @@ class FakeFrameSource final : public ScreenFrameSource {
           ++shared_->delivered;
         }
         ++index;
-        next += std::chrono::microseconds(33333);
+        next += interval_;
         std::this_thread::sleep_until(next);
       }
     });
@@ -90,6 +96,7 @@ class FakeFrameSource final : public ScreenFrameSource {
 
  private:
   QSize size_;
+  std::chrono::microseconds interval_;
   bool silent_;
   bool noisy_;
   QString startError_;
@@ -150,8 +157,8 @@ struct FakeDisplay {
       return Monitor{7, QStringLiteral("DUMMY0"), QRect(0, 0, 640, 480), true};
     };
     environment.displayID = [](const Screen&) { return DisplayID{7}; };
-    environment.makeFrameSource = [this](const QRect& rect) -> std::unique_ptr<ScreenFrameSource> {
-      return std::make_unique<FakeFrameSource>(rect.size(), silent, noisy, startError, frames);
+    environment.makeFrameSource = [this](const QRect& rect, int framesPerSecond) -> std::unique_ptr<ScreenFrameSource> {
+      return std::make_unique<FakeFrameSource>(rect.size(), framesPerSecond, silent, noisy, startError, frames);
     };
     environment.audioSources = std::make_shared<ToneAudioSourceFactory>(missingMicrophone);
     environment.makeInterruptions = [this] { return std::make_unique<FakeInterruptions>(interruptions); };

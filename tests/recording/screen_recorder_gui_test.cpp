@@ -123,6 +123,10 @@ TEST_F(ScreenRecorderDesktopTest, RecordsTheWindowsColoursInOrderAtTheEvenOutput
   EXPECT_EQ(video->codec, QStringLiteral("h264"));
   EXPECT_EQ(QSize(video->width, video->height), QSize(240, 180));
   EXPECT_NEAR(probe.duration, 2.0, 0.2);
+  // The display's frames at 30 a second, whatever the grabber's timing.
+  EXPECT_EQ(video->averageFrameRate, QStringLiteral("30/1"));
+  EXPECT_EQ(video->baseFrameRate, QStringLiteral("30/1"));
+  EXPECT_NEAR(video->packets, video->duration * 30, 1.5);
 
   // The colours appear in the window's order, none left out or repeated.
   QList<QColor> seen;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -108,6 +109,10 @@ TEST_F(ScreenRecorderTest, RecordsOneEvenH264StreamAndNoSoundWithoutAMicrophone)
   EXPECT_EQ(video->codec, QStringLiteral("h264"));
   EXPECT_EQ(QSize(video->width, video->height), QSize(200, 150));
   EXPECT_NEAR(probe.duration, 1.0, 0.25);
+  // 30 frames a second, every second.
+  EXPECT_EQ(video->averageFrameRate, QStringLiteral("30/1"));
+  EXPECT_EQ(video->baseFrameRate, QStringLiteral("30/1"));
+  EXPECT_NEAR(video->packets, video->duration * 30, 1.5);
 
   // A second stop tells nothing.
   stopAndWait(*recorder);
@@ -229,28 +234,93 @@ TEST_F(ScreenRecorderTest, TerminationCompletesTheMovieBeforeReturning) {
   EXPECT_EQ(delegate->events, QStringList{QStringLiteral("didStart")});
 }
 
-TEST_F(ScreenRecorderTest, AFailedWriteEndsTheRecordingAsInterruptedWithItsError) {
-  // Files of this process may grow to 64 KiB only: the movie's writes fail.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previous{};
-  getrlimit(RLIMIT_FSIZE, &previous);
-  rlimit limited = previous;
-  limited.rlim_cur = 64 * 1024;
-  display.noisy = true;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  auto recorder = make(nullptr, std::nullopt, QRectF(0, 0, 640, 480));
+// Files of this process may grow to `bytes` only while it lives: writes
+// past it fail as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() { lift(); }
+  bool ok() const { return ok_; }
+  void lift() {
+    if (ok_) setrlimit(RLIMIT_FSIZE, &previous_);
+    ok_ = false;
+  }
+
+ private:
+  rlimit previous_{};
+  bool ok_ = false;
+};
+
+TEST_F(ScreenRecorderTest, AFailedWriteInterruptsTheRecordingAndKeepsWhatReachedTheFileWhenItPlays) {
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    QRectF rect;
+    bool kept;
+  } cases[] = {
+      // Not even the first second fits: nothing playable, nothing left.
+      {"nothing fits", 64 * 1024, QRectF(0, 0, 640, 480), false},
+      {"seconds fit", 1024 * 1024, QRectF(0, 0, 160, 120), true},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.what);
+    QFile::remove(path());
+    delegate = std::make_shared<RecordingDelegate>();
+    display.noisy = true;
+    FileSizeLimit limit(item.limit);
+    ASSERT_TRUE(limit.ok());
+    auto recorder = make(nullptr, std::nullopt, item.rect);
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_EQ(recorder->start(), std::nullopt);
+    const bool interrupted = waitUntil([this] { return delegate->events.size() >= 2; }, 15000);
+    limit.lift();
+    ASSERT_TRUE(interrupted);
+    EXPECT_TRUE(delegate->events.last().startsWith(QStringLiteral("wasInterrupted:Can't write to the movie file")))
+        << delegate->events.last().toStdString();
+    bool done = false;
+    recorder->stopAfterInterruption([&done] { done = true; });
+    ASSERT_TRUE(waitUntil([&done] { return done; }));
+    ASSERT_EQ(QFile::exists(path()), item.kept);
+    if (!item.kept) continue;
+    EXPECT_LE(QFileInfo(path()).size(), qint64(item.limit));
+    const MovieProbe probe = probeMovie(path());
+    ASSERT_TRUE(probe.readable);
+    EXPECT_GT(probe.duration, 0.9);
+    const std::vector<double> times = videoPacketTimes(path());
+    EXPECT_GE(times.size(), 30u) << "a second of frames or more";
+  }
+}
+
+TEST_F(ScreenRecorderTest, AFinishThatCantWriteReportsTheErrorAndKeepsTheSecondsWritten) {
+  auto recorder = make(nullptr, std::nullopt, QRectF(0, 0, 320, 240));
   ASSERT_NE(recorder, nullptr);
   ASSERT_EQ(recorder->start(), std::nullopt);
-  const bool interrupted = waitUntil([this] { return delegate->events.size() >= 2; }, 8000);
-  setrlimit(RLIMIT_FSIZE, &previous);
-  ASSERT_TRUE(interrupted);
-  EXPECT_TRUE(delegate->events.last().startsWith(QStringLiteral("wasInterrupted:Can't write to the movie file")))
-      << delegate->events.last().toStdString();
+  QThread::msleep(2500);
+  // The disk is full from now on: the rest of the movie and its final index
+  // can't be written.
+  FileSizeLimit limit(static_cast<rlim_t>(QFileInfo(path()).size()));
+  ASSERT_TRUE(limit.ok());
   bool done = false;
-  recorder->stopAfterInterruption([&done] { done = true; });
+  recorder->stop([&done] { done = true; });
   ASSERT_TRUE(waitUntil([&done] { return done; }));
-  // The broken movie is not left to be filed.
-  EXPECT_FALSE(QFile::exists(path()));
+  limit.lift();
+  ASSERT_TRUE(delegate->result_);
+  ASSERT_TRUE(std::holds_alternative<QString>(*delegate->result_));
+  const QString error = std::get<QString>(*delegate->result_);
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Can't write to the movie file")) ||
+              error.startsWith(QStringLiteral("Can't finish the movie file")))
+      << error.toStdString();
+  EXPECT_EQ(recorder->state(), ScreenRecorderState::error);
+  ASSERT_TRUE(QFile::exists(path())) << "what was written stays";
+  const MovieProbe probe = probeMovie(path());
+  ASSERT_TRUE(probe.readable);
+  EXPECT_GE(videoPacketTimes(path()).size(), 30u);
 }
 
 TEST(StreamOutputTest, PausedSpansLeaveNoGapAndLateFramesAreDropped) {
@@ -295,6 +365,92 @@ TEST(StreamOutputTest, PausedSpansLeaveNoGapAndLateFramesAreDropped) {
   ASSERT_EQ(times.size(), 60u);
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << i;
   EXPECT_NEAR(times.back(), 2.0, 0.1);
+}
+
+TEST(MovieWriterTest, TheMovieRunsAtThirtyFramesASecondThroughLateEarlyAndMissingFrames) {
+  QTemporaryDir dir;
+  MovieWriterSettings settings;
+  settings.path = dir.filePath(QStringLiteral("steady.mp4"));
+  settings.width = 64;
+  settings.height = 48;
+  QString error;
+  std::unique_ptr<MovieWriter> writer = MovieWriter::create(settings, &error);
+  ASSERT_NE(writer, nullptr) << error.toStdString();
+  writer->startSession(0);
+  QImage frame(64, 48, QImage::Format_RGB32);
+  for (int i = 0; i < 90; ++i) {
+    if (i >= 40 && i < 46) continue;  // the grabber fell behind
+    // Up to 12 ms early or late, and a second frame within one tick.
+    const qint64 jitter = i == 0 ? 0 : (i % 3 - 1) * 12'000;
+    frame.fill(QColor::fromHsv(i * 4 % 360, 255, 255));
+    ASSERT_TRUE(waitUntil([&] { return writer->isReadyForMoreMediaData(); }));
+    ASSERT_TRUE(writer->appendVideo(frame, i * 33'333 + jitter));
+    if (i == 60) {
+      ASSERT_TRUE(waitUntil([&] { return writer->isReadyForMoreMediaData(); }));
+      ASSERT_TRUE(writer->appendVideo(frame, i * 33'333 + jitter + 2'000));
+    }
+  }
+  ASSERT_EQ(writer->finish(), QString());
+  const MovieProbe probe = probeMovie(settings.path);
+  ASSERT_TRUE(probe.readable);
+  const MovieStream* video = probe.first(QStringLiteral("video"));
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->averageFrameRate, QStringLiteral("30/1"));
+  EXPECT_EQ(video->baseFrameRate, QStringLiteral("30/1"));
+  EXPECT_EQ(video->packets, 90);
+  EXPECT_NEAR(probe.duration, 3.0, 0.05);
+}
+
+TEST(MovieWriterTest, AMovieCutOffWhileItIsWrittenPlaysUpToTheCut) {
+  QTemporaryDir dir;
+  MovieWriterSettings settings;
+  settings.path = dir.filePath(QStringLiteral("recording.mp4"));
+  settings.width = 64;
+  settings.height = 48;
+  QString error;
+  std::unique_ptr<MovieWriter> writer = MovieWriter::create(settings, &error);
+  ASSERT_NE(writer, nullptr) << error.toStdString();
+  writer->startSession(0);
+  QImage frame(64, 48, QImage::Format_RGB32);
+  for (int i = 0; i < 120; ++i) {
+    quint32 state = 2463534242u + static_cast<quint32>(i);
+    for (int y = 0; y < 48; ++y) {
+      auto* line = reinterpret_cast<quint32*>(frame.scanLine(y));
+      for (int x = 0; x < 64; ++x) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        line[x] = 0xff000000u | state;
+      }
+    }
+    ASSERT_TRUE(waitUntil([&] { return writer->isReadyForMoreMediaData(); }));
+    ASSERT_TRUE(writer->appendVideo(frame, i * 33'333));
+  }
+  // Four seconds are queued and the writer is still at work: what the file
+  // holds now is what a kill or a power cut leaves, without a final index.
+  ASSERT_TRUE(waitUntil([&] { return writer->framesWritten() == 120; }));
+  QThread::msleep(300);
+  QFile file(settings.path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray killed = file.readAll();
+  file.close();
+
+  // A full disk cuts it anywhere.
+  struct Cut {
+    double fraction;
+    size_t leastFrames;
+  } cuts[] = {{0.5, 30}, {1.0, 60}};
+  for (const Cut& cut : cuts) {
+    const QString cutPath = dir.filePath(QStringLiteral("cut %1.mp4").arg(cut.fraction));
+    QFile copy(cutPath);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(killed.left(qsizetype(killed.size() * cut.fraction)));
+    copy.close();
+    EXPECT_TRUE(probeMovie(cutPath).readable) << cut.fraction;
+    EXPECT_GE(frameColours(cutPath).size(), cut.leastFrames) << cut.fraction << " of the file decodes";
+  }
+  EXPECT_EQ(writer->finish(), QString());
+  EXPECT_EQ(videoPacketTimes(settings.path).size(), 120u);
 }
 
 TEST(MovieWriterTest, FinishingTwiceFinishesOnceAndAnUnwritableFolderFailsAtOnce) {

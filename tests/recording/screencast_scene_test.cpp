@@ -1,11 +1,15 @@
 #include "core/copy_restored_files_service.h"
 #include "core/service_keys.h"
 #include "platform/container/container.h"
+#include "library/library_fixture.h"
 #include "recording/engine/screen_recording_manager.h"
 #include "recording/recording_fakes.h"
 #include "recording/session/screencast_scene_manager.h"
+#include "support/english_texts.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 namespace kelvo {
 namespace {
@@ -37,8 +41,10 @@ class FakeRecorder final : public AnyScreenRecorder {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [this, done] {
-          state_ = ScreenRecorderState::notRecording;
-          if (auto d = delegate_.lock()) d->screenRecorderDidFinish(QUrl::fromLocalFile(QStringLiteral("/m.mp4")));
+          state_ = finishError ? ScreenRecorderState::error : ScreenRecorderState::notRecording;
+          const ScreencastResult result = finishError ? ScreencastResult(*finishError)
+                                                      : ScreencastResult(QUrl::fromLocalFile(QStringLiteral("/m.mp4")));
+          if (auto d = delegate_.lock()) d->screenRecorderDidFinish(result);
           done();
         },
         Qt::QueuedConnection);
@@ -64,6 +70,8 @@ class FakeRecorder final : public AnyScreenRecorder {
   }
 
   std::optional<QString> startError;
+  // Finishing the movie fails with it.
+  std::optional<QString> finishError;
   int stops = 0;
   int interruptionStops = 0;
 
@@ -84,10 +92,12 @@ class FakeAssembler final : public ScreenRecordingManagerAssembler {
     }
     recorder = std::make_shared<FakeRecorder>();
     recorder->startError = startError;
+    recorder->finishError = finishError;
     return std::make_shared<ScreenRecordingManager>(recorder);
   }
   std::optional<QString> assemblyError;
   std::optional<QString> startError;
+  std::optional<QString> finishError;
   std::shared_ptr<FakeRecorder> recorder;
 };
 
@@ -218,6 +228,60 @@ TEST_F(ScreencastSceneTest, AReleasedHandlerIsSkippedAndTheOthersAreStillTold) {
   scene->stop();
   settle();
   EXPECT_EQ(handler->events.last(), QStringLiteral("didFinish"));
+}
+
+class KeptMovieTest : public test::LibraryTest {
+ protected:
+  void SetUp() override {
+    test::LibraryTest::SetUp();
+    container_.registerFactory<CopyRestoredFilesService>(service_keys::copyRestoredFilesService,
+                                                         [this] { return restorer; });
+    scene->setOutput(output);
+  }
+  std::shared_ptr<Restorer> restorer = std::make_shared<Restorer>();
+  std::shared_ptr<FakeAssembler> assembler = std::make_shared<FakeAssembler>();
+  std::shared_ptr<ScreencastSceneManager> scene = std::make_shared<ScreencastSceneManager>(assembler, container_);
+  std::shared_ptr<OutputLog> output = std::make_shared<OutputLog>();
+};
+
+TEST_F(KeptMovieTest, WhatAFailedRecordingKeptGoesIntoTheLibraryAndTheErrorSaysWhere) {
+  test::EnglishTexts texts;
+  const QString error = QStringLiteral("Can't write to the movie file: No space left on device");
+  struct Case {
+    const char* what;
+    bool interrupted;
+    bool kept;
+  } cases[] = {
+      {"finish failed, seconds kept", false, true},
+      {"write failed, seconds kept", true, true},
+      {"nothing playable was kept", true, false},
+  };
+  auto store = this->store();
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.what);
+    output->results.clear();
+    const QString name = QStringLiteral("Screen Cast %1.mp4").arg(item.what);
+    RecordingOptions options;
+    options.destinationURL = QUrl::fromLocalFile(QDir(videosFolder()).filePath(name));
+    assembler->finishError = error;
+    scene->start(options, {});
+    if (item.kept) test::writeFile(options.destinationURL.toLocalFile(), "the seconds written");
+    if (item.interrupted) {
+      assembler->recorder->interrupt(error);
+    } else {
+      scene->stop();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !output->results.isEmpty(); }, 5000));
+    EXPECT_FALSE(QFile::exists(options.destinationURL.toLocalFile()));
+    if (!item.kept) {
+      EXPECT_EQ(output->results, QStringList{QStringLiteral("failed:") + error});
+      continue;
+    }
+    EXPECT_EQ(test::readFile(capture(name)), "the seconds written");
+    EXPECT_EQ(output->results, QStringList{QStringLiteral("failed:") + error +
+                                           QStringLiteral("\nWhat was recorded until then is kept in ") +
+                                           capture(name)});
+  }
 }
 
 TEST(ScreenRecordingManagerTest, StopBeforeRecordingAndAfterAFailedStartTellsNothing) {

@@ -22,7 +22,9 @@ QString avError(int code) {
 }
 
 constexpr AVRational microseconds{1, 1000000};
-constexpr AVRational videoTimeBase{1, 90000};
+// Every fragment of the movie holds this long, so a movie cut off by a kill
+// or a full disk keeps all but its last second at most.
+constexpr const char* fragmentMicros = "1000000";
 
 struct VideoItem {
   QImage image;
@@ -51,7 +53,7 @@ struct MovieWriter::Impl {
   int scalerWidth = 0, scalerHeight = 0;
   QImage::Format scalerFormat = QImage::Format_Invalid;
   std::optional<qint64> nextAudioSample;  // In samples from the session's start.
-  qint64 lastVideoPts = -1;               // In videoTimeBase.
+  qint64 lastVideoPts = -1;               // In frames from the session's start.
 
   // Shared with the callers, under `mutex`.
   mutable std::mutex mutex;
@@ -128,7 +130,27 @@ struct MovieWriter::Impl {
     }
   }
 
+  bool sendVideoFrame(qint64 pts, std::atomic<int>& framesWritten) {
+    videoFrame->pts = pts;
+    const int sent = videoCodecs().avcodec_send_frame(video, videoFrame);
+    if (sent < 0) {
+      fail(QStringLiteral("Can't encode a frame: %1").arg(avError(sent)));
+      return false;
+    }
+    if (!drain(video, videoStream)) return false;
+    ++framesWritten;
+    return true;
+  }
+
+  // The movie runs at a constant frame rate: each frame takes the tick of
+  // its time, a second frame in the same tick is left out, and ticks that
+  // no frame reached show the frame before them again.
   bool encodeVideo(const VideoItem& item, std::atomic<int>& framesWritten) {
+    const qint64 pts = videoCodecs().av_rescale_q(item.time, microseconds, video->time_base);
+    if (pts <= lastVideoPts) return true;  // Same tick as the last frame.
+    for (qint64 missed = lastVideoPts + 1; lastVideoPts >= 0 && missed < pts; ++missed) {
+      if (!sendVideoFrame(missed, framesWritten)) return false;
+    }
     QImage image = item.image;
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
         image.format() != QImage::Format_ARGB32_Premultiplied) {
@@ -156,18 +178,8 @@ struct MovieWriter::Impl {
     const uint8_t* source[1] = {image.constBits()};
     const int stride[1] = {static_cast<int>(image.bytesPerLine())};
     videoCodecs().sws_scale(scaler, source, stride, 0, image.height(), videoFrame->data, videoFrame->linesize);
-    const qint64 pts = videoCodecs().av_rescale_q(item.time, microseconds, videoTimeBase);
-    if (pts <= lastVideoPts) return true;  // Same tick as the last frame.
     lastVideoPts = pts;
-    videoFrame->pts = pts;
-    const int sent = videoCodecs().avcodec_send_frame(video, videoFrame);
-    if (sent < 0) {
-      fail(QStringLiteral("Can't encode a frame: %1").arg(avError(sent)));
-      return false;
-    }
-    if (!drain(video, videoStream)) return false;
-    ++framesWritten;
-    return true;
+    return sendVideoFrame(pts, framesWritten);
   }
 
   bool encodeAudioFrames(bool flushAll) {
@@ -295,7 +307,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& requ
   d.video->width = settings.width;
   d.video->height = settings.height;
   d.video->pix_fmt = AV_PIX_FMT_YUV420P;
-  d.video->time_base = videoTimeBase;
+  d.video->time_base = AVRational{1, settings.frameRate};
   d.video->framerate = AVRational{settings.frameRate, 1};
   d.video->max_b_frames = 0;
   d.video->gop_size = settings.frameRate * 2;
@@ -318,7 +330,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& requ
   videoCodecs().av_dict_free(&options);
   if (status < 0) return failWith(QStringLiteral("Can't open the H.264 encoder: %1").arg(avError(status)));
   d.videoStream = videoCodecs().avformat_new_stream(d.format, nullptr);
-  d.videoStream->time_base = videoTimeBase;
+  d.videoStream->time_base = d.video->time_base;
+  d.videoStream->avg_frame_rate = d.video->framerate;
   videoCodecs().avcodec_parameters_from_context(d.videoStream->codecpar, d.video);
 
   if (settings.audio) {
@@ -354,7 +367,16 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& requ
 
   status = videoCodecs().avio_open(&d.format->pb, path.constData(), AVIO_FLAG_WRITE);
   if (status < 0) return failWith(QStringLiteral("Can't create the movie file: %1").arg(avError(status)));
-  status = videoCodecs().avformat_write_header(d.format, nullptr);
+  // A fragmented movie: its header holds no index, and each fragment that
+  // reaches the file carries its own, so what was written before a kill, a
+  // power cut or a full disk plays without the final index. Each packet
+  // goes to the file at once, not into a buffer of the process.
+  AVDictionary* muxing = nullptr;
+  videoCodecs().av_dict_set(&muxing, "movflags", "empty_moov+default_base_moof", 0);
+  videoCodecs().av_dict_set(&muxing, "frag_duration", fragmentMicros, 0);
+  videoCodecs().av_dict_set(&muxing, "flush_packets", "1", 0);
+  status = videoCodecs().avformat_write_header(d.format, &muxing);
+  videoCodecs().av_dict_free(&muxing);
   if (status < 0) return failAndRemove(QStringLiteral("Can't write the movie's header: %1").arg(avError(status)));
   d.headerWritten = true;
 

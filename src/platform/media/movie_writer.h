@@ -27,6 +27,14 @@ struct MovieWriterSettings {
 // Video frames wait in a ring of `ringCapacity` slots; a full ring means the
 // encoder has fallen behind (isReadyForMoreMediaData() is false).
 //
+// The movie is fragmented: every second of it reaches the file as a fragment
+// with its own index, so whatever was written before the program was
+// killed or the disk ran full plays without the final index.
+//
+// The video runs at the constant `frameRate`: a frame takes the tick of its
+// time, a second frame within one tick is left out and a tick without a
+// frame repeats the one before.
+//
 // Times are microseconds of one clock; the session starts at a time of it,
 // which becomes the movie's zero. Each stream's times must increase: a
 // sample at or before the last one queued for its stream is refused.
@@ -38,8 +46,8 @@ class MovieWriter {
   // when the file, the encoders or the header cannot be made; nothing is
   // left at `path` then.
   static std::unique_ptr<MovieWriter> create(const MovieWriterSettings& settings, QString* error);
-  // Without finish(), the file is closed without its index and is not
-  // playable.
+  // Without finish(), the file is closed without its final index and the
+  // last second at most: it plays up to there.
   ~MovieWriter();
   MovieWriter(const MovieWriter&) = delete;
   MovieWriter& operator=(const MovieWriter&) = delete;
@@ -59,10 +67,11 @@ class MovieWriter {
   // False without an audio stream and in the cases of appendVideo().
   bool appendAudio(std::vector<float> samples, qint64 timeMicros);
 
-  // Encodes what is queued and writes the movie's index. Blocks until
+  // Encodes what is queued and writes the movie's final index. Blocks until
   // done. Only the first call finishes; later ones return its
   // result. Empty on success, else why it failed: no frame was written, a
   // frame could not be encoded or written, or the index was not written.
+  // After a failure the file keeps what reached it.
   QString finish();
   bool isFinished() const { return finished_.load(); }
 

@@ -3,6 +3,7 @@
 #include "core/mouse_highlighter_view.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
+#include "platform/media/movie_check.h"
 #include "platform/media/movie_writer.h"
 #include "recording/engine/audio_recorder.h"
 #include "recording/engine/av_asset_writer_factory.h"
@@ -40,8 +41,8 @@ ModernScreenRecorder::Environment ModernScreenRecorder::Environment::standard() 
     return grabber->monitor(id);
   };
   environment.displayID = [](const Screen& screen) { return ScreenGrabber::system()->displayID(screen.id); };
-  environment.makeFrameSource = [](const QRect& rootRect) -> std::unique_ptr<ScreenFrameSource> {
-    return std::make_unique<X11FrameGrabber>(rootRect);
+  environment.makeFrameSource = [](const QRect& rootRect, int framesPerSecond) -> std::unique_ptr<ScreenFrameSource> {
+    return std::make_unique<X11FrameGrabber>(rootRect, framesPerSecond);
   };
   environment.audioSources = AudioSourceFactory::system();
   environment.makeInterruptions = [] { return SessionInterruptions::system(); };
@@ -118,7 +119,8 @@ std::optional<QString> ModernScreenRecorder::makeParts() {
                     monitor->geometry.y() + static_cast<int>(rect.y() * scale),
                     static_cast<int>(rect.width()) * scale, static_cast<int>(rect.height()) * scale);
   if (!environment_.makeFrameSource) return QStringLiteral("This system can't record the screen");
-  frameSource_ = environment_.makeFrameSource(rootRect_);
+  // Grabbed at the movie's frame rate.
+  frameSource_ = environment_.makeFrameSource(rootRect_, writer_->settings().frameRate);
   if (!frameSource_) return QStringLiteral("This system can't record the screen");
   return std::nullopt;
 }
@@ -266,10 +268,16 @@ QString ModernScreenRecorder::finishNow() {
   if (audioRecorder_) audioRecorder_->stop();
   QString error = writer_ ? writer_->finish() : QStringLiteral("Nothing was recorded");
   if (!error.isEmpty()) {
-    // A movie without frames, or one that could not be completed, is not
-    // playable: it must not be filed at the next launch.
     Log::error(QStringLiteral("The recording failed: %1").arg(error));
-    QFile::remove(input_.destination.toLocalFile());
+    // What reached the file before a write failed plays: it stays. A file
+    // without a single playable frame is removed, so that nothing broken
+    // is filed.
+    const QString path = input_.destination.toLocalFile();
+    if (writer_ && writer_->framesWritten() > 0 && isPlayableMovie(path)) {
+      Log::notice(QStringLiteral("What was recorded until then is kept in %1").arg(path));
+    } else {
+      QFile::remove(path);
+    }
   }
   finishResult_ = error;
   return error;

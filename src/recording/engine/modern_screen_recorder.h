@@ -47,7 +47,8 @@ class ModernScreenRecorder final : public AnyScreenRecorder,
     std::function<std::optional<Monitor>(const Screen&)> monitor;
     // The screen's display identifier.
     std::function<DisplayID(const Screen&)> displayID;
-    std::function<std::unique_ptr<ScreenFrameSource>(const QRect& rootRect)> makeFrameSource;
+    // The frames of `rootRect` at `framesPerSecond`.
+    std::function<std::unique_ptr<ScreenFrameSource>(const QRect& rootRect, int framesPerSecond)> makeFrameSource;
     std::shared_ptr<AudioSourceFactory> audioSources;
     std::function<std::unique_ptr<SessionInterruptions>()> makeInterruptions;
 
@@ -98,8 +99,9 @@ class ModernScreenRecorder final : public AnyScreenRecorder,
   // own, then calls `completion` on the main thread with the writer's
   // result. Only the first call finishes; later ones get the same result.
   void finishWriting(std::function<void(const QString& error)> completion);
-  // Stops capture and microphone, finishes the movie, and removes a movie
-  // that could not be completed. Any thread; idempotent.
+  // Stops capture and microphone and finishes the movie. When finishing
+  // fails, what reached the file stays if it plays, else the file is
+  // removed. Any thread; idempotent.
   QString finishNow();
   std::shared_ptr<ModernScreenRecorder> self() { return shared_from_this(); }
 

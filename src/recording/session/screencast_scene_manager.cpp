@@ -3,6 +3,7 @@
 #include "core/copy_restored_files_service.h"
 #include "core/directories_manager.h"
 #include "core/screen_capture_helper.h"
+#include "core/screen_capture_store_service.h"
 #include "core/service_keys.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kelvo {
 
@@ -76,6 +78,7 @@ void ScreencastSceneManager::start(const RecordingOptions& options,
   }
   manager->setEventsHandler(weak_from_this());
   recordingManager_ = manager;
+  destination_ = options.destinationURL;
   manager->start();
 }
 
@@ -151,14 +154,33 @@ void ScreencastSceneManager::finishRecording(const Screen& screen, const Screenc
   if (const QUrl* movie = std::get_if<QUrl>(&result)) {
     output->recordingDidFinish(*movie, screen);
   } else {
-    output->recordingDidFail(std::get<QString>(result));
+    output->recordingDidFail(fileKeptMovie(std::get<QString>(result)));
   }
+}
+
+QString ScreencastSceneManager::fileKeptMovie(const QString& error) {
+  const QString path = destination_.toLocalFile();
+  if (path.isEmpty() || !QFileInfo::exists(path)) return error;
+  QString location = path;
+  if (container_.hasFactory(service_keys::screenCaptureStoreService)) {
+    const StoreURLResult moved =
+        container_.resolve<ScreenCaptureStoreService>(service_keys::screenCaptureStoreService)->moveItemToStore(destination_);
+    if (moved) {
+      location = moved.value().toLocalFile();
+    } else {
+      Log::error(QStringLiteral("Can't save screencast: %1").arg(moved.error()->localizedDescription()));
+    }
+  }
+  return error + QLatin1Char('\n') + qtTrId("recording_kept_after_error").arg(location);
 }
 
 void ScreencastSceneManager::finishInterruptedRecording(const std::optional<QString>& error) {
   // A second interruption while the first is being finished does nothing.
   if (finishingInterruption_) return;
   auto rest = [error](ScreencastSceneManager& scene) {
+    // What the failed recording wrote is filed first, so the error can say
+    // where it is.
+    const std::optional<QString> told = error ? std::optional<QString>(scene.fileKeptMovie(*error)) : std::nullopt;
     if (const auto restorer = scene.container_.hasFactory(service_keys::copyRestoredFilesService)
                                   ? scene.container_.resolve<CopyRestoredFilesService>(
                                         service_keys::copyRestoredFilesService)
@@ -167,8 +189,8 @@ void ScreencastSceneManager::finishInterruptedRecording(const std::optional<QStr
     }
     scene.screencastEventHandlers_.invoke(
         [&error](ScreencastEventsHandler& handler) { handler.screencastWasInterrupted(error); });
-    if (error) {
-      if (const auto output = scene.output_.lock()) output->recordingDidFail(*error);
+    if (told) {
+      if (const auto output = scene.output_.lock()) output->recordingDidFail(*told);
     }
     scene.recordingManager_.reset();
     scene.finishingInterruption_ = false;

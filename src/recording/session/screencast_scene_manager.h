@@ -21,7 +21,8 @@ class ScreenRecordingManagerAssembler;
 // recording's manager, relays its events to a weak set of handlers, turns
 // stop, pause and resume into main-thread calls on the manager, moves an
 // interrupted movie into the capture library and hands the finished movie,
-// or the error, to its output. Main thread, except stop/pause/resume.
+// or the error, to its output; what a failed recording kept goes into the
+// capture library, and the error says where. Main thread, except stop/pause/resume.
 class ScreencastSceneManager final : public ScreencastScene,
                                      public ScreencastEventsHandler,
                                      public std::enable_shared_from_this<ScreencastSceneManager> {
@@ -63,6 +64,10 @@ class ScreencastSceneManager final : public ScreencastScene,
   void recordingFailed(const QString& error);
   void finishRecording(const Screen& screen, const ScreencastResult& result);
   void finishInterruptedRecording(const std::optional<QString>& error);
+  // After a failed finish: a movie left at the destination (what was
+  // recorded until the failure) is moved into the capture library. The
+  // error with where that movie is now, or the error alone without one.
+  QString fileKeptMovie(const QString& error);
   // Runs `work` later on the main thread while the scene lives.
   void later(std::function<void(ScreencastSceneManager&)> work);
 
@@ -71,6 +76,8 @@ class ScreencastSceneManager final : public ScreencastScene,
   std::shared_ptr<ScreenRecordingManager> recordingManager_;
   MulticastDelegate<ScreencastEventsHandler> screencastEventHandlers_;
   std::weak_ptr<ScreencastSceneOutput> output_;
+  // The movie file of the recording under way.
+  QUrl destination_;
   // Set while an interrupted movie is being finished.
   bool finishingInterruption_ = false;
 };
