@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   environment.insert(QStringLiteral("XDG_PICTURES_DIR"), home.filePath(QStringLiteral("Pictures")));
   kelvo.setProcessEnvironment(environment);
   kelvo.setStandardOutputFile(QProcess::nullDevice());
-  kelvo.setStandardErrorFile(QProcess::nullDevice());
+  kelvo.setStandardErrorFile(qEnvironmentVariable("KELVO_BENCH_LOG", QStringLiteral("/dev/null")));
   kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {QStringLiteral("kelvo://setup?key=benchKey41")});
   if (!kelvo.waitForStarted(10000)) {
     std::printf("row burst of %d pictures: Kelvo failed to start, not measured\n", count);
