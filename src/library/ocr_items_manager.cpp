@@ -142,6 +142,8 @@ OCRItemsManager::~OCRItemsManager() {
   stopping_ = true;
   if (imageQueueMonitorTask_.joinable()) imageQueueMonitorTask_.join();
   if (videoQueueMonitorTask_.joinable()) videoQueueMonitorTask_.join();
+  // What was recognised since the last write is not lost.
+  storageQueue_.sync([this] { saveIfScheduled(); });
 }
 
 OCRWorkerPolicy OCRItemsManager::imageWorkerPolicy(OCRCPUUsage usage, int cores) {
@@ -178,7 +180,23 @@ AnyPublisher<OCRProcessingStatus> OCRItemsManager::itemsProcessingStatus() const
 
 void OCRItemsManager::waitForPublications() {
   publicationQueue_.sync([] {});
-  storageQueue_.sync([] {});
+  storageQueue_.sync([this] { saveIfScheduled(); });
+}
+
+void OCRItemsManager::scheduleSave() {
+  // A burst of captures would write the whole index once per text; one
+  // write a while after the first new text keeps them all.
+  if (saveScheduled_) return;
+  saveScheduled_ = true;
+  // The manager outlives the block: its destructor writes what is pending,
+  // and the queue drops delayed blocks when it goes.
+  storageQueue_.asyncAfter(indexSaveDelay, [this] { saveIfScheduled(); });
+}
+
+void OCRItemsManager::saveIfScheduled() {
+  if (!saveScheduled_) return;
+  saveScheduled_ = false;
+  storage_->save();
 }
 
 void OCRItemsManager::handle(const ScreenCaptureURLsGroup& group) {
@@ -251,6 +269,7 @@ void OCRItemsManager::reset() {
   }
   storageQueue_.sync([&] {
     storage_->items.clear();
+    saveScheduled_ = false;
     storage_->save();
   });
 }
@@ -316,7 +335,7 @@ void OCRItemsManager::storeItem(const OCRItem& item, quint64 generation) {
     stale = generation != generation_.load();
     if (stale) return;
     storage_->items.insert(item);  // an equal item already present keeps its text
-    storage_->save();
+    scheduleSave();
   });
   if (stale) return;
   {
@@ -372,6 +391,7 @@ void OCRItemsManager::clearCache() {
   }
   storageQueue_.sync([&] {
     storage_->items.clear();
+    saveScheduled_ = false;
     if (!storage_->storagePath().isEmpty()) QFile::remove(storage_->storagePath());
   });
 }

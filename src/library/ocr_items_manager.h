@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -80,8 +81,12 @@ class OCRItemsManager final : public OCRItemsService, public std::enable_shared_
   AnyPublisher<OCRProcessingStatus> itemsProcessingStatus() const override;
   void clearCache() override;
 
-  // Waits until the publications received so far have been handled (tests).
+  // Waits until the publications received so far have been handled and
+  // what they recognised is written (tests).
   void waitForPublications();
+
+  // How long new texts wait before the index is written with them.
+  static constexpr std::chrono::milliseconds indexSaveDelay{1000};
 
   // How the screenshots are recognised on a machine of `cores` cores: on
   // every core at normal priority for `normal`, on half of them (at least
@@ -95,6 +100,9 @@ class OCRItemsManager final : public OCRItemsService, public std::enable_shared_
   void reset();
   int enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue);
   void storeItem(const OCRItem& item, quint64 generation);
+  // Storage queue only.
+  void scheduleSave();
+  void saveIfScheduled();
   void resumeVideos();
   void updateStatus();
   void monitor(OCRAsyncQueue& queue, bool resumesVideos);
@@ -110,6 +118,7 @@ class OCRItemsManager final : public OCRItemsService, public std::enable_shared_
   // The storage is used on this queue only.
   DispatchQueue storageQueue_;
   std::unique_ptr<OCRStorage> storage_;
+  bool saveScheduled_ = false;  // storage queue only
   // Publications are handled here, one after another.
   DispatchQueue publicationQueue_;
   bool loaded_ = false;  // publication queue only

@@ -209,6 +209,28 @@ TEST_F(OCRItemsManagerTest, AMovieThatCantBeRecognisedIsRecordedAndNotTriedAgain
   }
 }
 
+TEST_F(OCRItemsManagerTest, TextsRecognisedJustBeforeTheEndAreWritten) {
+  // Many captures at once are written together a moment later; ending
+  // within that moment keeps every text.
+  QSet<QUrl> urls;
+  QStringList expected;
+  for (int index = 0; index < 20; ++index) {
+    const QString name = QStringLiteral("burst%1.png").arg(index);
+    test::writeFile(capture(name), name.toUtf8());
+    urls.insert(captureURL(name));
+    expected.append(QStringLiteral("text of %1\n").arg(name));
+  }
+  expected.sort();
+  ASSERT_TRUE(waitForURLs(urls));
+  {
+    auto manager = makeManager();
+    ASSERT_TRUE(waitForTexts(*manager, expected));
+  }
+  const auto stored = OCRStorage::decode(test::readFile(indexFile()));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(texts(*stored), expected);
+}
+
 TEST_F(OCRItemsManagerTest, CorruptIndexIsKeptAsideAndRebuilt) {
   test::writeFile(indexFile(), "{not json");
   test::writeFile(capture(QStringLiteral("a.png")), "first");

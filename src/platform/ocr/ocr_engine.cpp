@@ -1,13 +1,12 @@
 #include "platform/ocr/ocr_engine.h"
 
 #include "platform/logging/log.h"
+#include "platform/ocr/text_recognition_library.h"
 
 #include <QPainter>
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-
 #include <malloc.h>
+#include <utility>
 #include <omp.h>
 #include <pthread.h>
 #include <sched.h>
@@ -34,29 +33,38 @@ QImage opaqueRgb(const QImage& image) {
 // setting is the thread's own).
 void keepRecognitionOnThisThread() { omp_set_max_active_levels(0); }
 
-QString takeText(char* text) {
+QString takeText(const TextRecognitionLibrary& library, char* text) {
   const QString result = QString::fromUtf8(text);
-  delete[] text;
+  library.TessDeleteText(text);
   return result;
 }
 
 }  // namespace
 
-OcrEngine::OcrEngine(QString languages) : languages_(std::move(languages)), api_(std::make_unique<tesseract::TessBaseAPI>()) {
+OcrEngine::OcrEngine(QString languages) : languages_(std::move(languages)) {
   keepRecognitionOnThisThread();
+  QString error;
+  library_ = TextRecognitionLibrary::load(&error);
+  if (!library_) {
+    initError_ = QStringLiteral("Text recognition is not available. ") + error;
+    return;
+  }
+  api_ = library_->TessBaseAPICreate();
   const QByteArray encoded = languages_.toUtf8();
-  if (api_->Init(nullptr, encoded.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+  if (library_->TessBaseAPIInit2(api_, nullptr, encoded.constData(), tesseract::OEM_LSTM_ONLY) != 0) {
     initError_ = QStringLiteral("Can't load the text recognition models for \"%1\"").arg(languages_);
     return;
   }
-  api_->SetPageSegMode(tesseract::PSM_AUTO);
-  api_->SetVariable("user_defined_dpi", QByteArray::number(assumedDpi).constData());
-  api_->SetVariable("debug_file", "/dev/null");
+  library_->TessBaseAPISetPageSegMode(api_, tesseract::PSM_AUTO);
+  library_->TessBaseAPISetVariable(api_, "user_defined_dpi", QByteArray::number(assumedDpi).constData());
+  library_->TessBaseAPISetVariable(api_, "debug_file", "/dev/null");
 }
 
 OcrEngine::~OcrEngine() {
-  if (api_) api_->End();
-  api_.reset();
+  if (api_) {
+    library_->TessBaseAPIEnd(api_);
+    library_->TessBaseAPIDelete(api_);
+  }
   // The models take tens of megabytes, freed into the allocator's pools of
   // this thread; they go back to the system rather than stay with a
   // program that only sits in the tray.
@@ -67,42 +75,49 @@ OcrResult OcrEngine::recognize(const QImage& image) {
   if (!isReady()) return {{}, initError_};
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
 
+  const TextRecognitionLibrary& l = *library_;
   keepRecognitionOnThisThread();
   const QImage pixels = opaqueRgb(image);
-  api_->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, static_cast<int>(pixels.bytesPerLine()));
-  api_->SetSourceResolution(assumedDpi);
-  if (api_->Recognize(nullptr) != 0) {
-    api_->Clear();
+  l.TessBaseAPISetImage(api_, pixels.constBits(), pixels.width(), pixels.height(), 3,
+                        static_cast<int>(pixels.bytesPerLine()));
+  l.TessBaseAPISetSourceResolution(api_, assumedDpi);
+  if (l.TessBaseAPIRecognize(api_, nullptr) != 0) {
+    l.TessBaseAPIClear(api_);
     return {{}, QStringLiteral("The text recognition engine failed on a %1×%2 image").arg(image.width()).arg(image.height())};
   }
 
   OcrResult result;
-  std::unique_ptr<tesseract::ResultIterator> iterator(api_->GetIterator());
-  if (iterator && !iterator->Empty(tesseract::RIL_SYMBOL)) {
+  TessResultIterator* iterator = l.TessBaseAPIGetIterator(api_);
+  // An empty page has no first symbol.
+  char* first = iterator ? l.TessResultIteratorGetUTF8Text(iterator, tesseract::RIL_SYMBOL) : nullptr;
+  if (first) {
+    const TessPageIterator* page = l.TessResultIteratorGetPageIteratorConst(iterator);
     OcrLine line;
     const auto flushLine = [&] {
       if (!line.text.trimmed().isEmpty()) result.lines.append(line);
       line = OcrLine();
     };
     do {
-      if (iterator->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+      if (l.TessPageIteratorIsAtBeginningOf(page, tesseract::RIL_TEXTLINE)) {
         flushLine();
-      } else if (iterator->IsAtBeginningOf(tesseract::RIL_WORD)) {
+      } else if (l.TessPageIteratorIsAtBeginningOf(page, tesseract::RIL_WORD)) {
         line.text.append(QLatin1Char(' '));
         line.unitBoxes.append(QRect());
       }
-      const QString symbol = takeText(iterator->GetUTF8Text(tesseract::RIL_SYMBOL));
+      char* text = first ? std::exchange(first, nullptr) : l.TessResultIteratorGetUTF8Text(iterator, tesseract::RIL_SYMBOL);
+      const QString symbol = takeText(l, text);
       int left = 0, top = 0, right = 0, bottom = 0;
       QRect box;
-      if (iterator->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
+      if (l.TessPageIteratorBoundingBox(page, tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
         box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
       }
       line.text.append(symbol);
       for (qsizetype unit = 0; unit < symbol.size(); ++unit) line.unitBoxes.append(box);
-    } while (iterator->Next(tesseract::RIL_SYMBOL));
+    } while (l.TessResultIteratorNext(iterator, tesseract::RIL_SYMBOL));
     flushLine();
   }
-  api_->Clear();
+  if (iterator) l.TessResultIteratorDelete(iterator);
+  l.TessBaseAPIClear(api_);
   return result;
 }
 

@@ -13,6 +13,8 @@ class TessBaseAPI;
 
 namespace kelvo {
 
+struct TextRecognitionLibrary;
+
 // One recognised text line: its words joined by single spaces, and for every
 // UTF-16 code unit of `text` the pixel box (top-left origin) of the character
 // it belongs to; the spaces between words have a null box.
@@ -63,7 +65,8 @@ class OcrEngine {
  private:
   QString languages_;
   QString initError_;
-  std::unique_ptr<tesseract::TessBaseAPI> api_;
+  const TextRecognitionLibrary* library_ = nullptr;
+  tesseract::TessBaseAPI* api_ = nullptr;
 };
 
 // Moves the calling thread to the idle scheduling class (SCHED_IDLE), so
