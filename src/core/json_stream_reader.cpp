@@ -223,6 +223,7 @@ bool JsonStreamReader::readNumber() {
 
 bool JsonStreamReader::readString(QString& into) {
   bytes_.clear();
+  bool ascii = true;
   for (;;) {
     if (!fill()) {
       fail(QStringLiteral("a string is not closed"));
@@ -234,6 +235,7 @@ bool JsonStreamReader::readString(QString& into) {
     while (end < buffer_.size()) {
       const unsigned char c = static_cast<unsigned char>(data[end]);
       if (c == '"' || c == '\\' || c < 0x20) break;
+      if (c >= 0x80) ascii = false;
       ++end;
     }
     bytes_.append(data + position_, end - position_);
@@ -288,12 +290,17 @@ bool JsonStreamReader::readString(QString& into) {
           return false;
         }
         appendUtf8(bytes_, unit);
+        if (unit >= 0x80) ascii = false;
         break;
       }
       default:
         fail(QStringLiteral("a bad escape in a string"));
         return false;
     }
+  }
+  if (ascii) {
+    into = QString::fromLatin1(bytes_);
+    return true;
   }
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   into = decoder.decode(bytes_);
