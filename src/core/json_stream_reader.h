@@ -8,7 +8,7 @@
 
 namespace kelvo {
 
-// Reads a JSON document from a device piece by piece (RFC 8259, strict:
+// Reads a JSON document from a device chunk by chunk (RFC 8259, strict:
 // UTF-8 only, no trailing commas, nothing after the document), so that a
 // large stored file is decoded while it is read and never held whole.
 // Memory: one buffer of the device's bytes and the current string.

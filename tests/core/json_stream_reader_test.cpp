@@ -80,10 +80,10 @@ TEST(JsonStreamReaderTest, ReadsStrictJsonAndStopsAtTheFirstFault) {
   }
 }
 
-// The device is read in pieces: strings, escapes and numbers that straddle
-// a piece's end come out whole, and what the reader says matches Qt's own
+// The device is read in chunks: strings, escapes and numbers that straddle
+// a chunk's end come out whole, and what the reader says matches Qt's own
 // decoder for the same document.
-TEST(JsonStreamReaderTest, ValuesAcrossThePiecesOfTheDeviceComeOutWhole) {
+TEST(JsonStreamReaderTest, ValuesAcrossTheChunksOfTheDeviceComeOutWhole) {
   for (qsizetype padding : {qsizetype(65536 - 3), qsizetype(65536 - 2), qsizetype(65536 - 1), qsizetype(65536)}) {
     SCOPED_TRACE(padding);
     const QByteArray document = "[\"" + QByteArray(padding, 'x') + "\\u00e9\xc3\xa9\\n\",123456.75,\"end\"]";
