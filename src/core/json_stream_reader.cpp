@@ -2,8 +2,6 @@
 
 #include <QStringDecoder>
 
-#include <cstdlib>
-
 namespace kelvo {
 
 namespace {
@@ -217,7 +215,7 @@ bool JsonStreamReader::readNumber() {
       return false;
     }
   }
-  number_ = std::strtod(text.constData(), nullptr);
+  number_ = text.toDouble();  // the C locale's notation, whatever the user's locale
   return !failed_;
 }
 
