@@ -104,8 +104,8 @@ class StoredFilesE2ETest : public ::testing::Test {
     EXPECT_EQ(program_.exitCode(), 0) << log_.right(4000).toStdString();
   }
 
-  // The odd file was moved, as it was, to a name of the `prefix` that the
-  // log gives.
+  // The odd file was moved, as it was, to the one name matching `pattern`,
+  // and the log gives that name.
   void expectKeptAside(const QString& file, const QString& pattern, Kind kind) {
     const QFileInfo info(file);
     const QStringList aside = QDir(info.path()).entryList({pattern}, QDir::AllEntries | QDir::System);
