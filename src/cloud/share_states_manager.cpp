@@ -2,12 +2,16 @@
 
 #include "core/alerts_presenter.h"
 #include "core/directories_manager.h"
+#include "core/json_stream_reader.h"
 #include "core/raw_value.h"
 #include "core/service_keys.h"
 #include "platform/crashreports/crash_reporter.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/aside_file.h"
+#include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +19,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace kelvo {
 namespace {
@@ -58,81 +66,143 @@ QByteArray ShareStatesManager::encode(const QHash<QString, ShareState>& states) 
   return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QHash<QString, ShareState>> ShareStatesManager::decode(const QByteArray& data, int* skipped) {
-  QJsonParseError parseError;
-  const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-  if (parseError.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
+ShareStatesManager::Decoded ShareStatesManager::decode(QIODevice& device) {
+  Decoded result;
+  JsonStreamReader reader(device);
+  auto failed = [&] {
+    result.failure = reader.errorString().isEmpty()
+                         ? QStringLiteral("The file is not a JSON array of share states")
+                         : QStringLiteral("The file is not a JSON array of share states: %1 at offset %2")
+                               .arg(reader.errorString())
+                               .arg(reader.errorOffset());
+    return result;
+  };
+  if (reader.next() != JsonStreamReader::Token::beginArray) return failed();
   QHash<QString, ShareState> states;
-  int skippedEntries = 0;
-  for (const QJsonValue& value : document.array()) {
-    const QJsonObject entry = value.toObject();
-    const QJsonValue id = entry.value(QStringLiteral("id"));
-    const QJsonValue stateText = entry.value(QStringLiteral("state"));
-    const std::optional<ShareState> state =
-        stateText.isString() ? fromRawValue<ShareState>(stateText.toString()) : std::nullopt;
-    if (!value.isObject() || !id.isString() || id.toString().isEmpty() || !state) {
-      ++skippedEntries;
+  for (;;) {
+    JsonStreamReader::Token token = reader.next();
+    if (token == JsonStreamReader::Token::endArray) break;
+    if (token != JsonStreamReader::Token::beginObject) {
+      if (!reader.skip(token)) return failed();
+      ++result.skipped;
       continue;
     }
-    states.insert(id.toString(), *state);
+    std::optional<QString> id;
+    std::optional<ShareState> state;
+    bool wellFormed = true;
+    int unknownMembers = 0;
+    while ((token = reader.next()) == JsonStreamReader::Token::name) {
+      const QString name = reader.string();
+      token = reader.next();
+      if (name == QLatin1String("id") || name == QLatin1String("state")) {
+        if (token != JsonStreamReader::Token::string) {
+          wellFormed = false;
+        } else if (name == QLatin1String("id")) {
+          id = reader.string();
+        } else {
+          state = fromRawValue<ShareState>(reader.string());
+        }
+      } else {
+        ++unknownMembers;
+      }
+      if (!reader.skip(token)) return failed();
+    }
+    if (token != JsonStreamReader::Token::endObject) return failed();
+    if (!wellFormed || !id || id->isEmpty() || !state) {
+      ++result.skipped;
+      continue;
+    }
+    result.unknownMembers += unknownMembers;
+    states.insert(*id, *state);
   }
-  if (skipped) *skipped = skippedEntries;
-  return states;
+  if (reader.next() != JsonStreamReader::Token::end) return failed();
+  result.states = std::move(states);
+  return result;
+}
+
+ShareStatesManager::Decoded ShareStatesManager::decode(const QByteArray& data) {
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  return decode(buffer);
 }
 
 void ShareStatesManager::loadOrCreate() {
   const std::optional<QString> path = statesFilePath();
   if (!path) return;
-  if (!QFileInfo(*path).isFile()) {
-    if (!QFileInfo::exists(*path)) storage_->save();
-    else Log::error(QStringLiteral("The share states file is no file: %1").arg(*path));
+  struct stat info {};
+  if (::lstat(QFile::encodeName(*path).constData(), &info) != 0 && errno == ENOENT) {
+    storage_->save();
     return;
   }
   if (loadStates()) return;
   Log::debug(QStringLiteral("States file is incorrect. Moving it aside and saving a new one..."));
-  // Kept beside the new file, so nothing the user had is lost.
-  const QString badPath = *path + QString::fromLatin1(badFileSuffix);
-  QFile::remove(badPath);
-  if (!QFile::rename(*path, badPath)) {
-    Log::debug(QStringLiteral("Can't move invalid states file aside"));
+  // Kept beside the new file, so nothing the user had is lost; an earlier
+  // copy stays where it is.
+  const AsideFile::Kept kept = AsideFile::moveAside(*path, *path + QString::fromLatin1(badFileSuffix));
+  if (!kept) {
+    Log::error(QStringLiteral("Can't move the invalid share states file %1 aside, so it is not overwritten: %2. "
+                              "Share states are kept in memory only.")
+                   .arg(*path, kept.error));
+    storage_->filePath.reset();
     return;
   }
+  Log::error(QStringLiteral("The invalid share states file was kept as %1").arg(kept.path));
   storage_->save();
 }
 
 bool ShareStatesManager::loadStates() {
   const std::optional<QString> path = statesFilePath();
   if (!path) return false;
-  QFile file(*path);
+  QFile file;
   QString failure;
-  std::optional<QHash<QString, ShareState>> states;
-  int skipped = 0;
-  if (!file.open(QIODevice::ReadOnly)) {
-    failure = file.errorString();
+  Decoded decoded;
+  if (const std::optional<QString> refused = RegularFile::openForReading(*path, file)) {
+    failure = QStringLiteral("The file can't be read: %1").arg(*refused);
+  } else if (file.size() > maximumFileSize) {
+    failure = QStringLiteral("The file is %1 bytes long, far more than share states take").arg(file.size());
   } else {
-    states = decode(file.readAll(), &skipped);
-    if (!states) failure = QStringLiteral("The file is not a JSON array of share states");
+    decoded = decode(file);
+    if (!decoded.states) failure = decoded.failure;
   }
-  if (!states) {
+  if (!decoded.states) {
     Log::error(QStringLiteral("Error loading share states: \"%1\"").arg(failure));
     CrashReporter::recordError(crashDomain, 2, failure);
     return false;
   }
-  if (skipped > 0) {
-    Log::error(QStringLiteral("Skipped %1 unreadable share state entries").arg(skipped));
+  if (decoded.skipped > 0) {
+    Log::error(QStringLiteral("Skipped %1 unreadable share state entries").arg(decoded.skipped));
   }
+  // The next save writes only what was understood: the rest must survive
+  // in a copy of the file as it is now.
+  storage_->keepBeforeSave = decoded.skipped > 0 || decoded.unknownMembers > 0;
+  QHash<QString, ShareState>& states = *decoded.states;
   // Nothing resumes an upload after a restart: what was on its way failed.
-  for (auto it = states->begin(); it != states->end(); ++it) {
+  for (auto it = states.begin(); it != states.end(); ++it) {
     if (it.value() == ShareState::uploading || it.value() == ShareState::preparingForUploading) {
       it.value() = ShareState::error;
     }
   }
-  storage_->statesSet.setWrappedValue(std::move(*states));
+  storage_->statesSet.setWrappedValue(std::move(states));
   return true;
 }
 
 void ShareStatesManager::Storage::save() {
   if (!filePath) return;
+  if (keepBeforeSave && QFileInfo(*filePath).exists()) {
+    const AsideFile::Kept kept = AsideFile::copyAside(*filePath, *filePath + QString::fromLatin1(badFileSuffix));
+    if (!kept) {
+      // Saved later, once the file as it was is safe.
+      Log::error(QStringLiteral("Share states not saved: %1 holds entries that can't be read, and it can't be "
+                                "kept aside first: %2")
+                     .arg(*filePath, kept.error));
+      return;
+    }
+    keepBeforeSave = false;
+    Log::error(QStringLiteral("The share states file held entries that can't be read; it was kept as %1 before "
+                              "saving the others")
+                   .arg(kept.path));
+  }
   const QByteArray data = encode(statesSet.wrappedValue());
   QSaveFile file(*filePath);
   QString failure;

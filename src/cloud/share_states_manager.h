@@ -7,6 +7,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
@@ -24,12 +25,18 @@ class DirectoriesService;
 //
 // The file is a compact JSON array of {"id": <file path>, "state": <state>},
 // written whole and atomically on a serial queue after every state change.
+// It is decoded while it is read, so a large file is never held whole.
 // When it is read at start:
 // - an entry whose state is unknown, or that lacks a key, is skipped and the
-//   others are kept;
-// - a file that is not a JSON array at all is moved aside to
+//   others are kept; since the next save leaves out what was skipped (and
+//   members other than "id" and "state"), the file as it was is kept first
+//   as "share_states.json.bad";
+// - a file that is not a JSON array at all, is no regular file (a FIFO, a
+//   device) or is far larger than any list of states is moved aside to
 //   "share_states.json.bad" (never deleted) and the program starts with no
 //   states;
+// - an aside copy never replaces an earlier one: the next is ".bad-2",
+//   ".bad-3", ...;
 // - `uploading` and `preparingForUploading` come back as `error`, since
 //   nothing resumes an upload across a restart.
 class ShareStatesManager final : public ShareStatesService,
@@ -37,6 +44,8 @@ class ShareStatesManager final : public ShareStatesService,
  public:
   static constexpr const char* fileName = "share_states.json";
   static constexpr const char* badFileSuffix = ".bad";
+  // A states file larger than this is kept aside unread.
+  static constexpr qint64 maximumFileSize = qint64(256) * 1024 * 1024;
 
   // Takes `directoriesService` at once and `alertsPresenterService` when an
   // alert is shown; loads the file at once.
@@ -59,15 +68,28 @@ class ShareStatesManager final : public ShareStatesService,
 
   // The file's content for `states`.
   static QByteArray encode(const QHash<QString, ShareState>& states);
-  // The states of a file's content: none when it is no JSON array at all;
-  // entries that are not {"id": string, "state": known state} are skipped.
-  static std::optional<QHash<QString, ShareState>> decode(const QByteArray& data, int* skipped = nullptr);
+
+  struct Decoded {
+    // None when the content is no JSON array at all (`failure` says why).
+    std::optional<QHash<QString, ShareState>> states;
+    QString failure;
+    // Entries that are not {"id": string, "state": known state}: skipped.
+    int skipped = 0;
+    // Members other than "id" and "state" of the entries kept.
+    int unknownMembers = 0;
+  };
+  // The states of a file's content, read from `device` as it comes.
+  static Decoded decode(QIODevice& device);
+  static Decoded decode(const QByteArray& data);
 
  private:
   // The file and the states it holds: shared with the queued saves, so a
   // save scheduled before the manager goes still writes the newest states.
   struct Storage {
     std::optional<QString> filePath;
+    // Set when the file held what a save would leave out: the file as it
+    // was is kept aside before the first save (saves queue only).
+    bool keepBeforeSave = false;
     Atomic<QHash<QString, ShareState>> statesSet{{}, QStringLiteral("com.kelvo.statesSetQueue")};
     void save();
   };

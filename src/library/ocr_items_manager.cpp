@@ -7,9 +7,13 @@
 #include "library/ocr_recognition_task.h"
 #include "core/screen_capture_store_service.h"
 #include "library/text_recognizer.h"
+#include "core/json_stream_reader.h"
+#include "platform/files/aside_file.h"
+#include "platform/files/regular_file.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,7 +25,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace kelvo {
 
@@ -56,47 +63,122 @@ QByteArray OCRStorage::encode(const QSet<OCRItem>& items) {
   return QJsonDocument(array).toJson(QJsonDocument::Compact).replace("/", "\\/");
 }
 
-std::optional<QSet<OCRItem>> OCRStorage::decode(const QByteArray& bytes) {
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-  if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
+OCRStorage::Decoded OCRStorage::decode(QIODevice& device) {
+  Decoded result;
+  JsonStreamReader reader(device);
+  auto failed = [&] {
+    result.failure = QStringLiteral("not a JSON array of items: %1 at offset %2")
+                         .arg(reader.errorString().isEmpty() ? QStringLiteral("another kind of value")
+                                                             : reader.errorString())
+                         .arg(reader.errorOffset());
+    return result;
+  };
+  if (reader.next() != JsonStreamReader::Token::beginArray) return failed();
   QSet<OCRItem> items;
-  for (const QJsonValue& value : document.array()) {
-    const QJsonObject object = value.toObject();
-    const QJsonValue id = object.value(QStringLiteral("id"));
-    const QJsonValue url = object.value(QStringLiteral("url"));
-    const QJsonValue text = object.value(QStringLiteral("recognizedText"));
-    if (!value.isObject() || !id.isString() || !url.isString() || !text.isString()) return std::nullopt;
-    const QUrl fileURL = QUrl::fromEncoded(url.toString().toUtf8(), QUrl::StrictMode);
-    if (!fileURL.isValid() || fileURL.isEmpty()) return std::nullopt;
-    items.insert({id.toString(), fileURL, text.toString()});
+  for (;;) {
+    JsonStreamReader::Token token = reader.next();
+    if (token == JsonStreamReader::Token::endArray) break;
+    if (token != JsonStreamReader::Token::beginObject) {
+      if (!reader.skip(token)) return failed();
+      ++result.skipped;
+      continue;
+    }
+    std::optional<QString> id;
+    std::optional<QString> url;
+    std::optional<QString> text;
+    bool wellFormed = true;
+    int unknownMembers = 0;
+    while ((token = reader.next()) == JsonStreamReader::Token::name) {
+      std::optional<QString>* member = nullptr;
+      if (reader.string() == QLatin1String("id")) member = &id;
+      else if (reader.string() == QLatin1String("url")) member = &url;
+      else if (reader.string() == QLatin1String("recognizedText")) member = &text;
+      else ++unknownMembers;
+      token = reader.next();
+      if (member) {
+        if (token == JsonStreamReader::Token::string) *member = reader.string();
+        else wellFormed = false;
+      }
+      if (!reader.skip(token)) return failed();
+    }
+    if (token != JsonStreamReader::Token::endObject) return failed();
+    const QUrl fileURL = url ? QUrl::fromEncoded(url->toUtf8(), QUrl::StrictMode) : QUrl();
+    if (!wellFormed || !id || !text || !fileURL.isValid() || fileURL.isEmpty()) {
+      ++result.skipped;
+      continue;
+    }
+    result.unknownMembers += unknownMembers;
+    items.insert({*id, fileURL, *text});
   }
-  return items;
+  if (reader.next() != JsonStreamReader::Token::end) return failed();
+  result.items = std::move(items);
+  return result;
+}
+
+std::optional<QSet<OCRItem>> OCRStorage::decode(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return decode(buffer).items;
+}
+
+QString OCRStorage::asideBase() const {
+  return storagePath_ + QStringLiteral(".corrupt-") +
+         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
 void OCRStorage::load() {
   items.clear();
+  keepBeforeSave_ = false;
   if (storagePath_.isEmpty()) return;
-  QFile file(storagePath_);
-  if (!file.exists()) return;
-  if (file.open(QIODevice::ReadOnly)) {
-    if (auto decoded = decode(file.readAll())) {
-      items = std::move(*decoded);
+  struct stat info {};
+  if (::lstat(QFile::encodeName(storagePath_).constData(), &info) != 0 && errno == ENOENT) return;
+  QFile file;
+  QString failure;
+  if (const std::optional<QString> refused = RegularFile::openForReading(storagePath_, file)) {
+    failure = *refused;
+  } else if (file.size() > maximumFileSize) {
+    failure = QStringLiteral("it is %1 bytes long, more than %2").arg(file.size()).arg(maximumFileSize);
+  } else {
+    Decoded decoded = decode(file);
+    if (decoded.items) {
+      items = std::move(*decoded.items);
+      if (decoded.skipped > 0) {
+        Log::error(QStringLiteral("OCRStorage: Skipped %1 unreadable entries of the stored index \"%2\"; "
+                                  "their captures are recognised again")
+                       .arg(decoded.skipped)
+                       .arg(storagePath_));
+      }
+      keepBeforeSave_ = decoded.skipped > 0 || decoded.unknownMembers > 0;
       return;
     }
-    file.close();
+    failure = decoded.failure;
   }
-  const QString aside =
-      storagePath_ + QStringLiteral(".corrupt-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  if (QFile::rename(storagePath_, aside)) {
-    Log::error(QStringLiteral("OCRStorage: The stored index can't be read; kept as \"%1\", recognising again").arg(aside));
+  file.close();
+  const AsideFile::Kept kept = AsideFile::moveAside(storagePath_, asideBase());
+  if (kept) {
+    Log::error(QStringLiteral("OCRStorage: The stored index can't be read (%1); kept as \"%2\", recognising again")
+                   .arg(failure, kept.path));
   } else {
-    Log::error(QStringLiteral("OCRStorage: The stored index \"%1\" can't be read or moved aside").arg(storagePath_));
+    Log::error(QStringLiteral("OCRStorage: The stored index \"%1\" can't be read (%2) or moved aside: %3")
+                   .arg(storagePath_, failure, kept.error));
   }
 }
 
-bool OCRStorage::save() const {
+bool OCRStorage::save() {
   if (storagePath_.isEmpty()) return false;
+  if (keepBeforeSave_ && QFileInfo(storagePath_).exists()) {
+    const AsideFile::Kept kept = AsideFile::copyAside(storagePath_, asideBase());
+    if (!kept) {
+      Log::error(QStringLiteral("OCRStorage: Failed to save items to disk: the stored index holds entries that "
+                                "can't be read and can't be kept aside first: %1")
+                     .arg(kept.error));
+      return false;
+    }
+    keepBeforeSave_ = false;
+    Log::error(QStringLiteral("OCRStorage: The stored index held entries that can't be read; kept as \"%1\"")
+                   .arg(kept.path));
+  }
   QSaveFile file(storagePath_);
   // The recognised text of every capture: for the user's eyes only.
   if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
@@ -105,6 +187,11 @@ bool OCRStorage::save() const {
     return false;
   }
   return true;
+}
+
+void OCRStorage::removeFile() {
+  keepBeforeSave_ = false;
+  if (!storagePath_.isEmpty()) QFile::remove(storagePath_);
 }
 
 // --- manager
@@ -392,7 +479,7 @@ void OCRItemsManager::clearCache() {
   storageQueue_.sync([&] {
     storage_->items.clear();
     saveScheduled_ = false;
-    if (!storage_->storagePath().isEmpty()) QFile::remove(storage_->storagePath());
+    storage_->removeFile();
   });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/reactive/cancellable.h"
 #include "platform/reactive/current_value_subject.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -36,24 +37,49 @@ struct ScreenCaptureURLsGroup;
 class OCRStorage {
  public:
   static constexpr const char* fileName = "ocr_menu_items_data.json";
+  // An index file larger than this is kept aside unread (a real library's
+  // index is tens of megabytes).
+  static constexpr qint64 maximumFileSize = qint64(256) * 1024 * 1024;
 
   explicit OCRStorage(QString storagePath) : storagePath_(std::move(storagePath)) {}
 
   QSet<OCRItem> items;
 
   const QString& storagePath() const { return storagePath_; }
-  // Reads the file into `items`. A missing file gives an empty index; a
-  // file that is not a valid index is moved aside (the same name with
-  // ".corrupt-<date>" appended, logged) and the index starts empty.
+  // Reads the file into `items`, decoding it as it is read. A missing file
+  // gives an empty index. Entries that are not complete items are skipped
+  // (logged) and the others kept; the file as it was is then kept aside
+  // before the next save leaves them out. A file that is not an index at
+  // all, is no regular file (a FIFO, a device) or is too large is moved
+  // aside; the index then starts empty. Aside copies are named
+  // ".corrupt-<date>", with "-2", "-3", ... when that name is taken.
   void load();
   // Writes `items`; a failure is logged and the next save tries again.
-  bool save() const;
+  bool save();
+  // Removes the file; the next save writes it anew.
+  void removeFile();
 
   static QByteArray encode(const QSet<OCRItem>& items);
+
+  struct Decoded {
+    // None when the content is no JSON array at all (`failure` says why).
+    std::optional<QSet<OCRItem>> items;
+    QString failure;
+    // Entries without a string "id", "recognizedText" or valid "url".
+    int skipped = 0;
+    // Members other than those three of the entries kept.
+    int unknownMembers = 0;
+  };
+  static Decoded decode(QIODevice& device);
+  // The items of a whole index, none when it is no JSON array.
   static std::optional<QSet<OCRItem>> decode(const QByteArray& bytes);
 
  private:
+  QString asideBase() const;
+
   QString storagePath_;
+  // Set when the file held entries a save would leave out.
+  bool keepBeforeSave_ = false;
 };
 
 

@@ -193,6 +193,59 @@ TEST_F(ShareStatesManagerTest, AFileThatIsNoArrayIsMovedAsideAndTheProgramStarts
   }
 }
 
+// What the program can't read is not in its next save: the file as it was
+// is kept once, before that save, beside the new one.
+TEST_F(ShareStatesManagerTest, EntriesThatCantBeReadSurviveTheNextSaveInTheKeptCopy) {
+  const QByteArray original = R"([{"id":"/home/u/Pictures/Kelvo/older.png","state":"archived"},)"
+                              R"({"id":"/c.png","state":"uploaded","sharedAt":"2026-12-01"},)"
+                              R"({"id":"/d.png","state":"notUploaded"}])";
+  struct Case {
+    const char* name;
+    QByteArray content;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"an unknown state", original, true},
+      {"a member of its own", R"([{"id":"/c.png","state":"uploaded","sharedAt":"2026-12-01"}])", true},
+      {"every entry understood", R"([{"id":"/c.png","state":"uploaded"}])", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& name : QDir(home.path()).entryList(QDir::Files)) QFile::remove(home.filePath(name));
+    writeStates(c.content);
+    auto manager = make();
+    EXPECT_EQ(manager->state(*item(QStringLiteral("/c.png"))), ShareState::uploaded);
+    manager->setState(item(QStringLiteral("/new.png")), ShareState::uploaded);
+    manager->setState(item(QStringLiteral("/new.png")), ShareState::notUploaded);
+    manager->waitForSaves();
+    EXPECT_TRUE(readStates().contains("\"/new.png\""));
+    QStringList expected{QStringLiteral("share_states.json")};
+    if (c.kept) expected << QStringLiteral("share_states.json.bad");
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files, QDir::Name), expected) << "one copy, before the first save";
+    if (c.kept) {
+      QFile bad(filePath() + QStringLiteral(".bad"));
+      ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+      EXPECT_EQ(bad.readAll(), c.content);
+    }
+  }
+}
+
+// Each file the program couldn't read is kept: a second one does not take
+// the place of the first.
+TEST_F(ShareStatesManagerTest, EveryUnreadableFileIsKeptUnderANameOfItsOwn) {
+  writeStates("not json, the first");
+  make();
+  writeStates("[{\"id\":\"/a.png\",\"state\":\"uploaded\"}");
+  make();
+  EXPECT_EQ(readStates(), QByteArray("[]"));
+  for (const auto& [name, content] : {std::pair{".bad", QByteArray("not json, the first")},
+                                      std::pair{".bad-2", QByteArray("[{\"id\":\"/a.png\",\"state\":\"uploaded\"}")}}) {
+    QFile bad(filePath() + QString::fromLatin1(name));
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly)) << name;
+    EXPECT_EQ(bad.readAll(), content) << name;
+  }
+}
+
 TEST_F(ShareStatesManagerTest, WithoutAnInternalFolderStatesLiveInMemoryOnly) {
   useFolder(QString());
   auto manager = make();

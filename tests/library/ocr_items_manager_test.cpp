@@ -3,9 +3,12 @@
 #include "library/library_fixture.h"
 #include "library/text_recognizer.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -49,6 +52,11 @@ class NamingRecognizer final : public TextRecognizerService {
     std::lock_guard lock(mutex_);
     return policies_;
   }
+  // The names of the files recognised, in order.
+  QStringList recognized() {
+    std::lock_guard lock(mutex_);
+    return recognized_;
+  }
 
   void recognizeText(const QImage&, const std::function<void(TextResult)>& completion) override { completion(QString()); }
   void recognizeEmails(const QImage&, const std::function<void(EmailsResult)>& completion) override {
@@ -61,6 +69,7 @@ class NamingRecognizer final : public TextRecognizerService {
     peak_ = std::max(peak_, ++running_);
     changed_.wait(lock, [&] { return !held_; });
     --running_;
+    recognized_.append(QFileInfo(url.path()).fileName());
     return QStringLiteral("text of %1\n").arg(QFileInfo(url.path()).fileName());
   }
 
@@ -71,6 +80,7 @@ class NamingRecognizer final : public TextRecognizerService {
   int running_ = 0;
   int peak_ = 0;
   QSet<int> policies_;
+  QStringList recognized_;
 };
 
 TEST(OCRStorageTest, RoundTripKeepsEveryFieldAndEscapesSlashes) {
@@ -88,11 +98,62 @@ TEST(OCRStorageTest, RoundTripKeepsEveryFieldAndEscapesSlashes) {
   for (const OCRItem& item : items) EXPECT_EQ(decoded->find(item)->recognizedText, item.recognizedText);
 
   EXPECT_EQ(OCRStorage::decode("[]"), QSet<OCRItem>());
-  for (const QByteArray& bad : {QByteArray("{}"), QByteArray("[{\"id\":\"a\",\"url\":\"file:\\/\\/\\/x\"}]"),
-                               QByteArray("[{\"id\":\"a\",\"url\":\"file:\\/\\/\\/x\",\"recognizedText\":3}]"),
-                               QByteArray("[1]"), QByteArray("[{\"id\"")}) {
+  // No index at all: nothing of it is taken.
+  for (const QByteArray& bad : {QByteArray("{}"), QByteArray("[1"), QByteArray("[{\"id\""), QByteArray("[] 1")}) {
     EXPECT_FALSE(OCRStorage::decode(bad).has_value()) << bad.toStdString();
   }
+}
+
+// One entry the program can't read costs that entry only.
+TEST(OCRStorageTest, EntriesThatAreNoItemsAreSkippedAndTheOthersKept) {
+  const QByteArray good = R"({"id":"a","url":"file:\/\/\/x.png","recognizedText":"kept"})";
+  struct Case {
+    const char* entry;
+    int unknownMembers;
+  };
+  const Case cases[] = {
+      {R"({"id":"b","url":"file:\/\/\/y.png"})", 0},
+      {R"({"id":"b","url":"file:\/\/\/y.png","recognizedText":3})", 0},
+      {R"({"id":7,"url":"file:\/\/\/y.png","recognizedText":""})", 0},
+      {R"({"id":"b","url":"http://[::1","recognizedText":""})", 0},
+      {R"(1)", 0},
+      {R"([{"id":"b"}])", 0},
+      {R"({"id":"b","url":"file:\/\/\/y.png","recognizedText":"","seen":{"at":[1,2]}})", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    QBuffer buffer;
+    buffer.setData("[" + QByteArray(c.entry) + "," + good + "]");
+    buffer.open(QIODevice::ReadOnly);
+    const OCRStorage::Decoded decoded = OCRStorage::decode(buffer);
+    ASSERT_TRUE(decoded.items.has_value()) << decoded.failure.toStdString();
+    EXPECT_EQ(decoded.skipped, c.unknownMembers == 0 ? 1 : 0);
+    EXPECT_EQ(decoded.unknownMembers, c.unknownMembers);
+    const OCRItem kept{QStringLiteral("a"), QUrl(QStringLiteral("file:///x.png")), {}};
+    ASSERT_TRUE(decoded.items->contains(kept));
+    EXPECT_EQ(decoded.items->find(kept)->recognizedText, QStringLiteral("kept"));
+    EXPECT_EQ(decoded.items->size(), c.unknownMembers == 0 ? 1 : 2);
+  }
+}
+
+// Each index the program couldn't read is kept, also several within one
+// second (the time in the name is the same then).
+TEST(OCRStorageTest, EveryUnreadableIndexIsKeptUnderANameOfItsOwn) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QString::fromLatin1(OCRStorage::fileName));
+  OCRStorage storage(file);
+  const QList<QByteArray> contents{"{first", "{second", "{third"};
+  for (const QByteArray& content : contents) {
+    test::writeFile(file, content);
+    storage.load();
+    EXPECT_TRUE(storage.items.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+  }
+  const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("ocr_menu_items_data.json.corrupt-*")}, QDir::Files);
+  QList<QByteArray> kept;
+  for (const QString& name : aside) kept.append(test::readFile(dir.filePath(name)));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (QList<QByteArray>{"{first", "{second", "{third"}));
 }
 
 TEST(OCRItemTest, EqualByContentAndLocationAndMatchesIgnoringCase) {
@@ -243,6 +304,38 @@ TEST_F(OCRItemsManagerTest, CorruptIndexIsKeptAsideAndRebuilt) {
   ASSERT_EQ(aside.size(), 1);
   EXPECT_EQ(test::readFile(path(QStringLiteral("share/kelvo/")) + aside.first()), QByteArray("{not json"));
   EXPECT_TRUE(OCRStorage::decode(test::readFile(indexFile())).has_value());
+}
+
+// The good entries stay and only the capture whose entry is gone is
+// recognised; the index as it was is kept before the save leaves the bad
+// entry out.
+TEST_F(OCRItemsManagerTest, AnIndexWithABadEntryKeepsTheOthersAndRecognisesOnlyTheMissingCapture) {
+  test::writeFile(capture(QStringLiteral("a.png")), "first");
+  test::writeFile(capture(QStringLiteral("b.png")), "second");
+  const auto md5 = [](const QByteArray& content) {
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+  };
+  const QByteArray index = QStringLiteral(R"([{"id":"%1","url":"%2","recognizedText":"kept text of a"},)"
+                                          R"({"id":7,"url":"%3","recognizedText":"lost"}])")
+                               .arg(md5("first"), captureURL(QStringLiteral("a.png")).toString(),
+                                    captureURL(QStringLiteral("b.png")).toString())
+                               .toUtf8();
+  test::writeFile(indexFile(), index);
+  ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("a.png")), captureURL(QStringLiteral("b.png"))}));
+  test::LogCapture log;
+  auto manager = makeManager();
+  ASSERT_TRUE(waitForTexts(*manager, {QStringLiteral("kept text of a"), QStringLiteral("text of b.png\n")}));
+  manager->waitForPublications();
+  EXPECT_EQ(recognizer_->recognized(), QStringList{QStringLiteral("b.png")});
+  EXPECT_TRUE(log.hasError(QStringLiteral("OCRStorage: Skipped 1 unreadable entries")));
+
+  const auto stored = OCRStorage::decode(test::readFile(indexFile()));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(texts(*stored), (QStringList{QStringLiteral("kept text of a"), QStringLiteral("text of b.png\n")}));
+  const QStringList aside = QDir(path(QStringLiteral("share/kelvo")))
+                                .entryList({QStringLiteral("ocr_menu_items_data.json.corrupt-*")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(test::readFile(path(QStringLiteral("share/kelvo/")) + aside.first()), index);
 }
 
 TEST_F(OCRItemsManagerTest, DirectoryChangeResetsTheIndex) {

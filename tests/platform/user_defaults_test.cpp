@@ -29,6 +29,7 @@
 namespace kelvo {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -500,6 +501,26 @@ TEST_F(UserDefaultsTest, BadEntriesAreSkippedAndKeptWhileTheOthersLoad) {
   const QJsonObject written = fileValues();
   for (const QString& key : badEntries.keys()) EXPECT_EQ(written.value(key), badEntries.value(key)) << key.toStdString();
   EXPECT_EQ(open()->stringForKey("replaced"), QString("now a string"));
+}
+
+// The entry the program could not read is gone from the file once the
+// program sets or removes its key: the log says so, with what it was.
+TEST_F(UserDefaultsTest, AnUnreadableEntryTheProgramWritesOverIsNamedInTheLog) {
+  writeFile(R"({"version":1,"values":{"enableScreenshotSound":{"type":"bool","value":{}},)"
+            R"("gone":{"type":"color","value":"red"},"kept":{"type":"color","value":"blue"}}})");
+  auto defaults = open();
+  LogCapture log;
+  defaults->setBool("enableScreenshotSound", true);
+  defaults->remove("gone");
+  defaults->setBool("enableScreenshotSound", false);  // nothing unread is lost this time
+  defaults->setBool("other", true);
+  EXPECT_THAT(log.errors(),
+              ElementsAre(AllOf(HasSubstr("\"enableScreenshotSound\""), HasSubstr("was replaced"),
+                                HasSubstr(R"({"type":"bool","value":{}})")),
+                          AllOf(HasSubstr("\"gone\""), HasSubstr("was removed"), HasSubstr(R"("value":"red")"))));
+  const QJsonObject written = fileValues();
+  EXPECT_EQ(written.value("kept"), (QJsonObject{{"type", "color"}, {"value", "blue"}}));
+  EXPECT_FALSE(written.contains("gone"));
 }
 
 // ---- Change notification. --------------------------------------------------

@@ -31,7 +31,7 @@
 // Reading a broken file:
 // - Not JSON, not an object, "version" not 1, or "values" not an object: the
 //   file is renamed to "defaults.json.corrupt-<yyyyMMdd-HHmmss>" (UTC; "-2",
-//   "-3", ... appended if that name is taken), the error is logged with the
+//   "-3", ... appended if that name is taken; nothing is ever replaced), the error is logged with the
 //   new name and the store starts empty. If the rename fails, changes are
 //   kept in memory only so that the broken file is never overwritten.
 // - A valid file in which some entries are not well-formed tagged values
@@ -39,9 +39,15 @@
 //   element inside an array or dictionary): each such entry is logged and
 //   reads as absent, the other entries load normally and the file is not
 //   renamed. The undecoded entries are written back unchanged with the
-//   others, until the program sets or removes that key.
+//   others, until the program sets or removes that key; then the log says
+//   so and shows what the entry was.
+// - Only a regular file is read (not a FIFO, a device or a link to one),
+//   of at most `maximumFileSize`; anything else is kept aside like a file
+//   that is not JSON.
 #include "platform/defaults/user_defaults.h"
 
+#include "platform/files/aside_file.h"
+#include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
 
 #include <QCoreApplication>
@@ -467,19 +473,25 @@ void UserDefaults::removeStaleTemporaries() {
 }
 
 void UserDefaults::load() {
-  QFile file(filePath_);
-  if (!file.exists()) return;
-  if (!file.open(QIODevice::ReadOnly)) {
-    moveAside(QStringLiteral("it can't be read: %1").arg(file.errorString()));
-    return;
+  // Only a regular file is read, and only up to the limit: a FIFO would
+  // block the start and a link to a device could feed bytes without end.
+  auto read = RegularFile::readAll(filePath_, maximumFileSize);
+  if (const auto* failure = std::get_if<RegularFile::ReadError>(&read)) {
+    switch (failure->kind) {
+      case RegularFile::ReadError::Kind::notFound:
+        return;
+      case RegularFile::ReadError::Kind::tooLarge:
+        moveAside(QStringLiteral("%1, far more than settings take").arg(failure->reason));
+        return;
+      case RegularFile::ReadError::Kind::notRegular:
+        moveAside(QStringLiteral("it is %1").arg(failure->reason));
+        return;
+      case RegularFile::ReadError::Kind::failed:
+        moveAside(QStringLiteral("it can't be read: %1").arg(failure->reason));
+        return;
+    }
   }
-  if (file.size() > maximumFileSize) {
-    file.close();
-    moveAside(QStringLiteral("it is %1 bytes long, far more than settings take").arg(file.size()));
-    return;
-  }
-  const QByteArray bytes = file.readAll();
-  file.close();
+  const QByteArray bytes = std::get<QByteArray>(std::move(read));
 
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -511,17 +523,15 @@ void UserDefaults::load() {
 void UserDefaults::moveAside(const QString& reason) {
   const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   const QString base = filePath_ + QStringLiteral(".corrupt-") + stamp;
-  QString target = base;
-  for (int n = 2; QFileInfo::exists(target); ++n) target = base + QStringLiteral("-%1").arg(n);
-  QFile file(filePath_);
-  if (file.rename(target)) {
+  const AsideFile::Kept kept = AsideFile::moveAside(filePath_, base);
+  if (kept) {
     Log::error(QStringLiteral("User defaults file %1 is unusable because %2. It was kept as %3 and the defaults start empty.")
-                   .arg(filePath_, reason, target));
+                   .arg(filePath_, reason, kept.path));
   } else {
     writesBlocked_ = true;
     Log::error(QStringLiteral("User defaults file %1 is unusable because %2, and it could not be moved to %3. "
                               "The defaults start empty and changes are not saved. %4")
-                   .arg(filePath_, reason, target, errorSuffix(file.errorString())));
+                   .arg(filePath_, reason, base, errorSuffix(kept.error)));
   }
 }
 
@@ -638,6 +648,8 @@ void UserDefaults::remove(const QString& key) { change(key, std::nullopt); }
 void UserDefaults::change(const QString& key, std::optional<QVariant> value) {
   bool save = false;
   bool notifyChange = false;
+  const bool removing = !value;
+  QJsonValue replacedEntry = QJsonValue::Undefined;
   {
     std::lock_guard lock(mutex_);
     const auto it = values_.find(key);
@@ -653,11 +665,25 @@ void UserDefaults::change(const QString& key, std::optional<QVariant> value) {
       changed = true;
     }
     if (changed || (undecoded && !value)) {
-      undecodedEntries_.remove(key);
+      if (undecoded) {
+        replacedEntry = undecodedEntries_.value(key);
+        undecodedEntries_.remove(key);
+      }
       save = true;
     }
     if (!changed && !save) return;
     notifyChange = changed;
+  }
+  if (!replacedEntry.isUndefined()) {
+    // The entry the file held for this key could not be read; the next
+    // save writes over it, so its text is kept here.
+    QByteArray text = QJsonDocument(QJsonArray{replacedEntry}).toJson(QJsonDocument::Compact);
+    text = text.mid(1, text.size() - 2);
+    if (text.size() > maximumLoggedEntry) text = text.left(maximumLoggedEntry) + "...";
+    Log::error(QStringLiteral("User defaults entry \"%1\" in %2, which could not be read, was %3 by the program. "
+                              "It was: %4")
+                   .arg(key, filePath_, removing ? QStringLiteral("removed") : QStringLiteral("replaced"),
+                        QString::fromUtf8(text)));
   }
   if (save) scheduleSave();
   if (notifyChange) notify(key);

@@ -114,6 +114,8 @@ class UserDefaults : public QObject {
   // A defaults file larger than this is no settings file: it is moved aside
   // like a broken one instead of being read.
   static constexpr qint64 maximumFileSize = 8 * 1024 * 1024;
+  // How much of an unreadable entry the log shows when it is written over.
+  static constexpr qsizetype maximumLoggedEntry = 1024;
 
  signals:
   // Emitted after a set or remove that changed the stored value.

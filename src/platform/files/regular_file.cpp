@@ -18,7 +18,8 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 int openRegular(const QByteArray& nativePath, QString& reason, ReadError::Kind& kind) {
   const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    kind = errno == ENOENT ? ReadError::Kind::notFound : ReadError::Kind::failed;
+    // A part of the path that is no folder: there is no such file either.
+    kind = (errno == ENOENT || errno == ENOTDIR) ? ReadError::Kind::notFound : ReadError::Kind::failed;
     reason = systemError(errno);
     return -1;
   }
