@@ -6,6 +6,8 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 
+#include <algorithm>
+
 namespace kelvo {
 namespace {
 
@@ -151,7 +153,11 @@ void NetworkExchange::takeBody() {
     reply_->abort();
     return;
   }
-  received_.append(reply_->read(available));
+  // Read straight into the body: no piece is copied twice.
+  const qsizetype had = received_.size();
+  received_.resize(had + available);
+  const qint64 read = reply_->read(received_.data() + had, available);
+  received_.resize(had + std::max<qint64>(read, 0));
 }
 
 void NetworkExchange::cancel() {

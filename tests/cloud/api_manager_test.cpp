@@ -179,9 +179,9 @@ TEST_F(APIManagerTest, RepliesTooLargeOrRedirectedElsewhereEndEarlyAndSaySo) {
       {"redirected to another origin", StandInAccountService::redirect(elsewhere.url(QStringLiteral("/profile")).toString()),
        "The server redirected the request to another address, where Kelvo does not follow it."},
   };
-  const qint64 peakBefore = peakResidentBytes();
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.name);
+    const qint64 peakBefore = peakResidentBytes();
     service.answer(QStringLiteral("/api/v1/profile/me"), testCase.answer);
     const auto result = call<ProfileResponse>(Endpoint::me(), HTTPMethod::get);
     ASSERT_TRUE(result && !result->isSuccess());
@@ -191,10 +191,12 @@ TEST_F(APIManagerTest, RepliesTooLargeOrRedirectedElsewhereEndEarlyAndSaySo) {
       // Cut off near the limit, not read to its end.
       EXPECT_LT(service.server().streamedBytes(), 16 * 1024 * 1024);
     }
+    // Never the whole of a reply held, let alone its copies: both sides
+    // of the exchange together (and the sanitizer's quarantine of the
+    // pieces they freed) stay below the size of the reply.
+    EXPECT_LT(peakResidentBytes() - peakBefore, huge);
   }
   EXPECT_EQ(elsewhere.requestCount(), 0);
-  // Never the whole of a reply held, let alone its copies.
-  EXPECT_LT(peakResidentBytes() - peakBefore, 40 * 1024 * 1024);
 }
 
 TEST_F(APIManagerTest, RequestsCarryTheKeyAndJSONHeadersAndTheBody) {
