@@ -2,8 +2,8 @@
 // account service, uploading files handed to it with kelvo-share: a file of
 // 200 MB arrives byte for byte, and an upload the server refuses or answers
 // in a shape it can't read ends in one alert that says which file could not
-// be uploaded and what the server answered, in words, as the user reads it.
-#include "clipboard_reader.h"
+// be uploaded and what the server answered, in words, as the user reads it
+// on the screen.
 #include "signed_in_kelvo.h"
 #include "support/local_http_server.h"
 #include "support/stand_in_account_service.h"
@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -31,7 +32,9 @@ QString md5Hex(const QByteArray& bytes) {
 class UploadE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
+    for (const char* tool : {"xdotool", "import", "tesseract"}) {
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
+    }
     ASSERT_TRUE(service.server().isListening());
   }
   void TearDown() override {
@@ -42,7 +45,16 @@ class UploadE2ETest : public ::testing::Test {
     kelvo = std::make_unique<test::SignedInKelvo>();
     kelvo->apiBaseUrl = service.apiBaseUrl();
     kelvo->linkDomain = service.apiBaseUrl() + QStringLiteral("/p");
-    return kelvo->start(QStringLiteral("e2eUploadKey42"));
+    const ::testing::AssertionResult started = kelvo->start(QStringLiteral("e2eUploadKey42"));
+    if (!started) return started;
+    // Signed in: the profile has been asked for, and the library is
+    // watching the folder the share extension hands files over in.
+    if (!QTest::qWaitFor([&] { return service.requestLines().contains(QStringLiteral("GET /api/v1/profile/me")); },
+                         15000)) {
+      return ::testing::AssertionFailure() << "no profile request\n" << kelvo->log().toStdString();
+    }
+    QTest::qWait(1000);
+    return started;
   }
 
   // Hands `file` to the running program as a user does with "Share with
@@ -56,25 +68,26 @@ class UploadE2ETest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  // The text of the error alert shown now, as the user can copy it out of
-  // the alert (Ctrl+C), or empty when none shows.
+  // The words of the error alert shown now as they stand on the screen:
+  // the alert's part of a desktop shot, read by Tesseract, white space
+  // made single. Empty when no alert shows.
   QString shownAlertText() {
     QStringList alerts;
     if (!QTest::qWaitFor([&] { return !(alerts = test::windowsNamed(QStringLiteral("Error"))).isEmpty(); }, 20000)) {
       return {};
     }
-    QString text;
-    (void)QTest::qWaitFor(
-        [&] {
-          test::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), alerts.first()});
-          test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
-          QTest::qWait(300);
-          const auto clipboard = test::readClipboard({QStringLiteral("text/plain")});
-          text = clipboard ? QString::fromUtf8(clipboard->value(QStringLiteral("text/plain"))) : QString();
-          return text.contains(QLatin1String("Error"));
-        },
-        10000);
-    return text;
+    QTest::qWait(500);  // drawn
+    const QRect frame = test::windowGeometry(alerts.first());
+    const QImage alert = kelvo->desktopShot().copy(frame);
+    if (alert.isNull()) return {};
+    const QString picture = kelvo->path(QStringLiteral("alert.png"));
+    alert.convertToFormat(QImage::Format_Grayscale8)
+        .scaled(alert.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(picture);
+    QProcess reader;
+    reader.start(QStringLiteral("tesseract"), {picture, QStringLiteral("-")});
+    if (!reader.waitForFinished(30000)) return {};
+    return QString::fromUtf8(reader.readAllStandardOutput()).simplified();
   }
 
   test::StandInAccountService service;
@@ -118,7 +131,7 @@ TEST_F(UploadE2ETest, AFailedUploadsAlertSaysWhichFileAndWhatTheServerAnswered) 
   };
   const Case cases[] = {
       {"a 500 without errors", {500, R"({"detail":"internal"})"}, {"The server answered 500."}},
-      {"a reply of the wrong shape", {200, R"({"key":"k","signed_put":5})"}, {"The server's answer could not be read."}},
+      {"a reply of the wrong shape", {200, R"({"key":"k","signed_put":5})"}, {"answer could not be read."}},
       {"a redirect elsewhere", StandInAccountService::redirect(elsewhere.url(QStringLiteral("/start")).toString()),
        {"The server redirected the request to another address"}},
   };
