@@ -11,6 +11,26 @@
         <source>Close</source>
         <translation>Close</translation>
     </message>
+    <message id="upload_failed_alert_format">
+        <source>The upload of %1 failed.</source>
+        <translation>The upload of %1 failed.</translation>
+    </message>
+    <message id="server_answered_status_format">
+        <source>The server answered %1.</source>
+        <translation>The server answered %1.</translation>
+    </message>
+    <message id="server_answer_unreadable">
+        <source>The server's answer could not be read.</source>
+        <translation>The server's answer could not be read.</translation>
+    </message>
+    <message id="network_error_redirected_elsewhere">
+        <source>The server redirected the request to another address, where Kelvo does not follow it.</source>
+        <translation>The server redirected the request to another address, where Kelvo does not follow it.</translation>
+    </message>
+    <message id="network_error_reply_too_large_format">
+        <source>The server's answer was larger than %1 MB and was not read.</source>
+        <translation>The server's answer was larger than %1 MB and was not read.</translation>
+    </message>
     <message id="screenshot_size_regular">
         <source>Regular</source>
         <translation>Regular</translation>

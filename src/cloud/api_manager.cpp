@@ -41,6 +41,7 @@ std::shared_ptr<NetworkRequest> APIManager::send(const std::optional<QJsonObject
   return NetworkExchange::start(
       std::move(request), method, encoded,
       [weak, owned, completion = std::move(completion)](const NetworkExchange::Outcome& outcome) {
+        // On the queue of network replies: the body is read there.
         if (owned && !weak.lock()) return;
         handleResponse(validateResponse(outcome), completion);
       });
@@ -53,9 +54,11 @@ void APIManager::handleResponse(const Result<HTTPResponse>& outcome, const RawCo
     if (http && http->kind == HTTPError::Kind::badResponse && http->data) {
       Decoded<ModelErrorResponse> decoded = decodeJSON<ModelErrorResponse>(*http->data);
       if (auto* fault = std::get_if<QString>(&decoded)) {
-        completion(makeError<APIError>(APIError::schemaMismatch(*fault)));
+        logUnreadableReply(http->statusCode, *fault);
+        completion(makeError<APIError>(APIError::schemaMismatch(*fault, http->statusCode)));
       } else {
-        completion(makeError<APIError>(APIError::serviceErrors(std::get<ModelErrorResponse>(decoded))));
+        completion(makeError<APIError>(
+            APIError::serviceErrors(std::get<ModelErrorResponse>(decoded), http->statusCode)));
       }
       return;
     }

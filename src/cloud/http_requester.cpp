@@ -1,6 +1,7 @@
 #include "cloud/http_requester.h"
 
 #include "cloud/network_exchange.h"
+#include "platform/dispatch/main_queue.h"
 
 namespace kelvo {
 namespace {
@@ -20,7 +21,10 @@ std::shared_ptr<NetworkRequest> HTTPRequester::request(const QUrl& url, HTTPMeth
   }
   return NetworkExchange::start(QNetworkRequest(url), method, std::move(body),
                                 [completion = std::move(completion)](const NetworkExchange::Outcome& outcome) {
-                                  if (completion) completion(validateResponse(outcome));
+                                  if (!completion) return;
+                                  MainQueue::async([completion, result = validateResponse(outcome)] {
+                                    completion(result);
+                                  });
                                 });
 }
 
@@ -43,21 +47,27 @@ std::shared_ptr<NetworkRequest> ImageDownloader::download(const QUrl& url, Compl
       QNetworkRequest(url), HTTPMethod::get, std::nullopt,
       [completion = std::move(completion)](const NetworkExchange::Outcome& outcome) {
         if (!completion) return;
-        if (outcome.cancelled) {
-          completion(makeError<ImageDownloaderError>(ImageDownloaderError::Kind::cancelledTask));
-        } else if (!outcome.statusCode) {
-          if (outcome.transportError != QNetworkReply::NoError) {
-            completion(makeError<TransportError>(static_cast<int>(outcome.transportError), outcome.errorString));
-          } else {
-            completion(makeError<ImageDownloaderError>(ImageDownloaderError::Kind::invalidResponse));
-          }
-        } else if (*outcome.statusCode < 200 || *outcome.statusCode > 299) {
-          completion(makeError<ImageDownloaderError>(ImageDownloaderError::Kind::badResponse, *outcome.statusCode,
-                                                     outcome.body));
-        } else {
-          completion(outcome.body);
-        }
+        MainQueue::async([completion, outcome] { deliverDownload(outcome, completion); });
       });
+}
+
+void ImageDownloader::deliverDownload(const NetworkExchange::Outcome& outcome, const Completion& completion) {
+  if (outcome.cancelled) {
+    completion(makeError<ImageDownloaderError>(ImageDownloaderError::Kind::cancelledTask));
+  } else if (outcome.redirectedElsewhere || outcome.bodyTooLarge) {
+    completion(validateResponse(outcome).error());
+  } else if (!outcome.statusCode) {
+    if (outcome.transportError != QNetworkReply::NoError) {
+      completion(makeError<TransportError>(static_cast<int>(outcome.transportError), outcome.errorString));
+    } else {
+      completion(makeError<ImageDownloaderError>(ImageDownloaderError::Kind::invalidResponse));
+    }
+  } else if (*outcome.statusCode < 200 || *outcome.statusCode > 299) {
+    completion(
+        makeError<ImageDownloaderError>(ImageDownloaderError::Kind::badResponse, *outcome.statusCode, outcome.body));
+  } else {
+    completion(outcome.body);
+  }
 }
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/network_exchange.h"
 #include "core/http_error.h"
 #include "core/localized_error.h"
 
@@ -43,6 +44,9 @@ class ImageDownloader {
  public:
   using Completion = std::function<void(Result<QByteArray>)>;
   std::shared_ptr<NetworkRequest> download(const QUrl& url, Completion completion);
+
+ private:
+  static void deliverDownload(const NetworkExchange::Outcome& outcome, const Completion& completion);
 };
 
 }  // namespace kelvo

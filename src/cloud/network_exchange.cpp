@@ -2,10 +2,22 @@
 
 #include "platform/dispatch/main_queue.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 
+#include <algorithm>
+
 namespace kelvo {
+namespace {
+
+// What the reply's buffer may hold before Qt stops reading from the socket
+// until the body has been taken in.
+constexpr qint64 replyReadBufferBytes = 256 * 1024;
+
+QString megabytes(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
+
+}  // namespace
 
 bool isSecureAddress(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
@@ -18,19 +30,44 @@ bool isSecureAddress(const QUrl& url) {
   return !address.isNull() && address.isLoopback();
 }
 
+DispatchQueue& networkRepliesQueue() {
+  // Never destroyed: a reply may still come while the program ends.
+  static DispatchQueue* queue = new DispatchQueue(QStringLiteral("com.kelvo.NetworkReplies"), QoS::utility);
+  return *queue;
+}
+
 NetworkExchange::NetworkExchange(QNetworkRequest request, HTTPMethod method, std::optional<QByteArray> body,
-                                 Completion completion, Progress uploadProgress)
+                                 std::unique_ptr<QFile> file, Completion completion, Progress uploadProgress,
+                                 qint64 maxBodyBytes)
     : request_(std::move(request)),
       method_(method),
       body_(std::move(body)),
+      bodyFile_(std::move(file)),
       completion_(std::move(completion)),
-      uploadProgress_(std::move(uploadProgress)) {}
+      uploadProgress_(std::move(uploadProgress)),
+      maxBodyBytes_(maxBodyBytes) {}
 
 std::shared_ptr<NetworkExchange> NetworkExchange::start(QNetworkRequest request, HTTPMethod method,
                                                         std::optional<QByteArray> body, Completion completion,
-                                                        Progress uploadProgress) {
-  std::shared_ptr<NetworkExchange> exchange(new NetworkExchange(std::move(request), method, std::move(body),
-                                                                std::move(completion), std::move(uploadProgress)));
+                                                        Progress uploadProgress, qint64 maxBodyBytes) {
+  return launch(std::shared_ptr<NetworkExchange>(new NetworkExchange(std::move(request), method, std::move(body),
+                                                                     nullptr, std::move(completion),
+                                                                     std::move(uploadProgress), maxBodyBytes)));
+}
+
+std::shared_ptr<NetworkExchange> NetworkExchange::start(QNetworkRequest request, HTTPMethod method,
+                                                        std::unique_ptr<QFile> file, Completion completion,
+                                                        Progress uploadProgress, qint64 maxBodyBytes) {
+  // The reply reads the file on the main thread, in small pieces as the
+  // socket takes them.
+  if (QCoreApplication* application = QCoreApplication::instance()) file->moveToThread(application->thread());
+  request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+  return launch(std::shared_ptr<NetworkExchange>(new NetworkExchange(std::move(request), method, std::nullopt,
+                                                                     std::move(file), std::move(completion),
+                                                                     std::move(uploadProgress), maxBodyBytes)));
+}
+
+std::shared_ptr<NetworkExchange> NetworkExchange::launch(std::shared_ptr<NetworkExchange> exchange) {
   exchange->request_.setTransferTimeout(transferTimeoutMs);
   // A redirect never takes the request (and its headers) to another origin.
   exchange->request_.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -42,17 +79,21 @@ void NetworkExchange::run() {
   if (cancelled_) {
     Outcome outcome;
     outcome.cancelled = true;
-    complete(outcome);
+    complete(std::move(outcome));
     return;
   }
   manager_ = new QNetworkAccessManager();
+  const QByteArray verb = rawValue(method_).toLatin1();
   if (method_ == HTTPMethod::head) {
     reply_ = manager_->head(request_);
+  } else if (bodyFile_) {
+    reply_ = manager_->sendCustomRequest(request_, verb, bodyFile_.get());
   } else if (body_) {
-    reply_ = manager_->sendCustomRequest(request_, rawValue(method_).toLatin1(), *body_);
+    reply_ = manager_->sendCustomRequest(request_, verb, *body_);
   } else {
-    reply_ = manager_->sendCustomRequest(request_, rawValue(method_).toLatin1());
+    reply_ = manager_->sendCustomRequest(request_, verb);
   }
+  reply_->setReadBufferSize(replyReadBufferBytes);
   auto self = shared_from_this();
   if (uploadProgress_) {
     QObject::connect(reply_, &QNetworkReply::uploadProgress, reply_,
@@ -60,25 +101,63 @@ void NetworkExchange::run() {
                        if (!self->completed_) self->uploadProgress_(sent, total);
                      });
   }
+  // A body announced larger than the limit is refused before any of it
+  // is read.
+  QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, [self] {
+    const QVariant length = self->reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > self->maxBodyBytes_ && !self->tooLarge_) {
+      self->tooLarge_ = true;
+      self->reply_->abort();
+    }
+  });
+  QObject::connect(reply_, &QIODevice::readyRead, reply_, [self] { self->takeBody(); });
   QObject::connect(reply_, &QNetworkReply::finished, reply_, [self] {
     QNetworkReply* reply = self->reply_;
+    if (!self->tooLarge_) self->takeBody();
     Outcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
+    if (self->tooLarge_) {
+      outcome.bodyTooLarge = true;
+      outcome.bodyLimitBytes = self->maxBodyBytes_;
+    } else if (reply->error() == QNetworkReply::InsecureRedirectError ||
+               reply->error() == QNetworkReply::TooManyRedirectsError) {
+      outcome.redirectedElsewhere = true;
+      outcome.transportError = reply->error();
+      outcome.errorString = reply->errorString();
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
       outcome.cancelled = true;
     } else if (status.isValid()) {
       // An answered request: its status says how it went, whatever error
       // Qt derived from it.
       outcome.statusCode = status.toInt();
-      outcome.body = reply->readAll();
+      outcome.body = std::move(self->received_);
     } else {
       outcome.transportError = reply->error();
       outcome.errorString = reply->errorString();
     }
-    self->complete(outcome);
+    self->received_.clear();
+    self->complete(std::move(outcome));
   });
   // A cancel that came while the request was being made.
   if (cancelled_) reply_->abort();
+}
+
+void NetworkExchange::takeBody() {
+  if (!reply_ || tooLarge_) return;
+  const qint64 available = reply_->bytesAvailable();
+  if (available <= 0) return;
+  if (received_.size() + available > maxBodyBytes_) {
+    tooLarge_ = true;
+    received_.clear();
+    received_.squeeze();
+    reply_->abort();
+    return;
+  }
+  // Read straight into the body: no piece is copied twice.
+  const qsizetype had = received_.size();
+  received_.resize(had + available);
+  const qint64 read = reply_->read(received_.data() + had, available);
+  received_.resize(had + std::max<qint64>(read, 0));
 }
 
 void NetworkExchange::cancel() {
@@ -89,7 +168,7 @@ void NetworkExchange::cancel() {
   });
 }
 
-void NetworkExchange::complete(const Outcome& outcome) {
+void NetworkExchange::complete(Outcome outcome) {
   if (completed_) return;
   completed_ = true;
   Completion completion = std::move(completion_);
@@ -98,11 +177,23 @@ void NetworkExchange::complete(const Outcome& outcome) {
   if (manager_) manager_->deleteLater();
   reply_ = nullptr;
   manager_ = nullptr;
-  if (completion) completion(outcome);
+  // The body device goes with the reply that reads it.
+  if (bodyFile_) bodyFile_.release()->deleteLater();
+  if (!completion) return;
+  networkRepliesQueue().async(
+      [completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
 }
 
 Result<HTTPResponse> validateResponse(const NetworkExchange::Outcome& outcome) {
   if (outcome.cancelled) return makeError<HTTPError>(HTTPError::cancelledTask());
+  if (outcome.redirectedElsewhere) {
+    return makeError<TransportError>(static_cast<int>(outcome.transportError),
+                                     qtTrId("network_error_redirected_elsewhere"));
+  }
+  if (outcome.bodyTooLarge) {
+    return makeError<TransportError>(static_cast<int>(QNetworkReply::UnknownContentError),
+                                     qtTrId("network_error_reply_too_large_format").arg(megabytes(outcome.bodyLimitBytes)));
+  }
   if (!outcome.statusCode) {
     if (outcome.transportError != QNetworkReply::NoError) {
       return makeError<TransportError>(static_cast<int>(outcome.transportError), outcome.errorString);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/api_service.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
@@ -24,8 +26,14 @@ bool isSecureAddress(const QUrl& url);
 
 // One HTTP exchange, carried out on the main thread on a network access
 // manager of its own that goes when the exchange ends. start() may be called
-// from any thread; progress and the completion come on the main thread, the
-// completion exactly once.
+// from any thread. Progress comes on the main thread; the completion comes
+// exactly once, on the queue of network replies (a background thread), so
+// that whatever reads the body never holds up the main thread.
+//
+// A reply body is taken in as it arrives and never beyond `maxBodyBytes`:
+// an exchange whose body would pass it (by its announced length or by what
+// arrived) is aborted and ends as bodyTooLarge. A redirect is followed only
+// to the same origin; one to anywhere else ends as redirectedElsewhere.
 class NetworkExchange final : public NetworkRequest, public std::enable_shared_from_this<NetworkExchange> {
  public:
   // What arrived. An HTTP reply has a status; its body is what was
@@ -37,16 +45,34 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
     QString errorString;
     std::optional<int> statusCode;
     QByteArray body;
+    // The server sent the request to another origin, where it was not
+    // followed (only without a status).
+    bool redirectedElsewhere = false;
+    // The reply body passed the limit; nothing of it is kept (only without
+    // a status).
+    bool bodyTooLarge = false;
+    qint64 bodyLimitBytes = 0;
   };
   using Progress = std::function<void(qint64 sent, qint64 total)>;
   using Completion = std::function<void(const Outcome&)>;
 
   // Requests time out after 60 s of no transfer.
   static constexpr int transferTimeoutMs = 60000;
+  // Far above any answer of the web API, whose bodies are small JSON.
+  static constexpr qint64 defaultMaxBodyBytes = 8 * 1024 * 1024;
 
   static std::shared_ptr<NetworkExchange> start(QNetworkRequest request, HTTPMethod method,
                                                 std::optional<QByteArray> body, Completion completion,
-                                                Progress uploadProgress = {});
+                                                Progress uploadProgress = {},
+                                                qint64 maxBodyBytes = defaultMaxBodyBytes);
+
+  // The same with the request body read from `file` as it is sent, never
+  // whole in memory. The file must be open for reading; it is handed to the
+  // main thread and closed when the exchange ends.
+  static std::shared_ptr<NetworkExchange> start(QNetworkRequest request, HTTPMethod method,
+                                                std::unique_ptr<QFile> file, Completion completion,
+                                                Progress uploadProgress = {},
+                                                qint64 maxBodyBytes = defaultMaxBodyBytes);
 
   // Any thread. Before the request is sent it is never sent; while it is in
   // flight it is aborted. Either way the outcome is a cancellation, unless
@@ -54,27 +80,39 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
   void cancel() override;
 
  private:
-  NetworkExchange(QNetworkRequest request, HTTPMethod method, std::optional<QByteArray> body, Completion completion,
-                  Progress uploadProgress);
+  NetworkExchange(QNetworkRequest request, HTTPMethod method, std::optional<QByteArray> body,
+                  std::unique_ptr<QFile> file, Completion completion, Progress uploadProgress, qint64 maxBodyBytes);
+  static std::shared_ptr<NetworkExchange> launch(std::shared_ptr<NetworkExchange> exchange);
   void run();
-  void complete(const Outcome& outcome);
+  // Main thread: takes in what arrived, or aborts when it passes the limit.
+  void takeBody();
+  void complete(Outcome outcome);
 
   QNetworkRequest request_;
   HTTPMethod method_;
   std::optional<QByteArray> body_;
+  std::unique_ptr<QFile> bodyFile_;
   Completion completion_;
   Progress uploadProgress_;
   std::atomic<bool> cancelled_{false};
-  bool completed_ = false;
+  const qint64 maxBodyBytes_;
   // Main thread only.
+  bool completed_ = false;
+  bool tooLarge_ = false;
+  QByteArray received_;
   QNetworkAccessManager* manager_ = nullptr;
   QNetworkReply* reply_ = nullptr;
 };
 
 // The outcome as the plain HTTP layer reads it: a success with the status
 // and body for 200-299; HTTPError.badResponse for another status;
-// HTTPError.cancelledTask; the transport error; HTTPError.invalidResponse
-// without a status.
+// HTTPError.cancelledTask; the transport error (a redirect elsewhere and a
+// body past the limit among them); HTTPError.invalidResponse
+// without a status. Reads the body of an error reply: call it off the main
+// thread.
 Result<HTTPResponse> validateResponse(const NetworkExchange::Outcome& outcome);
+
+// The serial queue on which exchanges complete.
+DispatchQueue& networkRepliesQueue();
 
 }  // namespace kelvo

@@ -33,6 +33,26 @@ QString withExtension(const QUrl& fileURL, const QString& extension) {
   return QFileInfo(fileURL.toLocalFile()).completeBaseName() + u'.' + extension;
 }
 
+// A failed upload as the user reads it: which file could not be uploaded,
+// then why in the user's terms (the server's status and its own messages
+// for a refusal).
+struct UploadFailure final : LocalizedError {
+  UploadFailure(const ScreenCapture& item, ErrorRef reason) : cause(std::move(reason)) {
+    const QString name = QFileInfo(item.fileURL().toLocalFile()).fileName();
+    QString why;
+    if (const auto* http = errorAs<HTTPError>(cause); http && http->kind == HTTPError::Kind::badResponse) {
+      why = serverAnswerDescription(http->statusCode, http->serverMessages);
+    } else {
+      why = cause->localizedDescription();
+    }
+    message = qtTrId("upload_failed_alert_format").arg(name) + u'\n' + why;
+  }
+  QString localizedDescription() const override { return message; }
+
+  ErrorRef cause;
+  QString message;
+};
+
 }  // namespace
 
 ShareManager::ShareManager(Container& container)
@@ -375,7 +395,9 @@ void ShareManager::uploadTaskDidFail(NetworkTask& task, qint64 fileSize, const E
   reportResult(item, fileSize, milliseconds, reported);
   if (!item) return;
   presentFailure(item, reported);
-  if (auto delegate = screenCaptureDelegate()) delegate->setState(item, ShareState::error, reported);
+  const ErrorRef shown =
+      reported->localizedDescription().trimmed().isEmpty() ? reported : std::make_shared<UploadFailure>(*item, reported);
+  if (auto delegate = screenCaptureDelegate()) delegate->setState(item, ShareState::error, shown);
 }
 
 void ShareManager::uploadTaskDidCancel(NetworkTask& task) {

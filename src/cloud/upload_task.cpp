@@ -3,6 +3,7 @@
 #include "cloud/network_exchange.h"
 #include "core/share_service_error.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
 
 #include <QFile>
@@ -205,13 +206,12 @@ QByteArray MultipartUploadTask::contentDisposition(const QString& fileName) {
 
 Result<std::shared_ptr<NetworkExchange>> MultipartUploadTask::start(
     const std::shared_ptr<UploadTask>& sessionDelegate) const {
-  QFile file(components_.localURL.toLocalFile());
-  if (!file.open(QIODevice::ReadOnly)) {
-    return makeError<FileReadError>(QStringLiteral("Can't read %1: %2").arg(file.fileName(), file.errorString()));
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    return makeError<FileReadError>(QStringLiteral("Can't read %1: %2").arg(file.fileName(), file.errorString()));
+  // The body is read from the file as it is sent. Only a regular file is
+  // taken: a FIFO or a device would block the open or never end.
+  auto file = std::make_unique<QFile>();
+  const QString path = components_.localURL.toLocalFile();
+  if (const std::optional<QString> reason = RegularFile::openForReading(path, *file)) {
+    return makeError<FileReadError>(QStringLiteral("Can't read %1: %2").arg(path, *reason));
   }
   const QUrl url(response_.signedPut, QUrl::StrictMode);
   if (!url.isValid() || !isSecureAddress(url)) return makeError<Error>();
@@ -222,15 +222,18 @@ Result<std::shared_ptr<NetworkExchange>> MultipartUploadTask::start(
   std::weak_ptr<UploadTask> weak = sessionDelegate;
   auto exchangeHolder = std::make_shared<std::weak_ptr<NetworkExchange>>();
   std::shared_ptr<NetworkExchange> exchange = NetworkExchange::start(
-      std::move(request), HTTPMethod::put, bytes,
+      std::move(request), HTTPMethod::put, std::move(file),
       [weak, exchangeHolder](const NetworkExchange::Outcome& outcome) {
-        auto self = weak.lock();
-        if (!self) return;
+        // The reply's body is read here, off the main thread; the outcome
+        // is handled there.
+        if (!weak.lock()) return;
         const Result<HTTPResponse> validated = validateResponse(outcome);
         ErrorRef error;
-        bool cancelled = outcome.cancelled;
+        const bool cancelled = outcome.cancelled;
         if (!validated.isSuccess() && !cancelled) error = validated.error();
-        self->sessionDidComplete(exchangeHolder->lock(), cancelled, error);
+        MainQueue::async([weak, exchangeHolder, cancelled, error] {
+          if (auto self = weak.lock()) self->sessionDidComplete(exchangeHolder->lock(), cancelled, error);
+        });
       },
       [weak](qint64 sent, qint64 total) {
         if (auto self = weak.lock()) self->sessionDidSendBodyData(sent, total);

@@ -136,8 +136,10 @@ class MultipartUploadTask {
   MultipartUploadTask(UploadTaskComponents components, StartUploadResponse response)
       : components_(std::move(components)), response_(std::move(response)) {}
 
-  // The running PUT, or the error (a FileReadError, or Error when
-  // "signed_put" is no usable address). Main thread.
+  // The running PUT, or the error (a FileReadError when the file is not a
+  // regular file that can be opened, or Error when "signed_put" is no
+  // usable address). The body is read from the file as it is sent, never
+  // whole in memory. Main thread.
   Result<std::shared_ptr<NetworkExchange>> start(const std::shared_ptr<UploadTask>& sessionDelegate) const;
 
   // inline; filename="<ASCII, quotes and backslashes escaped, control

@@ -45,22 +45,33 @@ struct Endpoint {
 struct APIError final : LocalizedError {
   enum class Kind { errors, schemaMismatch };
 
-  static APIError serviceErrors(ModelErrorResponse response) { return APIError(Kind::errors, std::move(response), {}); }
-  static APIError schemaMismatch(QString description) { return APIError(Kind::schemaMismatch, {}, std::move(description)); }
-
-  // The service's messages, one a line; or the decoder's description.
-  QString localizedDescription() const override {
-    return kind == Kind::errors ? response.errors.join(QLatin1Char('\n')) : errorDescription;
+  // `statusCode` is the reply's status when it was not a success, else 0.
+  static APIError serviceErrors(ModelErrorResponse response, int statusCode = 0) {
+    return APIError(Kind::errors, std::move(response), {}, statusCode);
   }
+  static APIError schemaMismatch(QString description, int statusCode = 0) {
+    return APIError(Kind::schemaMismatch, {}, std::move(description), statusCode);
+  }
+
+  // What the user reads: the status of a refusal ("The server answered
+  // 500."), then the service's messages one a line; for a success that
+  // can't be read, that it can't. Never the decoder's words: those are in
+  // errorDescription, for the log.
+  QString localizedDescription() const override;
 
   Kind kind;
   ModelErrorResponse response;  // errors
   QString errorDescription;     // schemaMismatch
+  int statusCode = 0;
 
  private:
-  APIError(Kind errorKind, ModelErrorResponse errors, QString description)
-      : kind(errorKind), response(std::move(errors)), errorDescription(std::move(description)) {}
+  APIError(Kind errorKind, ModelErrorResponse errors, QString description, int status)
+      : kind(errorKind), response(std::move(errors)), errorDescription(std::move(description)), statusCode(status) {}
 };
+
+// "The server answered <status>." followed by the server's own messages, one
+// a line.
+QString serverAnswerDescription(int statusCode, const QStringList& messages = {});
 
 // What the account store lacks for a call of the web API.
 struct UserAccountStoreError final : LocalizedError {
@@ -81,11 +92,15 @@ class NetworkRequest {
 // The client of the account service's web API. Container key `apiService`.
 //
 // request() may be called from any thread. A request that is sent completes
-// on the main thread; the failures found before sending (no API key, no
+// on a background queue, where its reply is read (callers move to the main
+// thread themselves); the failures found before sending (no API key, no
 // usable address) complete on the calling thread before request() returns,
 // and then no request is returned. The completion is called exactly once.
 class APIService {
  public:
+  // Logs why a reply (of `statusCode`, 0 for a success) could not be read.
+  static void logUnreadableReply(int statusCode, const QString& decoderDescription);
+
   // The reply body of a success (absent or empty already read as "{}"), or
   // the error.
   using RawCompletion = std::function<void(Result<QByteArray>)>;
@@ -95,8 +110,9 @@ class APIService {
   virtual std::shared_ptr<NetworkRequest> send(const std::optional<QJsonObject>& body, const Endpoint& endpoint,
                                                HTTPMethod method, RawCompletion completion) = 0;
 
-  // Sends the request and decodes a success as T; a body that doesn't decode
-  // gives APIError.schemaMismatch.
+  // Sends the request and decodes a success as T (on the queue the reply
+  // came on); a body that doesn't decode gives APIError.schemaMismatch, and
+  // the decoder's account of it goes to the log.
   template <class T>
   std::shared_ptr<NetworkRequest> request(const std::optional<QJsonObject>& body, const Endpoint& endpoint,
                                           HTTPMethod method, std::function<void(Result<T>)> completion) {
@@ -108,6 +124,7 @@ class APIService {
       }
       Decoded<T> decoded = decodeJSON<T>(raw.value());
       if (auto* fault = std::get_if<QString>(&decoded)) {
+        logUnreadableReply(0, *fault);
         completion(makeError<APIError>(APIError::schemaMismatch(*fault)));
         return;
       }

@@ -3,6 +3,7 @@
 #include "core/pretty_printed_json_string.h"
 
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <array>
@@ -43,20 +44,29 @@ std::optional<HTTPMethod> httpMethodFromRawValue(const QString& text) {
   return std::nullopt;
 }
 
-QString HTTPError::errorDescription() const {
+HTTPError::HTTPError(Kind errorKind, int status, std::optional<QByteArray> body)
+    : kind(errorKind), statusCode(status), data(std::move(body)) {
   switch (kind) {
-    case Kind::invalidResponse: return QStringLiteral("Invalid response");
-    case Kind::cancelledTask: return QStringLiteral("Request is cancelled");
+    case Kind::invalidResponse: description_ = QStringLiteral("Invalid response"); return;
+    case Kind::cancelledTask: description_ = QStringLiteral("Request is cancelled"); return;
     case Kind::badResponse: break;
   }
-  const QString fallback = QStringLiteral("Bad response");
-  if (!data) return fallback;
+  description_ = QStringLiteral("Bad response");
+  if (!data) return;
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
-  if (parseError.error != QJsonParseError::NoError || !document.isObject()) return fallback;
-  const QJsonValue error = document.object().value(QStringLiteral("error"));
-  if (error.isString()) return error.toString();
-  return prettyPrintedJSONString(*data).value_or(fallback);
+  if (parseError.error != QJsonParseError::NoError || !document.isObject()) return;
+  const QJsonObject object = document.object();
+  for (const QJsonValue& message : object.value(QStringLiteral("errors")).toArray()) {
+    if (message.isString()) serverMessages << message.toString();
+  }
+  const QJsonValue error = object.value(QStringLiteral("error"));
+  if (error.isString()) {
+    description_ = error.toString();
+    if (serverMessages.isEmpty()) serverMessages << description_;
+    return;
+  }
+  description_ = prettyPrintedJSONString(*data).value_or(description_);
 }
 
 }  // namespace kelvo

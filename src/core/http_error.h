@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <variant>
@@ -37,16 +38,22 @@ struct HTTPError final : LocalizedError {
 
   // badResponse: the body's "error" text, else the body as pretty-printed
   // JSON, else "Bad response". Never the status code.
-  QString errorDescription() const;
+  QString errorDescription() const { return description_; }
   QString localizedDescription() const override { return errorDescription(); }
 
   Kind kind;
   int statusCode = 0;
   std::optional<QByteArray> data;
+  // badResponse: the server's own texts in its body (its "errors" list, or
+  // its "error" text), for what the user reads.
+  QStringList serverMessages;
 
  private:
-  explicit HTTPError(Kind errorKind, int status = 0, std::optional<QByteArray> body = std::nullopt)
-      : kind(errorKind), statusCode(status), data(std::move(body)) {}
+  // The body is read once, here: where the error is made, off the main
+  // thread.
+  explicit HTTPError(Kind errorKind, int status = 0, std::optional<QByteArray> body = std::nullopt);
+
+  QString description_;
 };
 
 // A transfer that failed before any reply arrived (time-out, no connection,

@@ -1,9 +1,15 @@
 #include "cloud/http_requester.h"
 #include "cloud/network_exchange.h"
 #include "cloud_fixture.h"
+#include "support/english_texts.h"
 #include "platform/keychain/keychain.h"
 
+#include "platform/logging/log.h"
+
+#include <QFile>
 #include <QJsonDocument>
+
+#include <mutex>
 
 namespace kelvo::test {
 namespace {
@@ -25,6 +31,36 @@ Outcome classify(const std::optional<Result<T>>& result) {
 }
 
 using APIManagerTest = CloudTest;
+
+// The process's peak resident memory (VmHWM), in bytes.
+qint64 peakResidentBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+  }
+  return 0;
+}
+
+// The log lines written while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    Log::setSink([this](LogLevel, const QString& line) {
+      std::lock_guard lock(mutex_);
+      lines_ << line;
+    });
+  }
+  ~LogLines() { Log::setSink(nullptr); }
+  QString text() const {
+    std::lock_guard lock(mutex_);
+    return lines_.join(u'\n');
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  QStringList lines_;
+};
 
 // How each kind of reply reads, endpoint by endpoint.
 TEST_F(APIManagerTest, RepliesAreClassifiedByStatusAndStrictDecoding) {
@@ -73,6 +109,94 @@ TEST_F(APIManagerTest, RepliesAreClassifiedByStatusAndStrictDecoding) {
     }
     EXPECT_EQ(outcome, testCase.expected);
   }
+}
+
+// What the user reads of a reply that can't be used: the server's status and
+// its own messages, never the decoder's words or the program's type names,
+// which go to the log.
+TEST_F(APIManagerTest, FailuresSayTheStatusAndTheServersMessagesAndLogTheDecoderDetail) {
+  const EnglishTexts english;
+  using Answer = StandInAccountService::Answer;
+  struct Case {
+    const char* name;
+    Answer answer;
+    const char* shown;
+    const char* logged;  // part of the decoder's account in the log
+  };
+  const QByteArray deep = QByteArray(1100, '[') + QByteArray(1100, ']');
+  const Case cases[] = {
+      {"500 without errors", {500, R"({"detail":"boom"})"}, "The server answered 500.", "errors"},
+      {"500 with HTML", StandInAccountService::html(500), "The server answered 500.", "JSON"},
+      {"502 empty", StandInAccountService::empty(502), "The server answered 502.", "JSON"},
+      {"403 with errors", StandInAccountService::errors(403, {"Quota exceeded", "Try later"}),
+       "The server answered 403.\nQuota exceeded\nTry later", nullptr},
+      {"an array for an object", {200, "[]"}, "The server's answer could not be read.", "StartUploadResponse"},
+      {"a number for the address", {200, R"({"key":"k","signed_put":5})"}, "The server's answer could not be read.",
+       "signed_put"},
+      {"too deeply nested", {200, deep}, "The server's answer could not be read.", "nested"},
+  };
+  const StartUploadRequest start{QStringLiteral("image/png"), 5, QStringLiteral("k.png")};
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    service.answer(QStringLiteral("/api/v1/upload/start"), testCase.answer);
+    LogLines log;
+    const auto result = call<StartUploadResponse>(Endpoint::start(), HTTPMethod::post, start.encode());
+    ASSERT_TRUE(result && !result->isSuccess());
+    const QString shown = result->error()->localizedDescription();
+    EXPECT_EQ(shown, QString::fromUtf8(testCase.shown));
+    for (const char* typeName : {"StartUploadResponse", "ModelErrorResponse", "Expected", "offset"}) {
+      EXPECT_FALSE(shown.contains(QLatin1String(typeName))) << shown.toStdString();
+    }
+    if (testCase.logged) {
+      EXPECT_TRUE(log.text().contains(QLatin1String(testCase.logged))) << log.text().toStdString();
+    }
+  }
+}
+
+// Replies the client does not take in: a body past 8 MB, whether announced
+// by its length or streamed without one, is cut off early, and a redirect
+// to another origin is not followed. Each says so in plain words.
+TEST_F(APIManagerTest, RepliesTooLargeOrRedirectedElsewhereEndEarlyAndSaySo) {
+  const EnglishTexts english;
+  LocalHttpServer elsewhere;
+  constexpr qint64 huge = 64 * 1024 * 1024;
+  StandInAccountService::Answer announced{200, {}};
+  announced.streamedBodyBytes = huge;
+  StandInAccountService::Answer streamed = announced;
+  streamed.announceLength = false;
+  StandInAccountService::Answer refused = streamed;
+  refused.status = 500;
+  struct Case {
+    const char* name;
+    StandInAccountService::Answer answer;
+    const char* shown;
+  };
+  const char* tooLarge = "The server's answer was larger than 8 MB and was not read.";
+  const Case cases[] = {
+      {"announced 64 MB", announced, tooLarge},
+      {"64 MB without a length", streamed, tooLarge},
+      {"an error of 64 MB", refused, tooLarge},
+      {"redirected to another origin", StandInAccountService::redirect(elsewhere.url(QStringLiteral("/profile")).toString()),
+       "The server redirected the request to another address, where Kelvo does not follow it."},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const qint64 peakBefore = peakResidentBytes();
+    service.answer(QStringLiteral("/api/v1/profile/me"), testCase.answer);
+    const auto result = call<ProfileResponse>(Endpoint::me(), HTTPMethod::get);
+    ASSERT_TRUE(result && !result->isSuccess());
+    EXPECT_NE(errorAs<TransportError>(result->error()), nullptr);
+    EXPECT_EQ(result->error()->localizedDescription(), QString::fromUtf8(testCase.shown));
+    if (testCase.answer.streamedBodyBytes > 0) {
+      // Cut off near the limit, not read to its end.
+      EXPECT_LT(service.server().streamedBytes(), 16 * 1024 * 1024);
+    }
+    // Never the whole of a reply held, let alone its copies: both sides
+    // of the exchange together (and the sanitizer's quarantine of the
+    // pieces they freed) stay below the size of the reply.
+    EXPECT_LT(peakResidentBytes() - peakBefore, huge);
+  }
+  EXPECT_EQ(elsewhere.requestCount(), 0);
 }
 
 TEST_F(APIManagerTest, RequestsCarryTheKeyAndJSONHeadersAndTheBody) {
@@ -134,7 +258,9 @@ TEST_F(APIManagerTest, CancelledRequestsAndDroppedConnectionsAreNotAPIErrors) {
   service.answer(QStringLiteral("/api/v1/profile/me"), {200, {}, {}, true});
   std::optional<Result<ProfileResponse>> outcome;
   const auto task = api->request<ProfileResponse>(std::nullopt, Endpoint::me(), HTTPMethod::get,
-                                                  [&](Result<ProfileResponse> result) { outcome = result; });
+                                                  [&](Result<ProfileResponse> result) {
+                                                    MainQueue::sync([&] { outcome = result; });
+                                                  });
   ASSERT_NE(task, nullptr);
   ASSERT_TRUE(service.waitForRequests(1));
   task->cancel();

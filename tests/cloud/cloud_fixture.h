@@ -5,6 +5,7 @@
 #include "core/api_service.h"
 #include "core/service_keys.h"
 #include "platform/container/container.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/keychain/keychain.h"
 #include "support/stand_in_account_service.h"
@@ -38,14 +39,17 @@ class CloudTest : public ::testing::Test {
     container.registerFactory<APIService>(service_keys::apiService, [this] { return api; });
   }
 
-  // Sends one request and waits for its completion (on the main thread).
+  // Sends one request and waits for its completion, which comes on a
+  // background queue and is handed to the main thread here.
   template <class T>
   std::optional<Result<T>> call(const Endpoint& endpoint, HTTPMethod method,
                                 const std::optional<QJsonObject>& body = std::nullopt) {
-    std::optional<Result<T>> outcome;
-    api->request<T>(body, endpoint, method, [&outcome](Result<T> result) { outcome = std::move(result); });
-    QTest::qWaitFor([&] { return outcome.has_value(); }, 15000);
-    return outcome;
+    auto outcome = std::make_shared<std::optional<Result<T>>>();
+    api->request<T>(body, endpoint, method, [outcome](Result<T> result) {
+      MainQueue::async([outcome, result = std::move(result)] { *outcome = result; });
+    });
+    QTest::qWaitFor([&] { return outcome->has_value(); }, 15000);
+    return *outcome;
   }
 
   QTemporaryDir home;

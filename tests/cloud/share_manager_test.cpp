@@ -16,6 +16,7 @@
 #include "core/user_notifications_service.h"
 #include "support/mock_analytics_service.h"
 #include "cloud_fixture.h"
+#include "support/english_texts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -220,6 +221,42 @@ TEST_F(ShareManagerTest, ARefusedPutEndsInErrorWithOneAlert) {
   EXPECT_EQ(notifications->sent, std::vector<NotificationType::Case>{NotificationType::Case::uploadingScreenshot});
   EXPECT_EQ(statesLog->taken(), (std::vector<ShareState>{ShareState::uploading, ShareState::error}));
   EXPECT_TRUE(service.objects().isEmpty());
+}
+
+// The one alert of a failed upload says which file could not be uploaded
+// and why, in the user's terms: the server's status and its own messages.
+TEST_F(ShareManagerTest, AFailedUploadsAlertNamesTheFileTheStatusAndTheServersMessages) {
+  const EnglishTexts english;
+  struct Case {
+    const char* name;
+    const char* path;
+    StandInAccountService::Answer answer;
+    const char* alert;
+  };
+  const Case cases[] = {
+      {"start refused without errors", "/api/v1/upload/start", {500, R"({"detail":"x"})"},
+       "The upload of %1 failed.\nThe server answered 500."},
+      {"start of the wrong shape", "/api/v1/upload/start", {200, "[1]"},
+       "The upload of %1 failed.\nThe server's answer could not be read."},
+      {"put refused with errors", "/put/", StandInAccountService::errors(403, {QStringLiteral("Access Denied")}),
+       "The upload of %1 failed.\nThe server answered 403.\nAccess Denied"},
+      {"put refused in XML", "/put/", {403, "<Error>Signature expired</Error>", "application/xml"},
+       "The upload of %1 failed.\nThe server answered 403."},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearAnswers();
+    service.answer(QString::fromLatin1(c.path), c.answer);
+    alerts->messages.clear();
+    const QString name = QStringLiteral("shot %1.png").arg(++number);
+    const auto item = screenshot(name, QByteArray("bytes of ") + c.name);
+    manager->share(item);
+    ASSERT_TRUE(waitForState(*item, ShareState::error));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->messages.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(alerts->messages, QStringList{QString::fromUtf8(c.alert).arg(name)});
+  }
 }
 
 TEST_F(ShareManagerTest, WhatCantBeUploadedIsAnErrorBeforeAnythingIsSentOrCopied) {

@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace kelvo::test {
 namespace {
 
@@ -138,6 +140,24 @@ TEST_F(UploadTaskTest, ARefusedPutFailsAndIsNotConfirmed) {
     EXPECT_FALSE(service.waitForRequests(3, 300));
     EXPECT_EQ(apiCalls(), (QStringList{"POST /api/v1/upload/start", "PUT /put/abc.png"}));
   }
+}
+
+// The body is read from the file as it is sent, so only a plain file is
+// taken: a FIFO would block the open for good.
+TEST_F(UploadTaskTest, AFileThatIsNotARegularFileFailsBeforeThePut) {
+  const QString fifo = home.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const UploadTaskComponents components{QUrl::fromLocalFile(fifo), service.publicLink(QStringLiteral("abc.png")),
+                                        ShareResourceType::screenshot().contentType(), 10};
+  auto task = std::make_shared<UploadSingleCaptureTask>(std::make_shared<Screenshot>(components.localURL), components, api);
+  task->setDelegate(delegate);
+  queue.operationQueue().addOperation(task);
+  ASSERT_TRUE(delegate->waitForEnd());
+  EXPECT_EQ(delegate->events(), (QStringList{"start", "fail"}));
+  const auto* error = errorAs<FileReadError>(delegate->error());
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->localizedDescription().contains(fifo)) << error->localizedDescription().toStdString();
+  EXPECT_EQ(apiCalls(), QStringList{"POST /api/v1/upload/start"});
 }
 
 TEST_F(UploadTaskTest, WithoutAKeyTheUploadFailsAndNothingIsSent) {

@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace kelvo::test {
@@ -148,6 +150,10 @@ void LocalHttpServer::readFrom(QTcpSocket* socket) {
       socket->abort();
     } else if (response.hang) {
       // Nothing is written: the request waits until the client gives up.
+    } else if (response.streamedBodyBytes > 0) {
+      stream(socket, response);
+      emit requestReceived(requests_.last());
+      return;
     } else {
       write(socket, response, keepAlive, request->method == "HEAD");
       if (!keepAlive) socket->disconnectFromHost();
@@ -226,6 +232,36 @@ void LocalHttpServer::write(QTcpSocket* socket, const Response& response, bool k
   socket->write(head);
   if (!withoutBody && !headRequest) socket->write(response.body);
   socket->flush();
+}
+
+void LocalHttpServer::stream(QTcpSocket* socket, const Response& response) {
+  QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+  if (!response.contentType.isEmpty()) head += "Content-Type: " + response.contentType + "\r\n";
+  head += response.announceLength ? "Content-Length: " + QByteArray::number(response.streamedBodyBytes) + "\r\n"
+                                  : QByteArray("Transfer-Encoding: chunked\r\n");
+  head += "Connection: close\r\n\r\n";
+  socket->write(head);
+  streamedBytes_ = 0;
+  const qint64 total = response.streamedBodyBytes;
+  const bool chunked = !response.announceLength;
+  // Topped up whenever what waits in the socket falls under a megabyte.
+  auto pump = [this, socket, total, chunked] {
+    static const QByteArray piece(64 * 1024, 'x');
+    while (socket->state() == QAbstractSocket::ConnectedState && streamedBytes_ < total &&
+           socket->bytesToWrite() < 1024 * 1024) {
+      const QByteArray part = piece.left(static_cast<qsizetype>(std::min<qint64>(piece.size(), total - streamedBytes_)));
+      if (chunked) socket->write(QByteArray::number(part.size(), 16) + "\r\n");
+      socket->write(part);
+      if (chunked) socket->write("\r\n");
+      streamedBytes_ += part.size();
+    }
+    if (streamedBytes_ >= total && socket->state() == QAbstractSocket::ConnectedState) {
+      if (chunked) socket->write("0\r\n\r\n");
+      socket->disconnectFromHost();
+    }
+  };
+  connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+  pump();
 }
 
 }  // namespace kelvo::test

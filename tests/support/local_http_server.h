@@ -51,6 +51,11 @@ class LocalHttpServer : public QObject {
     bool dropConnection = false;
     // Never answer; the connection stays open (the client waits).
     bool hang = false;
+    // Instead of `body`: this many bytes of 'x', written a piece at a time
+    // as the client takes them (never held whole), announced by
+    // Content-Length or, without `announceLength`, sent chunked.
+    qint64 streamedBodyBytes = 0;
+    bool announceLength = true;
 
     static Response json(int status, const QByteArray& body) {
       Response response;
@@ -79,6 +84,9 @@ class LocalHttpServer : public QObject {
   QList<Request> requests() const { return requests_; }
   int requestCount() const { return static_cast<int>(requests_.size()); }
   void clearRequests() { requests_.clear(); }
+  // How many bytes of the last streamed body were written before the client
+  // went or the body was done.
+  qint64 streamedBytes() const { return streamedBytes_; }
 
   // Runs the event loop until at least `count` requests have been answered
   // or the time is up; returns whether they arrived.
@@ -93,6 +101,7 @@ class LocalHttpServer : public QObject {
   std::optional<Request> takeRequest(QByteArray& buffer, bool& malformed);
   Response responseFor(const Request& request);
   static void write(QTcpSocket* socket, const Response& response, bool keepAlive, bool headRequest);
+  void stream(QTcpSocket* socket, const Response& response);
 
   QTcpServer* server_;
   QHash<QTcpSocket*, QByteArray> buffers_;
@@ -100,6 +109,7 @@ class LocalHttpServer : public QObject {
   Handler handler_;
   Response defaultResponse_;
   QList<Request> requests_;
+  qint64 streamedBytes_ = 0;
 };
 
 }  // namespace kelvo::test

@@ -38,6 +38,12 @@ StandInAccountService::Answer StandInAccountService::html(int status) {
 
 StandInAccountService::Answer StandInAccountService::empty(int status) { return {status, {}, {}}; }
 
+StandInAccountService::Answer StandInAccountService::redirect(const QString& location) {
+  Answer answer{302, {}, {}};
+  answer.headers = {{"Location", location.toUtf8()}};
+  return answer;
+}
+
 QStringList StandInAccountService::requestLines() const {
   QStringList lines;
   for (const auto& request : server_.requests()) lines << QString::fromLatin1(request.method) + u' ' + request.path();
@@ -58,6 +64,9 @@ LocalHttpServer::Response StandInAccountService::respond(const LocalHttpServer::
     response.body = switched->body;
     response.contentType = switched->contentType;
     response.hang = switched->hang;
+    response.headers = switched->headers;
+    response.streamedBodyBytes = switched->streamedBodyBytes;
+    response.announceLength = switched->announceLength;
     return response;
   }
   const QByteArray& method = request.method;

@@ -38,6 +38,12 @@ class StandInAccountService {
     QByteArray contentType = "application/json";
     // Never answer (a service that hangs): the client waits.
     bool hang = false;
+    // Extra headers ("Location" of a redirect).
+    QList<QPair<QByteArray, QByteArray>> headers = {};
+    // A body of this many bytes written as the client reads it (see
+    // LocalHttpServer::Response), announced or chunked.
+    qint64 streamedBodyBytes = 0;
+    bool announceLength = true;
   };
 
   StandInAccountService();
@@ -54,6 +60,8 @@ class StandInAccountService {
   static Answer errors(int status, const QStringList& messages);
   static Answer html(int status);
   static Answer empty(int status);
+  // A redirect to `location`.
+  static Answer redirect(const QString& location);
 
   LocalHttpServer& server() { return server_; }
   QList<LocalHttpServer::Request> requests() const { return server_.requests(); }
