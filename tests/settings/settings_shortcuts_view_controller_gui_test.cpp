@@ -260,6 +260,49 @@ TEST_F(ShortcutsPaneTest, ACombinationAnotherProgramHoldsIsRefusedWithAWordAndTh
   EXPECT_EQ(button->text(), QStringLiteral("Ctrl+Shift+8"));
 }
 
+// Holding the keyboard keeps every other program from it: only while a row
+// is recorded in the window the user is in.
+TEST_F(ShortcutsPaneTest, HoldsTheKeyboardOnlyWhileARowIsRecordedInTheActiveWindow) {
+  pane->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+  const auto recordIn = [&](ShortcutKey key) {
+    pane->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return pane->isActiveWindow(); }));
+    QTest::mouseClick(pane->button(tagOf(key)), Qt::LeftButton);
+    ASSERT_TRUE(pane->editingItemModel());
+    EXPECT_EQ(QWidget::keyboardGrabber(), pane.get());
+  };
+
+  recordIn(K::gifMode);
+  QWidget other;
+  other.setGeometry(900, 100, 200, 200);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  other.activateWindow();
+  ASSERT_TRUE(test::waitUntil([&] { return !pane->isActiveWindow(); })) << "another window took the focus";
+  EXPECT_FALSE(pane->editingItemModel()) << "the recording ends";
+  EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+  EXPECT_EQ(pane->button(tagOf(K::gifMode))->text(), qtTrId("shortcuts_settings_not_set"));
+
+  // Another tab chosen: the pane hides in a window that stays active.
+  pane->hide();
+  QWidget window;
+  window.resize(500, 700);
+  auto* tab = new SettingsShortcutsViewController(container, &window);
+  tab->viewDidLoad();
+  tab->resize(500, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+  QTest::mouseClick(tab->button(tagOf(K::webcamToggle)), Qt::LeftButton);
+  ASSERT_EQ(QWidget::keyboardGrabber(), tab);
+  tab->hide();
+  EXPECT_TRUE(window.isActiveWindow());
+  EXPECT_FALSE(tab->editingItemModel());
+  EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+}
+
 TEST_F(ShortcutsPaneTest, ClickingAnotherRowMovesTheRecording) {
   pane->takeScreenshotEditHotKeyButtonTapped(tagOf(K::gifMode));
   pane->takeScreenshotEditHotKeyButtonTapped(tagOf(K::webcamToggle));
