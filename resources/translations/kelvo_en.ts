@@ -586,6 +586,10 @@
         <source>Press a combination</source>
         <translation>Press a combination</translation>
     </message>
+    <message id="shortcuts_settings_held_by_another_program">
+        <source>Another program already uses %1. The shortcut was not changed.</source>
+        <translation>Another program already uses %1. The shortcut was not changed.</translation>
+    </message>
     <message id="shortcuts_settings_reset_all">
         <source>Reset All</source>
         <translation>Reset All</translation>

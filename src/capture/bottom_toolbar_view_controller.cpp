@@ -7,6 +7,7 @@
 #include "controls/main_thread_check.h"
 #include "core/hot_key.h"
 #include "core/hot_key_settings_service.h"
+#include "core/menu_item_with_shortcut_helper.h"
 #include "core/service_keys.h"
 
 #include <QBoxLayout>
@@ -213,12 +214,12 @@ void BottomToolbarViewController::registerHotKeys() {
     const ModeSelectionButtonType type = mode_selection_button_type::fromCaptureModeType(modeKey.mode);
     modeSelectionView()->setToolTip(
         std::optional<QString>(mode_selection_button_type::title(type) + QStringLiteral("  |  ") +
-                               combo->description().toUpper()),
+                               MenuItemWithShortcutHelper::nativeText(*combo)),
         type);
   }
 
   if (const std::optional<KeyCombo> combo = hotkeysSettings_->shortcut(ShortcutKey::webcamToggle)) {
-    cameraShortcutText_ = combo->description().toUpper();
+    cameraShortcutText_ = MenuItemWithShortcutHelper::nativeText(*combo);
     auto hotKey = registerHotKey_(*combo, [weakSelf] {
       if (weakSelf) {
         weakSelf->throttledToggle(CaptureDeviceType::video, weakSelf->canRunWebcamHotKey_,
@@ -228,7 +229,7 @@ void BottomToolbarViewController::registerHotKeys() {
     if (hotKey) made.push_back(std::move(hotKey));
   }
   if (const std::optional<KeyCombo> combo = hotkeysSettings_->shortcut(ShortcutKey::microphoneToggle)) {
-    microphoneShortcutText_ = combo->description().toUpper();
+    microphoneShortcutText_ = MenuItemWithShortcutHelper::nativeText(*combo);
     auto hotKey = registerHotKey_(*combo, [weakSelf] {
       if (weakSelf) {
         weakSelf->throttledToggle(CaptureDeviceType::audio, weakSelf->canRunMicrophoneHotKey_,

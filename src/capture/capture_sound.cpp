@@ -1,5 +1,6 @@
 #include "capture/capture_sound.h"
 
+#include "controls/main_thread_check.h"
 #include "platform/logging/log.h"
 
 #include <QCoreApplication>
@@ -8,18 +9,65 @@
 
 namespace kelvo {
 
-void CaptureSound::play() {
-  if (!QFile::exists(QStringLiteral(":/sounds/camera_shutter.wav"))) {
-    Log::error(QStringLiteral("The capture sound is missing from the resources"));
+CaptureSound::CaptureSound(QUrl source, Output output) : source_(std::move(source)), output_(std::move(output)) {
+  if (!output_) output_ = [](QSoundEffect& effect) { effect.play(); };
+}
+
+CaptureSound::~CaptureSound() { delete effect_; }
+
+CaptureSound& CaptureSound::shared() {
+  // Kept to the end of the program: the application owns nothing of it, and
+  // a sound still playing at exit is cut off with the process.
+  static CaptureSound* sound = new CaptureSound();
+  return *sound;
+}
+
+void CaptureSound::load() {
+  checkMainThread("CaptureSound::load");
+  if (effect_) return;
+  const QString file = source_.scheme() == QStringLiteral("qrc") ? QStringLiteral(":") + source_.path()
+                                                                  : source_.toLocalFile();
+  if (!QFile::exists(file)) {
+    if (!std::exchange(errorLogged_, true)) Log::error(QStringLiteral("The capture sound is missing: ") + file);
     return;
   }
-  // One effect for the life of the program, loaded once.
-  static QSoundEffect* effect = [] {
-    auto* made = new QSoundEffect(QCoreApplication::instance());
-    made->setSource(resource());
-    return made;
-  }();
-  effect->play();
+  effect_ = new QSoundEffect();
+  QObject::connect(effect_, &QSoundEffect::statusChanged, effect_, [this] { statusChanged(); });
+  // Read on Qt's own loader thread; ready some milliseconds later.
+  effect_->setSource(source_);
+}
+
+void CaptureSound::play() {
+  checkMainThread("CaptureSound::play");
+  load();
+  if (!effect_) return;
+  switch (effect_->status()) {
+    case QSoundEffect::Ready:
+      output_(*effect_);
+      break;
+    case QSoundEffect::Error:
+      break;
+    case QSoundEffect::Null:
+    case QSoundEffect::Loading:
+      playWhenLoaded_ = true;
+      break;
+  }
+}
+
+void CaptureSound::statusChanged() {
+  switch (effect_->status()) {
+    case QSoundEffect::Ready:
+      if (std::exchange(playWhenLoaded_, false)) output_(*effect_);
+      break;
+    case QSoundEffect::Error:
+      playWhenLoaded_ = false;
+      if (!std::exchange(errorLogged_, true)) {
+        Log::error(QStringLiteral("The capture sound could not be loaded: ") + source_.toString());
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace kelvo

@@ -4,22 +4,55 @@
 
 #include <functional>
 
+class QSoundEffect;
+
 namespace kelvo {
 
 // Plays the shutter sound after a capture.
 using CaptureSoundPlayer = std::function<void()>;
 
 // The program's shutter sound: "camera_shutter.wav" from the resources,
-// played once through Qt Multimedia's default audio output. Without an
-// output device or the resource nothing is played. Main thread.
+// played through Qt Multimedia's default audio output. The effect is made
+// and starts loading on first need; a play asked for while it still loads
+// plays once loading has finished (an effect told to play before that stays
+// silent). Without an output device or the resource nothing is played.
+// Main thread.
 class CaptureSound {
  public:
-  CaptureSound() = delete;
+  // Hands the loaded effect to the audio output; by default its play().
+  using Output = std::function<void(QSoundEffect& effect)>;
 
-  static void play();
+  explicit CaptureSound(QUrl source = resource(), Output output = {});
+  ~CaptureSound();
+  CaptureSound(const CaptureSound&) = delete;
+  CaptureSound& operator=(const CaptureSound&) = delete;
+
+  // Makes the effect and starts loading it; later calls do nothing.
+  void load();
+  // Plays the sound: at once when it is loaded, else when loading ends. Asks
+  // made while it loads play it once.
+  void play();
+  // The effect, once made.
+  QSoundEffect* effect() const { return effect_; }
+
+  // The program's one sound, made on first use.
+  static CaptureSound& shared();
+  // Starts loading the program's sound ahead of the first capture.
+  static void prepare() { shared().load(); }
   static QUrl resource() { return QUrl(QStringLiteral("qrc:/sounds/camera_shutter.wav")); }
-  // play() as a CaptureSoundPlayer.
-  static CaptureSoundPlayer player() { return &CaptureSound::play; }
+  // The program's sound as a CaptureSoundPlayer.
+  static CaptureSoundPlayer player() {
+    return [] { shared().play(); };
+  }
+
+ private:
+  void statusChanged();
+
+  QUrl source_;
+  Output output_;
+  QSoundEffect* effect_ = nullptr;
+  bool playWhenLoaded_ = false;
+  bool errorLogged_ = false;
 };
 
 }  // namespace kelvo

@@ -30,10 +30,12 @@ void captureAsync(std::shared_ptr<ScreenGrabber> grabber, QRect rootPixels,
 }  // namespace
 
 CustomSelectionTool::CustomSelectionTool(std::shared_ptr<ScreenProvider> screens,
-                                         std::shared_ptr<ScreenGrabber> grabber, CaptureSoundPlayer sound)
+                                         std::shared_ptr<ScreenGrabber> grabber, CaptureSoundPlayer sound,
+                                         std::function<void()> prepareSound)
     : screens_(std::move(screens)),
       grabber_(std::move(grabber)),
       sound_(std::move(sound)),
+      prepareSound_(std::move(prepareSound)),
       windowPickerManager_(screens_) {}
 
 CustomSelectionTool::~CustomSelectionTool() = default;
@@ -42,6 +44,7 @@ void CustomSelectionTool::requestNeededPermissions() {}
 
 void CustomSelectionTool::captureScreenshot(const SelectionScreenshotInfo& info, bool soundEnabled,
                                             CaptureCompletion<SelectionScreenshotResult> completion) {
+  if (soundEnabled && sound_ && prepareSound_) prepareSound_();
   auto finish = [sound = sound_, soundEnabled, completion = std::move(completion)](CaptureResult<QImage> image,
                                                                                     QRectF rect) {
     if (!image) return completion(CaptureResult<SelectionScreenshotResult>::failure(image.error()));
@@ -98,6 +101,7 @@ void CustomSelectionTool::cancel() {
 
 void CustomSelectionTool::captureWindow(bool soundEnabled, bool /*windowShadowEnabled*/,
                                         CaptureCompletion<QImage> completion) {
+  if (soundEnabled && sound_ && prepareSound_) prepareSound_();
   pickWindow([this, soundEnabled, completion = std::move(completion)](CaptureResult<PickedWindow> picked) {
     if (!picked) return completion(CaptureResult<QImage>::failure(picked.error()));
     // The window as it is now; it may have closed since the click.

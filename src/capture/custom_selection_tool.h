@@ -28,7 +28,8 @@ class CustomSelectionTool final : public SelectionToolService {
 
   explicit CustomSelectionTool(std::shared_ptr<ScreenProvider> screens = systemScreenProvider(),
                                std::shared_ptr<ScreenGrabber> grabber = ScreenGrabber::system(),
-                               CaptureSoundPlayer sound = CaptureSound::player());
+                               CaptureSoundPlayer sound = CaptureSound::player(),
+                               std::function<void()> prepareSound = &CaptureSound::prepare);
   ~CustomSelectionTool() override;
 
   // Nothing to ask for.
@@ -36,7 +37,7 @@ class CustomSelectionTool final : public SelectionToolService {
   // With a rectangle, its pixels now; without one, the overlay's selection
   // with the pixels of the frozen picture the user selected them on. The
   // image is one pixel per device pixel; the sound plays on success when
-  // asked.
+  // asked (and starts loading at once).
   void captureScreenshot(const SelectionScreenshotInfo& info, bool soundEnabled,
                          CaptureCompletion<SelectionScreenshotResult> completion) override;
   // The picked window's frame as the screen shows it (a root grab of the
@@ -56,6 +57,9 @@ class CustomSelectionTool final : public SelectionToolService {
   std::shared_ptr<ScreenProvider> screens_;
   std::shared_ptr<ScreenGrabber> grabber_;
   CaptureSoundPlayer sound_;
+  // Loads the sound when a capture that plays it begins, so that it is
+  // ready when the capture ends.
+  std::function<void()> prepareSound_;
   WindowPickerManager windowPickerManager_;
   std::unique_ptr<SelectionOverlayController> overlay_;
   CaptureCompletion<PickedWindow> pickCompletion_;

@@ -120,6 +120,8 @@ void EmbeddedToolbarViewController::selectMode(CaptureModeType mode) {
 }
 
 QRegion EmbeddedToolbarViewController::controlsShape() const {
+  // Faded out it shows nothing, whatever its controls say.
+  if (isHidden()) return {};
   auto* self = const_cast<EmbeddedToolbarViewController*>(this);
   QPainterPath shapes;
   const auto frameOf = [self](const QWidget* control) {

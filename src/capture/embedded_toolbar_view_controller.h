@@ -36,7 +36,7 @@ class EmbeddedToolbarViewController : public AnyToolbarViewController {
 
   // What of the view shows, in its own coordinates: the controls' rounded
   // shapes. Where no compositor runs the window is cut to it, since its
-  // clear parts would show black.
+  // clear parts would show black. Empty while the toolbar is hidden.
   QRegion controlsShape() const;
 
   QWidget* selectorStack() const { return selectorStack_; }

@@ -28,6 +28,7 @@ void FadingView::setHidden(bool hidden) {
   animation->setEndValue(hidden ? 0.0 : 1.0);
   fade_ = animation;
   animation->start(QAbstractAnimation::DeleteWhenStopped);
+  emit isHiddenChanged(hidden);
 }
 
 qreal FadingView::alphaValue() const {

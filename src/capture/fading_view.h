@@ -35,6 +35,10 @@ class FadingView : public QWidget {
   qreal currentAlpha() const;
   bool isFading() const { return fade_ != nullptr; }
 
+ signals:
+  // Sent when `isHidden` takes a new value, as the fade begins.
+  void isHiddenChanged(bool hidden);
+
  private:
   bool isHidden_ = false;
   QGraphicsOpacityEffect* opacity_ = nullptr;

@@ -14,6 +14,7 @@
 #include "controls/image_helpers.h"
 #include "controls/main_thread_check.h"
 #include "core/hot_key_settings_service.h"
+#include "core/menu_item_with_shortcut_helper.h"
 #include "core/service_keys.h"
 #include "platform/dispatch/main_queue.h"
 
@@ -209,7 +210,7 @@ std::optional<QString> InputSelectionView::shortcutText(int input) const {
   const auto combo =
       hotKeySettings_->shortcut(input == camera ? ShortcutKey::webcamToggle : ShortcutKey::microphoneToggle);
   if (!combo) return std::nullopt;
-  return combo->description();
+  return MenuItemWithShortcutHelper::nativeText(*combo);
 }
 
 void InputSelectionView::setInputState(int input, bool isOn) {

@@ -256,7 +256,11 @@ class EmbeddedToolbarWindow final : public ToolWindowController {
   EmbeddedToolbarWindow(std::unique_ptr<QWidget> window, EmbeddedToolbarViewController* content)
       : ToolWindowController(std::move(window), content, systemScreenProvider(),
                              [content] { return content->controlsShape(); }),
-        content_(content) {}
+        content_(content) {
+    // Hidden, it shows nothing: without a compositor its clear pixels would
+    // stand black at the screen's edge, so the window is cut away at once.
+    QObject::connect(content, &FadingView::isHiddenChanged, content, [this] { refreshShape(); });
+  }
   EmbeddedToolbarViewController* content_;
 };
 

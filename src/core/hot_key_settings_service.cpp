@@ -1,36 +1,21 @@
 #include "core/hot_key_settings_service.h"
 
-#include <QStringList>
+#include "core/menu_item_with_shortcut_helper.h"
 
 namespace kelvo {
 
 std::optional<QString> HotKeySettingsService::shortcutDescription(ShortcutKey key) const {
   const std::optional<KeyCombo> combo = shortcut(key);
   if (!combo) return std::nullopt;
-  QStringList parts;
-  for (ShortcutModifier modifier : shortcut_modifier::orderedModifiers(combo->modifiers())) {
-    parts << shortcut_modifier::glyph(modifier);
-  }
-  const std::optional<HotKeyChar> named = combo->key();
-  parts << (named ? rawValue(*named) : QStringLiteral("?"));
-  return parts.join(QStringLiteral(" + "));
+  return MenuItemWithShortcutHelper::nativeText(*combo);
 }
 
-std::optional<QString> HotKeySettingsService::shortcutWords(ShortcutKey key) const {
-  std::optional<QString> text = shortcutDescription(key);
-  if (!text) return std::nullopt;
-  text->remove(u' ');
-  text->replace(QString::fromUtf8("\u2318"), QStringLiteral("Cmd"));
-  text->replace(QString::fromUtf8("\u2325"), QStringLiteral("Option"));
-  text->replace(QString::fromUtf8("\u2303"), QStringLiteral("Ctrl"));
-  text->replace(QString::fromUtf8("\u21E7"), QStringLiteral("Shift"));
-  return text;
-}
+std::optional<QString> HotKeySettingsService::shortcutWords(ShortcutKey key) const { return shortcutDescription(key); }
 
 QString HotKeySettingsService::titleWithShortcut(ShortcutKey key, const QString& title) const {
   const std::optional<QString> words = shortcutWords(key);
   if (!words) return title;
-  return QStringLiteral("%1 (%2)").arg(title, capitalized(*words));
+  return QStringLiteral("%1 (%2)").arg(title, *words);
 }
 
 QString capitalized(const QString& text) {

@@ -32,14 +32,13 @@ class HotKeySettingsService {
   // nothing.
   virtual void writeInitialShortcuts() = 0;
 
-  // The shortcut in glyphs joined by " + " ("⌘ + ⇧ + 1", "⌘ + space",
-  // "return"); none without a shortcut.
+  // The shortcut as this desktop writes combinations ("Ctrl+Shift+1",
+  // "Return"); none without a shortcut.
   std::optional<QString> shortcutDescription(ShortcutKey key) const;
-  // The glyph form without spaces and with the modifiers in words
-  // ("Cmd+Shift+1"); none without a shortcut.
+  // The same text, for hints inside other texts; none without a shortcut.
   std::optional<QString> shortcutWords(ShortcutKey key) const;
-  // "title (Cmd+shift+1)": the word form capitalised word by word, in
-  // brackets after the title; the title alone without a shortcut.
+  // "title (Ctrl+C)": the shortcut's text in brackets after the title; the
+  // title alone without a shortcut.
   QString titleWithShortcut(ShortcutKey key, const QString& title) const;
 };
 

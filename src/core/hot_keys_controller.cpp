@@ -20,6 +20,16 @@ State& state() {
 
 }  // namespace
 
+bool HotKeysController::isHeldByAnotherProgram(const KeyCombo& combo) {
+  constexpr int badAccess = 10;
+  std::optional<HotKeyGrabber::Registration> probe;
+  // An id no hot key has: the probe's grab goes again before any event.
+  const int status =
+      HotKeyGrabber::shared().registerHotKey(combo.carbonKeyCode, combo.carbonModifiers, signature, 0, probe);
+  HotKeyGrabber::shared().unregisterHotKey(probe);
+  return status == badAccess;
+}
+
 void HotKeysController::registerHotKey(HotKey& hotKey) {
   const KeyCombo combo = hotKey.keyCombo();
   // A newer registration of a combination replaces the older one.

@@ -51,6 +51,11 @@ class HotKeysController {
   };
 
   static void registerHotKey(HotKey& hotKey);
+  // Whether another program holds the combination on this desktop now, so
+  // that a hot key of it would never fire: tried by grabbing it and letting
+  // it go at once. False for a combination this program holds itself, and
+  // where the desktop cannot be asked.
+  static bool isHeldByAnotherProgram(const KeyCombo& combo);
   static void unregister(const HotKeyBox& box);
   static std::optional<HotKeyBox> boxForHotKey(const HotKey& hotKey);
   // The live hot key of an id; prunes the record of a hot key that is gone.

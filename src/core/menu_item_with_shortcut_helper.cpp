@@ -97,6 +97,12 @@ QKeySequence MenuItemWithShortcutHelper::keySequence(const std::optional<KeyComb
   return QKeySequence(QKeyCombination(qt->keyboardModifiers() | keyboardModifiers(combo->modifiers()), qt->key()));
 }
 
+QString MenuItemWithShortcutHelper::nativeText(const KeyCombo& combo) {
+  QKeySequence sequence = keySequence(combo);
+  if (sequence.isEmpty()) sequence = QKeySequence(QKeyCombination(keyboardModifiers(combo.modifiers()), Qt::Key_Question));
+  return sequence.toString(QKeySequence::NativeText);
+}
+
 QAction* MenuItemWithShortcutHelper::makeMenuItem(const QString& title, QObject* target, std::function<void()> action,
                                                   ShortcutKey shortcut) const {
   auto* item = new QAction(title, target);

@@ -43,6 +43,9 @@ class MenuItemWithShortcutHelper final : public MenuItemsHelperService {
   // this desktop names them; empty without a combination or for a modifier
   // key alone.
   static QKeySequence keySequence(const std::optional<KeyCombo>& combo);
+  // The combination as this desktop writes it ("Ctrl+Shift+1", "Alt+Shift+2",
+  // "Return"); a modifier key standing as the key shows as "?".
+  static QString nativeText(const KeyCombo& combo);
 
  private:
   Injected<HotKeySettingsService> hotKeySettingsService_;

@@ -208,13 +208,13 @@ void AnnotationViewController::registerHotKeys() {
       {ShortcutKey::pinWindow, withDelegate([](AnnotationViewControllerDelegate& delegate) { delegate.pinSelection(); })},
       {ShortcutKey::copyText, capture(2)},
   };
-  std::vector<std::unique_ptr<HotKey>> created;
+  std::vector<LocalKey> system;
   std::vector<LocalKey> local;
   // A plain key stays with the overlay's window: grabbing it would take it
   // from every program on the desktop.
   auto add = [&](const KeyCombo& combo, std::function<void()> action) {
     if (combo.carbonModifiers == 0) local.push_back({combo, std::move(action)});
-    else created.push_back(std::make_unique<HotKey>(combo, std::move(action)));
+    else system.push_back({combo, std::move(action)});
   };
   if (shortcuts) {
     for (const Entry& entry : entries) {
@@ -231,7 +231,11 @@ void AnnotationViewController::registerHotKeys() {
     });
   }
   localKeys_ = std::move(local);
-  hotkeys_ = std::move(created);
+  // The old grabs go before the new ones are made.
+  hotkeys_.reset();
+  systemKeys_ = std::move(system);
+  hotkeys_.emplace();
+  if (windowIsKey_) grabSystemKeys();
   if (undoRedoView_) undoRedoView_->setHidden(false);
   Log::debug(QStringLiteral("Register hot keys"));
 }
@@ -240,6 +244,21 @@ void AnnotationViewController::unregisterHotKeys() {
   Log::debug(QStringLiteral("Unregister hot keys"));
   hotkeys_.reset();
   localKeys_.clear();
+  systemKeys_.clear();
+}
+
+void AnnotationViewController::setWindowIsKey(bool key) {
+  checkMainThread("AnnotationViewController::setWindowIsKey");
+  if (windowIsKey_ == key) return;
+  windowIsKey_ = key;
+  if (!hotkeys_) return;
+  if (key) grabSystemKeys();
+  else hotkeys_->clear();
+}
+
+void AnnotationViewController::grabSystemKeys() {
+  hotkeys_->clear();
+  for (const LocalKey& key : systemKeys_) hotkeys_->push_back(std::make_unique<HotKey>(key.combo, key.action));
 }
 
 std::vector<KeyCombo> AnnotationViewController::localKeys() const {

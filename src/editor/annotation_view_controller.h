@@ -100,10 +100,17 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
   // delete, the colour digits and Space. Combinations with a modifier are
   // system-wide hot keys; plain keys (the tool letters, the digits, Space)
   // are not grabbed from the desktop but taken by the overlay's window while
-  // it has the keyboard focus (handleKeyPress).
+  // it has the keyboard focus (handleKeyPress). The system-wide ones are
+  // grabbed only while the overlay's window is key (windowIsKey).
   void registerHotKeys();
   void unregisterHotKeys();
   bool hasHotKeys() const { return hotkeys_.has_value(); }
+  // Whether the window holding the overlay has the keyboard. While it has
+  // not, the registered combinations with a modifier are released, so that
+  // another program focused meanwhile gets its own Control-Z; they are
+  // grabbed again when the window becomes key. True until the window says.
+  bool windowIsKey() const { return windowIsKey_; }
+  void setWindowIsKey(bool key);
   const std::vector<std::unique_ptr<HotKey>>* hotkeys() const { return hotkeys_ ? &*hotkeys_ : nullptr; }
   // The plain keys in force, in registration order.
   std::vector<KeyCombo> localKeys() const;
@@ -126,6 +133,8 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
   void contentChanged();
 
  private:
+  void grabSystemKeys();
+
   std::unique_ptr<AnnotationsManagingParts> parts_;
   Container& container_;
   QLabel* imageView_;
@@ -140,6 +149,10 @@ class AnnotationViewController : public QWidget, public UndoRedoViewControllerDe
     std::function<void()> action;
   };
   std::vector<LocalKey> localKeys_;
+  // The registered combinations with a modifier, grabbed while the window
+  // is key.
+  std::vector<LocalKey> systemKeys_;
+  bool windowIsKey_ = true;
   bool undoTapped_ = false;
   bool redoTapped_ = false;
   std::vector<Cancellable> cancellables_;

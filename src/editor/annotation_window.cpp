@@ -7,6 +7,7 @@
 #include "platform/screen/keyboard_focus.h"
 #include "platform/screen/raw_pointer_listener.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -35,6 +36,8 @@ AnnotationWindow::AnnotationWindow(bool composited) : composited_(composited) {
 
 void AnnotationWindow::setContentViewController(AnnotationViewController* content) {
   content_ = content;
+  // Its system-wide keys follow this window's keyboard focus.
+  content_->setWindowIsKey(isActiveWindow());
   layout()->addWidget(content);
   connect(content, &AnnotationViewController::contentChanged, this, &AnnotationWindow::refreshShape);
   if (QWidget* canvas = content->annotationsParts().canvasView()) canvas->installEventFilter(this);
@@ -81,18 +84,29 @@ bool AnnotationWindow::event(QEvent* event) {
   // The overlay is the session's key window: the other tool windows never
   // take that role. Windows that bypass the window manager get no focus on
   // their own, so being shown stands for becoming key and being hidden for
-  // resigning; the overlay's shortcuts (copy, pin, tools, colours) are
-  // global hot keys and work from then on without a click into the window.
+  // resigning. The plain keys (tools, colours) come through the keyboard
+  // focus; the combinations with a modifier are grabbed from the desktop
+  // only while the window has that focus, so a program the user clicks
+  // into meanwhile keeps its own.
   switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+      if (content_) content_->setWindowIsKey(event->type() == QEvent::WindowActivate);
+      break;
+
+    case QEvent::WindowUnblocked:
+      // A modal alert of the session (a missing camera, say) took the
+      // keyboard and has closed: the overlay takes it back, or its keys
+      // would go nowhere for the rest of the selection. Not while its keys
+      // rest (a recording runs under it).
+      if (content_ && content_->hasHotKeys()) takeKeyboardSoon();
+      break;
+
     case QEvent::Show: {
       input_shape::setPassesPointer(*this, testAttribute(Qt::WA_TransparentForMouseEvents));
       if (annotationDelegate_) annotationDelegate_->annotationWindowDidBecomeKey();
-      // The plain keys (tools, colours) come through the keyboard focus:
-      // taken once the session's other windows have been shown with it.
-      QPointer<AnnotationWindow> self(this);
-      QTimer::singleShot(0, this, [self] {
-        if (self && self->isVisible()) keyboard_focus::take(*self);
-      });
+      // Taken once the session's other windows have been shown with it.
+      takeKeyboardSoon();
       break;
     }
 
@@ -103,6 +117,13 @@ bool AnnotationWindow::event(QEvent* event) {
       break;
   }
   return QWidget::event(event);
+}
+
+void AnnotationWindow::takeKeyboardSoon() {
+  QPointer<AnnotationWindow> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->isVisible() && !QGuiApplication::modalWindow()) keyboard_focus::take(*self);
+  });
 }
 
 bool AnnotationWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -71,6 +71,9 @@ class AnnotationWindow final : public QWidget {
 
  private:
   void setTool(AnnotationMode mode);
+  // Gives the window the keyboard on the next turn of the event loop,
+  // unless it has gone or a modal window holds the keyboard by then.
+  void takeKeyboardSoon();
 
   const bool composited_;
   bool ignoresMouseEvents_ = true;

@@ -57,7 +57,7 @@ QMenu* EditorShareMenu::makeMenu(const QByteArray& png, EditorShareMenuDelegate*
   QString linkTitle = qtTrId("imageeditor_vc_createLink");
   if (shortcuts) {
     if (std::optional<QString> key = shortcuts->shortcutWords(ShortcutKey::closeImageEditorWindowAndSave)) {
-      QString hint = capitalized(*key);
+      QString hint = *key;
       if (hint == QStringLiteral("Return")) hint = QStringLiteral("Enter");
       linkTitle += QStringLiteral(" (%1)").arg(hint);
     }

@@ -317,11 +317,7 @@ void ImageEditorViewModel::filterFailed(const FilterManagerError& error) {
 // Redaction.
 
 void ImageEditorViewModel::redactEmailsChanged(bool enabled) {
-  if (std::exchange(keepRedactionSettingOnce_, false)) {
-    // Switched off by a rotation: this editor only.
-  } else if (settingsService_) {
-    settingsService_->setRedactEmailsEnabled(enabled);
-  }
+  if (settingsService_) settingsService_->setRedactEmailsEnabled(enabled);
   if (!enabled) {
     rectanglesToHide_.send(std::nullopt);
     return;
@@ -400,13 +396,10 @@ void ImageEditorViewModel::rotate(double degrees) {
     presentError(QStringLiteral("Can't rotate image"));
     return;
   }
-  if (redactEmailsEnabled_.value()) {
-    // The boxes are part of the rotated picture now; the user's setting for
-    // later editors stays as it is.
-    keepRedactionSettingOnce_ = true;
-    redactEmailsEnabled_.send(false);
-    rectanglesToHide_.send(std::nullopt);
-  }
+  // The boxes are part of the rotated picture now: redaction goes off, and
+  // is stored off for the next editor too.
+  redactEmailsEnabled_.send(false);
+  rectanglesToHide_.send(std::nullopt);
   recognizedEmails_.send(std::nullopt);
   imageWithFilters_.reset();
   updatedImage_ = *rotated;

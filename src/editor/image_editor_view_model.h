@@ -196,7 +196,6 @@ class ImageEditorViewModel final : public FiltersManagerDelegate,
   // The preset being rendered.
   std::optional<SelectorFilterValue> pendingFilter_;
   // While set, a change of redaction is not stored as the user's setting.
-  bool keepRedactionSettingOnce_ = false;
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
   std::unique_ptr<DispatchQueue> recognitionQueue_;
 

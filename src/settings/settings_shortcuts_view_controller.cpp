@@ -3,6 +3,8 @@
 #include "core/analytics_service.h"
 #include "core/global_hot_keys_service.h"
 #include "core/hot_key_settings_service.h"
+#include "core/hot_keys_controller.h"
+#include "core/menu_item_with_shortcut_helper.h"
 #include "core/service_keys.h"
 #include "platform/hotkeys/key_press_reader.h"
 #include "platform/logging/log.h"
@@ -196,6 +198,11 @@ void SettingsShortcutsViewController::setupViews() {
   deleteAllButton_ = makeButton(qtTrId("shortcuts_settings_delete_all"), [this] { deleteAllShortcuts(); });
   deleteAllButton_->setObjectName(QStringLiteral("deleteAllButton"));
   for (QPushButton* button : {resetAllButton_, deleteAllButton_}) button->setFocusPolicy(Qt::NoFocus);
+  messageLabel_ = new QLabel(this);
+  messageLabel_->setObjectName(QStringLiteral("shortcutsMessageLabel"));
+  messageLabel_->setTextFormat(Qt::PlainText);
+  messageLabel_->setAlignment(Qt::AlignCenter);
+  messageLabel_->hide();
   bottomButtons_ = new QWidget(this);
   auto* bottomLayout = new QHBoxLayout(bottomButtons_);
   bottomLayout->setContentsMargins(0, 0, 0, 0);
@@ -238,7 +245,11 @@ void SettingsShortcutsViewController::placeDocument() {
 
 void SettingsShortcutsViewController::placeBottomBand() {
   if (!bottomSeparator_) return;
+  // A message takes a line of its own between the form and the band.
+  const int messageHeight = messageLabel_->isHidden() ? 0 : messageLabel_->sizeHint().height() + 8;
   const int scrollBottom = std::max(0, height() - 35);
+  scrollView_->setGeometry(0, 0, width(), std::max(0, scrollBottom - messageHeight));
+  if (messageHeight > 0) messageLabel_->setGeometry(5, scrollBottom - messageHeight + 4, std::max(0, width() - 10), messageHeight - 8);
   bottomSeparator_->setGeometry(5, scrollBottom + 1, std::max(0, width() - 10), 1);
   const QSize buttons = bottomButtons_->sizeHint();
   // Centred in the band under the separator.
@@ -286,11 +297,12 @@ QLabel* SettingsShortcutsViewController::label(int tag) const {
 }
 
 void SettingsShortcutsViewController::refreshRow(int tag, ShortcutKey action) {
+  if (editingItemModel_) releaseKeyboard();
   editingItemModel_.reset();
   const std::optional<KeyCombo> stored = hotKeySettings_->shortcut(action);
   if (SettingsShortcutButton* shown = button(tag)) {
     shown->setRecording(false);
-    shown->setText(stored ? stored->description() : qtTrId("shortcuts_settings_not_set"));
+    shown->setText(stored ? MenuItemWithShortcutHelper::nativeText(*stored) : qtTrId("shortcuts_settings_not_set"));
   }
   NotificationCenter::defaultCenter().post(notifications::hotKeysSettingsWereUpdated);
   if (QToolButton* remove = removeShortcutButton(tag)) remove->setVisible(stored.has_value());
@@ -316,7 +328,7 @@ void SettingsShortcutsViewController::takeScreenshotEditHotKeyButtonTapped(int t
     if (const std::optional<KeyCombo> stored = hotKeySettings_->shortcut(editingItemModel_->shortcutKey);
         SettingsShortcutButton* previous = button(editingItemModel_->tag)) {
       previous->setRecording(false);
-      previous->setText(stored ? stored->description() : qtTrId("shortcuts_settings_not_set"));
+      previous->setText(stored ? MenuItemWithShortcutHelper::nativeText(*stored) : qtTrId("shortcuts_settings_not_set"));
     }
   }
   editingItemModel_ = row;
@@ -324,6 +336,23 @@ void SettingsShortcutsViewController::takeScreenshotEditHotKeyButtonTapped(int t
     shown->setText(qtTrId("shortcuts_settings_press_combination"));
     shown->setRecording(true);
   }
+  showMessage(QString());
+  // The whole keyboard, also the combinations other programs have grabbed
+  // from the desktop: those would never reach the pane otherwise.
+  if (isVisible()) grabKeyboard();
+}
+
+void SettingsShortcutsViewController::stopRecording() {
+  if (!editingItemModel_) return;
+  const ShortcutItemModel editing = *editingItemModel_;
+  refreshRow(editing.tag, editing.shortcutKey);
+}
+
+void SettingsShortcutsViewController::showMessage(const QString& message) {
+  if (!messageLabel_ || (message.isEmpty() && messageLabel_->isHidden())) return;
+  messageLabel_->setText(message);
+  messageLabel_->setVisible(!message.isEmpty());
+  placeBottomBand();
 }
 
 bool SettingsShortcutsViewController::usedInScope(const KeyCombo& combo, const std::vector<ShortcutKey>& scope) const {
@@ -346,6 +375,14 @@ SettingsShortcutsViewController::RecordResult SettingsShortcutsViewController::r
   if (usedInScope(combo, recordingScope(editing.shortcutKey))) {
     Log::debug(QStringLiteral("The combination already exists = %1").arg(combo.description()));
     return RecordResult::alreadyUsed;
+  }
+  if (HotKeysController::isHeldByAnotherProgram(combo)) {
+    // It would never reach this program: the row keeps what it has.
+    const QString text = MenuItemWithShortcutHelper::nativeText(combo);
+    Log::info(QStringLiteral("The combination %1 is held by another program").arg(text));
+    refreshRow(editing.tag, editing.shortcutKey);
+    showMessage(qtTrId("shortcuts_settings_held_by_another_program").arg(text));
+    return RecordResult::heldByAnotherProgram;
   }
   hotKeySettings_->setShortcut(combo, editing.shortcutKey);
   sendSuperProperties();
@@ -424,6 +461,8 @@ void SettingsShortcutsViewController::keyPressEvent(QKeyEvent* event) {
 }
 
 bool SettingsShortcutsViewController::event(QEvent* event) {
+  // The keyboard is held only while the user stays with the window.
+  if (event->type() == QEvent::WindowDeactivate) stopRecording();
   if (editingItemModel_) {
     // While recording every key is the pane's: no menu shortcut, no focus
     // change by Tab, no window closing by Escape.
@@ -451,6 +490,8 @@ void SettingsShortcutsViewController::showEvent(QShowEvent* event) {
 }
 
 void SettingsShortcutsViewController::hideEvent(QHideEvent* event) {
+  stopRecording();
+  showMessage(QString());
   SettingsChildViewController::hideEvent(event);
   restoreHotKeys();
 }

@@ -33,7 +33,10 @@ class SettingsShortcutButton;
 //
 // While the pane is on screen the global hot keys are released, so a
 // combination pressed is recorded instead of acted on; they are registered
-// again once, when the pane leaves the screen.
+// again once, when the pane leaves the screen. While a row is recorded the
+// pane holds the whole keyboard, so that a combination another program has
+// grabbed reaches it too: such a combination is refused with a word in the
+// pane, and the row keeps its combination.
 class SettingsShortcutsViewController final : public SettingsChildViewController {
   Q_OBJECT
 
@@ -48,7 +51,7 @@ class SettingsShortcutsViewController final : public SettingsChildViewController
   using Confirm = std::function<bool(const Alert& alert)>;
 
   // What became of a combination pressed while recording.
-  enum class RecordResult { notRecording, noNamedKey, forbiddenKey, alreadyUsed, stored };
+  enum class RecordResult { notRecording, noNamedKey, forbiddenKey, alreadyUsed, heldByAnotherProgram, stored };
 
   struct Section {
     QString headlineKey;
@@ -81,6 +84,9 @@ class SettingsShortcutsViewController final : public SettingsChildViewController
   QLabel* label(int tag) const;
   QPushButton* resetAllButton() const { return resetAllButton_; }
   QPushButton* deleteAllButton() const { return deleteAllButton_; }
+  // The line above the bottom buttons that says why a combination was
+  // refused; hidden until one is.
+  QLabel* messageLabel() const { return messageLabel_; }
   ExtendedScrollView* scrollView() const { return scrollView_; }
   // Whether the pane holds the global hot keys released.
   bool holdsHotKeysReleased() const { return hotKeysReleased_; }
@@ -105,6 +111,9 @@ class SettingsShortcutsViewController final : public SettingsChildViewController
 
  private:
   void refreshRow(int tag, ShortcutKey action);
+  // Ends a recording, if one runs, showing the row's stored combination.
+  void stopRecording();
+  void showMessage(const QString& message);
   void refreshAllRows();
   void placeDocument();
   void placeBottomBand();
@@ -124,6 +133,7 @@ class SettingsShortcutsViewController final : public SettingsChildViewController
   QWidget* bottomButtons_ = nullptr;
   QPushButton* resetAllButton_ = nullptr;
   QPushButton* deleteAllButton_ = nullptr;
+  QLabel* messageLabel_ = nullptr;
 
   std::optional<ShortcutItemModel> editingItemModel_;
   std::vector<ShortcutItemModel> allRows_;

@@ -307,7 +307,7 @@ TEST_F(CaptureToolbarTest, CountdownCoversTheShutterAndOffersCancelUnderTheMouse
 
 TEST_F(CaptureToolbarTest, HotKeysFollowTheStoredShortcutsAndThrottleOnlyTheInputs) {
   shortcuts_->combos.erase(ShortcutKey::gifMode);
-  shortcuts_->combos.insert_or_assign(ShortcutKey::webcamToggle, KeyCombo(40, 256 | 512));  // ⌘⇧K
+  shortcuts_->combos.insert_or_assign(ShortcutKey::webcamToggle, KeyCombo(40, 256 | 512));  // Ctrl+Shift+K
   showUnder(QRectF(400, 500, 800, 300));
 
   // Showing registers them, in the order screenshot, screencast, webcam, microphone.
@@ -320,7 +320,7 @@ TEST_F(CaptureToolbarTest, HotKeysFollowTheStoredShortcutsAndThrottleOnlyTheInpu
   EXPECT_EQ(modes->screencastButton()->toolTip(), qtTrId("mode_selection_screencast") + QStringLiteral("  |  V"));
   EXPECT_EQ(modes->gifButton()->toolTip(), QString());
   toolbar_->setInputState(CaptureDeviceType::video, true);
-  EXPECT_TRUE(toolbar_->inputSelectionView()->cameraDropdownButton()->toolTip().endsWith(QStringLiteral("  |  ⌘⇧K")))
+  EXPECT_TRUE(toolbar_->inputSelectionView()->cameraDropdownButton()->toolTip().endsWith(QStringLiteral("  |  Ctrl+Shift+K")))
       << toolbar_->inputSelectionView()->cameraDropdownButton()->toolTip().toStdString();
   toolbar_->setInputState(CaptureDeviceType::audio, false);
   EXPECT_TRUE(toolbar_->inputSelectionView()->microphoneDropdownButton()->toolTip().endsWith(QStringLiteral("  |  M")));
@@ -365,7 +365,7 @@ class KeyWindow final : public QWidget {
 };
 
 TEST_F(CaptureToolbarTest, RealLettersReachTheSceneWhileASessionWindowHasTheKeyboardAndAreNeverGrabbed) {
-  shortcuts_->combos.insert_or_assign(ShortcutKey::microphoneToggle, KeyCombo(40, 256 | 512));  // ⌘⇧K
+  shortcuts_->combos.insert_or_assign(ShortcutKey::microphoneToggle, KeyCombo(40, 256 | 512));  // Ctrl+Shift+K
   windowController_ = makeToolbarWindowController(container_, systemToolbarHotKeyRegistrar(), screens_);
   toolbar_ = windowController_->contentViewController();
   toolbar_->setModesDelegate(scene_);

@@ -143,10 +143,10 @@ TEST(InputSelectionViewTest, StateShowsTheImageAndATooltipWithTheStoredShortcut)
     QString tooltip;
   };
   const Case cases[] = {
-      {0, true, "icon_camera", QStringLiteral("Camera Off  |  ") + w.description()},
-      {0, false, "icon_camera_off", QStringLiteral("Camera On  |  ") + w.description()},
-      {1, true, "icon_microphone", QStringLiteral("Microphone Off  |  ") + m.description()},
-      {1, false, "icon_microphone_off", QStringLiteral("Microphone On  |  ") + m.description()},
+      {0, true, "icon_camera", QStringLiteral("Camera Off  |  W")},
+      {0, false, "icon_camera_off", QStringLiteral("Camera On  |  W")},
+      {1, true, "icon_microphone", QStringLiteral("Microphone Off  |  M")},
+      {1, false, "icon_microphone_off", QStringLiteral("Microphone On  |  M")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
@@ -161,8 +161,7 @@ TEST(InputSelectionViewTest, StateShowsTheImageAndATooltipWithTheStoredShortcut)
   shortcuts->combos = {{ShortcutKey::webcamToggle, optionC}};
   view.setInputState(0, true);
   view.setInputState(1, false);
-  EXPECT_EQ(view.cameraDropdownButton()->toolTip(), QStringLiteral("Camera Off  |  ") + optionC.description());
-  EXPECT_NE(optionC.description(), w.description());
+  EXPECT_EQ(view.cameraDropdownButton()->toolTip(), QStringLiteral("Camera Off  |  Alt+C"));
   EXPECT_EQ(view.microphoneDropdownButton()->toolTip(), QStringLiteral("Microphone On"));
 
   // Without hot-key settings the tooltips name no shortcut, unless given.
@@ -170,9 +169,9 @@ TEST(InputSelectionViewTest, StateShowsTheImageAndATooltipWithTheStoredShortcut)
   InputSelectionView bare(false, empty);
   bare.setInputState(0, false);
   EXPECT_EQ(bare.cameraDropdownButton()->toolTip(), QStringLiteral("Camera On"));
-  bare.setShortcutTexts(QStringLiteral("⌘⇧W"), QStringLiteral("⌘⇧M"));
+  bare.setShortcutTexts(QStringLiteral("Ctrl+Shift+W"), QStringLiteral("Ctrl+Shift+M"));
   bare.setInputState(1, true);
-  EXPECT_EQ(bare.microphoneDropdownButton()->toolTip(), QStringLiteral("Microphone Off  |  ⌘⇧M"));
+  EXPECT_EQ(bare.microphoneDropdownButton()->toolTip(), QStringLiteral("Microphone Off  |  Ctrl+Shift+M"));
   bare.setShortcutTexts(QString(), QString());
   bare.setInputState(1, true);
   EXPECT_EQ(bare.microphoneDropdownButton()->toolTip(), QStringLiteral("Microphone Off"));

@@ -2,7 +2,9 @@
 // selected over a plain grey window, the overlay's tool letters and colour
 // digits pick the tools and colours, the pointer draws a rectangle and an
 // arrow, and the copy shortcut puts the selection with its drawings on the
-// clipboard. Undo takes the last drawing out of the next copy.
+// clipboard. Undo takes the last drawing out of the next copy. An alert the
+// session raises hands the keyboard back to the overlay when it closes, and
+// the toolbar the session keeps hidden leaves no trace at the screens' edges.
 #include "clipboard_reader.h"
 #include "signed_in_kelvo.h"
 #include "core/model_color.h"
@@ -34,6 +36,7 @@ const QRect kSelection(300, 200, 400, 300);
 const QColor kOrange = ModelColor::orange.toColor();
 const QColor kGreen = ModelColor::green.toColor();
 const QColor kViolet = ModelColor::violet.toColor();
+const QColor kFuschia = ModelColor::fuschia.toColor();
 
 class AnnotationOverlayE2ETest : public ::testing::Test {
  protected:
@@ -143,6 +146,78 @@ TEST_F(AnnotationOverlayE2ETest, UndoTakesTheLastDrawingOutOfTheCopy) {
   EXPECT_TRUE(showsColorNear(copied, {40, 90}, kOrange)) << "the first rectangle stays, in the first colour";
   EXPECT_FALSE(showsColorNear(copied, {240, 190}, kOrange)) << "the second one is undone";
   EXPECT_TRUE(near(copied.pixelColor(240, 190), kGrey, 8));
+}
+
+// Without a compositor a mapped window's clear pixels are black: the
+// vertical toolbar, kept for selections that leave no room below them, must
+// not stand at the screen's edge while it is hidden.
+TEST_F(AnnotationOverlayE2ETest, TheHiddenVerticalToolbarLeavesTheScreensEdgesAsTheyWere) {
+  // Light windows down the right edge of both screens, where the toolbar's
+  // window stands: (1920 - 85 - margin, 540 - 292) on the main one.
+  const QColor light(200, 200, 200);
+  QTemporaryDir folders;
+  QProcess mainEdge;
+  QProcess secondEdge;
+  ASSERT_TRUE(QDir().mkpath(folders.filePath(QStringLiteral("main"))));
+  ASSERT_TRUE(QDir().mkpath(folders.filePath(QStringLiteral("second"))));
+  ASSERT_TRUE(test::showColourWindow(mainEdge, folders.filePath(QStringLiteral("main")), light, {300, 800}, {1620, 140}));
+  ASSERT_TRUE(
+      test::showColourWindow(secondEdge, folders.filePath(QStringLiteral("second")), light, {300, 800}, {2900, 112}));
+  QTest::qWait(1500);
+  selectArea();
+  const QImage shot = kelvo.desktopShot();
+  test::stopProgram(mainEdge);
+  test::stopProgram(secondEdge);
+  ASSERT_FALSE(shot.isNull());
+  const struct {
+    const char* screen;
+    int right;
+    int middle;
+  } edges[] = {{"main", 1920, 540}, {"second", 3200, 512}};
+  for (const auto& edge : edges) {
+    SCOPED_TRACE(edge.screen);
+    // The selection dims what lies outside it alike everywhere: the column
+    // by the edge looks like the light window's part left of it.
+    const QColor reference = shot.pixelColor(edge.right - 250, edge.middle);
+    int off = 0;
+    for (int y = edge.middle - 300; y <= edge.middle + 300; y += 3) {
+      for (int x = edge.right - 150; x < edge.right; x += 3) {
+        if (!near(shot.pixelColor(x, y), reference, 12)) ++off;
+      }
+    }
+    EXPECT_EQ(off, 0) << "pixels unlike " << reference.name().toStdString() << " at the edge";
+  }
+}
+
+// The camera key with no camera on the test desktop: the session's alert
+// takes the keyboard; once it is closed the overlay has it back, and its
+// plain keys pick the tool and colour and pin the selection.
+TEST_F(AnnotationOverlayE2ETest, AfterTheMissingCameraAlertTheOverlaysPlainKeysWorkAgain) {
+  selectArea();
+  ASSERT_TRUE(key(QStringLiteral("w")));
+  QStringList alerts;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !(alerts = test::windowsNamed(QStringLiteral("Error"))).isEmpty(); }, 10000))
+      << "the alert opens\n"
+      << kelvo.log().toStdString();
+  QTest::qWait(500);
+  // Its one button has the keyboard focus.
+  ASSERT_TRUE(key(QStringLiteral("space")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(QStringLiteral("Error")).isEmpty(); }, 10000))
+      << "the alert closes";
+  QTest::qWait(500);
+
+  // R: the rectangle, 4: the fourth colour.
+  ASSERT_TRUE(key(QStringLiteral("r")));
+  ASSERT_TRUE(key(QStringLiteral("4")));
+  ASSERT_TRUE(drag(root({60, 60}), root({200, 180})));
+  const QImage shot = kelvo.desktopShot();
+  EXPECT_TRUE(showsColorNear(shot, root({60, 120}), kFuschia)) << "the rectangle's left edge, in the fourth colour";
+  EXPECT_FALSE(showsColorNear(shot, root({60, 120}), kOrange));
+
+  // Tab pins the selection.
+  ASSERT_TRUE(key(QStringLiteral("Tab")));
+  EXPECT_TRUE(kelvo.waitForLog("Image editor opened at 300,200 400x300", 10000)) << kelvo.log().toStdString();
+  EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include <optional>
 
+#include <xcb/xcb_keysyms.h>
+
 namespace kelvo {
 namespace {
 
@@ -83,53 +85,59 @@ class SettingsShortcutE2ETest : public ::testing::Test {
 
   bool selectionToolShown() { return windowOf(pid(), [&](const QRect& r) { return r == secondScreen; }).has_value(); }
 
+  // From the popover that opens after the start: the gear, "Settings…", the
+  // Shortcuts tab. The settings window, once it has its Shortcuts height.
+  void openShortcutsPane(std::optional<ShownWindow>& settings) {
+    // The popover opens by itself after the start.
+    std::optional<ShownWindow> popover;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (popover = windowOf(pid(), [](const QRect& r) { return r.width() > 200 && r.height() > 300; })).has_value(); },
+        10000))
+        << kelvo.log().toStdString();
+    QTest::qWait(500);
+
+    // The gear at the popover's top right, then its first entry, "Settings…".
+    ASSERT_TRUE(click(QPoint(popover->geometry.right() - 27, popover->geometry.top() + 23)));
+    std::optional<ShownWindow> menu;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return (menu = windowOf(pid(), [&](const QRect& r) {
+                    return r != popover->geometry && r.width() > 100 && r.height() > 100 && r.height() < 300;
+                  })).has_value();
+        },
+        5000))
+        << "the gear menu opens";
+    QTest::qWait(300);
+    ASSERT_TRUE(click(QPoint(menu->geometry.left() + 50, menu->geometry.top() + 11)));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return (settings = windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 420; })).has_value();
+        },
+        5000))
+        << "the settings window opens\n"
+        << kelvo.log().toStdString();
+    QTest::qWait(500);
+
+    // The Shortcuts tab, fifth of the strip; the window grows to 800.
+    ASSERT_TRUE(click(QPoint(settings->geometry.left() + 371, settings->geometry.top() + 35)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return (settings = windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 800; })).has_value();
+        },
+        5000))
+        << "the Shortcuts tab's height";
+    QTest::qWait(500);
+  }
+
   // The second screen, 1280 x 1024 at X11 (1920, 0).
   const QRect secondScreen{1920, 0, 1280, 1024};
   test::SignedInKelvo kelvo;
 };
 
 TEST_F(SettingsShortcutE2ETest, ANewAreaShortcutRecordedInThePaneReplacesTheOldOne) {
-  // The popover opens by itself after the start.
-  std::optional<ShownWindow> popover;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return (popover = windowOf(pid(), [](const QRect& r) { return r.width() > 200 && r.height() > 300; })).has_value(); },
-      10000))
-      << kelvo.log().toStdString();
-  QTest::qWait(500);
-
-  // The gear at the popover's top right, then its first entry, "Settings…".
-  ASSERT_TRUE(click(QPoint(popover->geometry.right() - 27, popover->geometry.top() + 23)));
-  std::optional<ShownWindow> menu;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return (menu = windowOf(pid(), [&](const QRect& r) {
-                  return r != popover->geometry && r.width() > 100 && r.height() > 100 && r.height() < 300;
-                })).has_value();
-      },
-      5000))
-      << "the gear menu opens";
-  QTest::qWait(300);
-  ASSERT_TRUE(click(QPoint(menu->geometry.left() + 50, menu->geometry.top() + 11)));
-
   std::optional<ShownWindow> settings;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return (settings = windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 420; })).has_value();
-      },
-      5000))
-      << "the settings window opens\n"
-      << kelvo.log().toStdString();
-  QTest::qWait(500);
-
-  // The Shortcuts tab, fifth of the strip; the window grows to 800.
-  ASSERT_TRUE(click(QPoint(settings->geometry.left() + 371, settings->geometry.top() + 35)));
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return (settings = windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 800; })).has_value();
-      },
-      5000))
-      << "the Shortcuts tab's height";
-  QTest::qWait(500);
+  ASSERT_NO_FATAL_FAILURE(openShortcutsPane(settings));
 
   // While the pane is shown the old combination starts nothing.
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2560"), QStringLiteral("512")}));
@@ -165,6 +173,56 @@ TEST_F(SettingsShortcutE2ETest, ANewAreaShortcutRecordedInThePaneReplacesTheOldO
       << kelvo.log().toStdString();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !selectionToolShown(); }, 10000));
+  EXPECT_EQ(kelvo.program().state(), QProcess::Running);
+}
+
+// Another program holds the combination pressed: without the pane holding
+// the keyboard the press would go to that program and the row would wait
+// on. The pane refuses it, and the old combination still captures once the
+// window is closed.
+TEST_F(SettingsShortcutE2ETest, ACombinationAnotherProgramHoldsLeavesTheOldShortcutWorking) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  ASSERT_TRUE(x11 && x11->isConnected());
+  xcb_connection_t* other = x11->connection();
+  // Control-Shift-9 on the root window, as a desktop's own shortcut is.
+  const std::optional<KeyCombo> old = storedAreaShortcut();
+  ASSERT_TRUE(old);
+  xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(other);
+  xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, '9');
+  const xcb_keycode_t nine = codes ? codes[0] : 0;
+  std::free(codes);
+  xcb_key_symbols_free(symbols);
+  ASSERT_NE(nine, 0);
+  xcb_generic_error_t* refused = xcb_request_check(
+      other, xcb_grab_key_checked(other, 0, x11->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, nine,
+                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+  ASSERT_EQ(refused, nullptr);
+
+  std::optional<ShownWindow> settings;
+  ASSERT_NO_FATAL_FAILURE(openShortcutsPane(settings));
+  ASSERT_TRUE(click(QPoint(settings->geometry.left() + 340, settings->geometry.top() + 110)));
+  QTest::qWait(300);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+9")}));
+  QTest::qWait(500);
+  // The recording ended on that press: the next one is not taken.
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+7")}));
+  QTest::qWait(800);
+  EXPECT_EQ(storedAreaShortcut(), old) << kelvo.log().toStdString();
+  EXPECT_TRUE(kelvo.log().contains(QStringLiteral("Ctrl+Shift+9 is held by another program"))) << kelvo.log().toStdString();
+
+  requestClose(settings->id);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 800; }); }, 5000));
+  QTest::qWait(500);
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2560"), QStringLiteral("512")}));
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return selectionToolShown(); }, 10000))
+      << "the old combination still opens the selection tool\n"
+      << kelvo.log().toStdString();
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !selectionToolShown(); }, 10000));
+  xcb_ungrab_key(other, nine, x11->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
+  xcb_flush(other);
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
 

@@ -3,8 +3,11 @@
 #include "capture/desktop_input.h"
 #include "capture/screen_capture_scene_fakes.h"
 
+#include "core/hot_key_settings_service.h"
+#include "core/service_keys.h"
 #include "editor/annotation_window.h"
 #include "editor/undo_redo_window.h"
+#include "platform/screen/keyboard_focus.h"
 
 #include "platform/screen/screen_provider.h"
 
@@ -240,6 +243,44 @@ TEST_F(AnnotationWindowTest, RegistersHotKeysWhileShown) {
   EXPECT_TRUE(content()->hasHotKeys()) << "another window taking the focus changes nothing";
   window()->hide();
   ASSERT_TRUE(test::waitUntil([&] { return !content()->hasHotKeys(); }));
+}
+
+// The stored defaults: the overlay's undo is Control-Z.
+class DefaultShortcuts final : public HotKeySettingsService {
+ public:
+  std::optional<KeyCombo> shortcut(ShortcutKey key) const override { return shortcut_key::defaultKeyCombo(key); }
+  void writeInitialShortcuts() override {}
+};
+
+// While a selection is up, a program the user clicks into keeps its own
+// Control-Z: the overlay holds its combinations with a modifier only while
+// its window has the keyboard.
+TEST_F(AnnotationWindowTest, HoldsItsModifiedKeysOnlyWhileItsWindowIsActive) {
+  container_.registerFactory<HotKeySettingsService>(service_keys::hotkeySettingsService,
+                                                    [] { return std::make_shared<DefaultShortcuts>(); });
+  controller_ = makeAnnotationWindowController(container_);
+  window()->setGeometry(selection_);
+  window()->show();
+  ASSERT_TRUE(test::waitUntil([&] { return window()->isActiveWindow(); })) << "shown, it takes the keyboard";
+  const quint16 control = XCB_MOD_MASK_CONTROL;
+  ASSERT_TRUE(content()->hasHotKeys());
+  EXPECT_EQ(test::grabByAnotherProgram('z', control), 10) << "Control-Z is the overlay's while it is active";
+
+  pattern_->activateWindow();
+  ASSERT_TRUE(keyboard_focus::take(*pattern_));
+  ASSERT_TRUE(test::waitUntil([&] { return !window()->isActiveWindow(); }));
+  EXPECT_TRUE(content()->hasHotKeys()) << "the overlay's keys stay registered";
+  EXPECT_EQ(content()->hotkeys()->size(), 0u);
+  EXPECT_EQ(test::grabByAnotherProgram('z', control), 0) << "another window has the keyboard: Control-Z is free";
+  EXPECT_EQ(test::grabByAnotherProgram('c', control), 0);
+
+  // With the keyboard back, the keys come back.
+  ASSERT_TRUE(keyboard_focus::take(*window()));
+  ASSERT_TRUE(test::waitUntil([&] { return window()->isActiveWindow(); }));
+  EXPECT_EQ(test::grabByAnotherProgram('z', control), 10);
+  window()->hide();
+  ASSERT_TRUE(test::waitUntil([&] { return !content()->hasHotKeys(); }));
+  EXPECT_EQ(test::grabByAnotherProgram('z', control), 0);
 }
 
 TEST_F(AnnotationWindowTest, TurnsClickThroughWhenARecordingOrItsCountdownStarts) {

@@ -517,8 +517,9 @@ TEST_F(ImageEditorManagerTest, TheShareMenuOffersTheProgramsEntriesFirstAndTheDe
   for (QAction* action : shown->actions()) titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
   ASSERT_EQ(titles.size(), 7) << titles.join("|").toStdString();
   EXPECT_EQ(titles[0], qtTrId("imageeditor_vc_createLink") + QStringLiteral(" (Enter)"));
-  EXPECT_TRUE(titles[1].startsWith(qtTrId("sharing_service_copyClipboard") + QStringLiteral(" ("))) << titles[1].toStdString();
-  EXPECT_TRUE(titles[2].startsWith(qtTrId("sharing_service_copyText") + QStringLiteral(" (")));
+  // The default keys as this desktop writes them.
+  EXPECT_EQ(titles[1], QStringLiteral("Copy to Clipboard (Ctrl+C)"));
+  EXPECT_EQ(titles[2], QStringLiteral("Copy Text (Ctrl+T)"));
   EXPECT_EQ(titles[3], QStringLiteral("-"));
   EXPECT_EQ(titles.mid(4), (QStringList{qtTrId("sharing_service_openWithDefault"), qtTrId("sharing_service_showInFolder"),
                                         qtTrId("imageeditor_share_email")}));

@@ -239,7 +239,7 @@ TEST_F(ImageEditorViewModelTest, AFailedWriteIsShownAndReportsNothing) {
   EXPECT_EQ(alerts_->messages.size(), 2);
 }
 
-TEST_F(ImageEditorViewModelTest, RotationTurnsThePictureAndSwitchesRedactionOffForThisEditorOnly) {
+TEST_F(ImageEditorViewModelTest, RotationTurnsThePictureAndStoresRedactionOff) {
   settings_->setRedactEmailsEnabled(true);
   recognizer_->emails = {};
   auto model = make(ImageEditorMode::captureScreenshot);
@@ -252,7 +252,9 @@ TEST_F(ImageEditorViewModelTest, RotationTurnsThePictureAndSwitchesRedactionOffF
   EXPECT_EQ(model->displayedImage().size(), QSize(100, 200));
   EXPECT_EQ(model->displayedImage().pixelColor(0, 199), QColor(Qt::red));  // top left went to the bottom left
   EXPECT_FALSE(model->redactEmailsEnabled().value());
-  EXPECT_TRUE(settings_->redactEmailsEnabled()) << "the stored choice stays for the next editor";
+  EXPECT_EQ(UserDefaults(dir_.filePath(QStringLiteral("defaults.json"))).boolForKey(QStringLiteral("redactEmailsEnabled")),
+            std::optional(false))
+      << "stored off, for the next editor too";
   EXPECT_TRUE(model->filtersManager().selectorValue().value().isOriginalImage());
 
   model->requestRotation(-90);

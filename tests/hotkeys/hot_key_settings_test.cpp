@@ -187,31 +187,35 @@ TEST_F(HotKeySettingsTest, StoredFormRoundTripsThroughTheFile) {
   EXPECT_TRUE(reopened.dataForKey(QStringLiteral("pinWindow")).has_value());
 }
 
-TEST_F(HotKeySettingsTest, DisplayForms) {
+// Combinations show as this desktop writes them, not in the stored form's
+// glyphs: a Linux keyboard has no command key.
+TEST_F(HotKeySettingsTest, DisplayFormsAreTheDesktopsNotation) {
   struct Case {
     std::optional<KeyCombo> combo;
-    std::optional<const char*> glyphs;
-    std::optional<const char*> words;
+    std::optional<const char*> text;
     const char* titled;
   } cases[] = {
-      {KeyCombo(18, 768), "\u2318 + \u21E7 + 1", "Cmd+Shift+1", "Capture (Cmd+shift+1)"},
-      {KeyCombo(19, 2560), "\u2325 + \u21E7 + 2", "Option+Shift+2", "Capture (Option+shift+2)"},
-      {KeyCombo(49, 256), "\u2318 + space", "Cmd+space", "Capture (Cmd+space)"},
-      {KeyCombo(36, 0), "return", "return", "Capture (Return)"},
-      {KeyCombo(30, 4096 | 2048), "\u2325 + \u2303 + rightBracket", "Option+Ctrl+rightBracket",
-       "Capture (Option+ctrl+rightbracket)"},
-      {KeyCombo(10, 256), "\u2318 + ?", "Cmd+?", "Capture (Cmd+?)"},
-      {std::nullopt, std::nullopt, std::nullopt, "Capture"},
+      {KeyCombo(18, 768), "Ctrl+Shift+1", "Capture (Ctrl+Shift+1)"},
+      {KeyCombo(19, 2560), "Alt+Shift+2", "Capture (Alt+Shift+2)"},
+      {KeyCombo(23, 256 | 2048), "Ctrl+Alt+5", "Capture (Ctrl+Alt+5)"},
+      {KeyCombo(8, 256), "Ctrl+C", "Capture (Ctrl+C)"},
+      {KeyCombo(49, 256), "Ctrl+Space", "Capture (Ctrl+Space)"},
+      {KeyCombo(36, 0), "Return", "Capture (Return)"},
+      {KeyCombo(48, 0), "Tab", "Capture (Tab)"},
+      {KeyCombo(30, 4096 | 2048), "Meta+Alt+]", "Capture (Meta+Alt+])"},
+      {KeyCombo(10, 256), "Ctrl+?", "Capture (Ctrl+?)"},
+      {std::nullopt, std::nullopt, "Capture"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.titled);
     settings_->setShortcut(c.combo, ShortcutKey::recordWindow);
-    const auto text = [](const std::optional<const char*>& utf8) {
-      return utf8 ? std::optional<QString>(QString::fromUtf8(*utf8)) : std::nullopt;
-    };
-    EXPECT_EQ(settings_->shortcutDescription(ShortcutKey::recordWindow), text(c.glyphs)) << c.titled;
-    EXPECT_EQ(settings_->shortcutWords(ShortcutKey::recordWindow), text(c.words)) << c.titled;
+    const std::optional<QString> text = c.text ? std::optional<QString>(QString::fromUtf8(*c.text)) : std::nullopt;
+    EXPECT_EQ(settings_->shortcutDescription(ShortcutKey::recordWindow), text);
+    EXPECT_EQ(settings_->shortcutWords(ShortcutKey::recordWindow), text);
     EXPECT_EQ(settings_->titleWithShortcut(ShortcutKey::recordWindow, QStringLiteral("Capture")),
               QString::fromUtf8(c.titled));
+    // What is stored keeps its own form.
+    if (c.combo) EXPECT_EQ(settings_->shortcut(ShortcutKey::recordWindow), c.combo);
   }
   EXPECT_EQ(capitalized(QStringLiteral("cMD+SHIFT two\tthree")), QStringLiteral("Cmd+shift Two\tThree"));
 }

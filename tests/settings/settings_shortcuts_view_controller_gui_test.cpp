@@ -3,6 +3,7 @@
 // hot keys released while the pane is shown.
 #include "settings/settings_shortcuts_view_controller.h"
 
+#include "capture/desktop_input.h"
 #include "platform/notificationcenter/notification_center.h"
 #include "settings/settings_shortcut_button.h"
 #include "settings_fixture.h"
@@ -10,6 +11,9 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 namespace kelvo {
 namespace {
@@ -25,6 +29,33 @@ constexpr quint32 keySix = 22;
 constexpr quint32 keySeven = 26;
 constexpr quint32 keyEscape = 53;
 constexpr quint32 keyJ = 38;
+
+// A second X client that holds a combination on the root window for as long
+// as it lives, as another program's global shortcut does.
+class AnotherProgramsShortcut {
+ public:
+  AnotherProgramsShortcut(quint32 keysym, quint16 modifiers) : connection_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(connection_)) return;
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    if (code == 0) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_, xcb_grab_key_checked(connection_, 0, screen->root, modifiers, code, XCB_GRAB_MODE_ASYNC,
+                                          XCB_GRAB_MODE_ASYNC));
+    held_ = error == nullptr;
+    std::free(error);
+  }
+  ~AnotherProgramsShortcut() { xcb_disconnect(connection_); }
+  bool held() const { return held_; }
+
+ private:
+  xcb_connection_t* connection_;
+  bool held_ = false;
+};
 
 class ShortcutsPaneTest : public test::SettingsFixture {
  protected:
@@ -75,6 +106,30 @@ TEST_F(ShortcutsPaneTest, ListsThirtyNineActionsInFiveSectionsTaggedTopToBottom)
   for (int tag = 1; tag < 39; ++tag) EXPECT_GT(pane->label(tag)->y(), pane->label(tag - 1)->y()) << tag;
   EXPECT_EQ(pane->button(0)->x(), 266);
   EXPECT_EQ(pane->button(0)->size(), QSize(150, 25));
+}
+
+// The buttons write combinations as this desktop does: no command key or
+// other glyphs a Linux keyboard lacks. What is stored stays as it was.
+TEST_F(ShortcutsPaneTest, ButtonsShowTheDefaultCombinationsInTheDesktopsNotation) {
+  for (ShortcutKey key : allCases<ShortcutKey>()) store->setShortcut(shortcut_key::defaultKeyCombo(key), key);
+  pane = std::make_unique<SettingsShortcutsViewController>(container);
+  pane->viewDidLoad();
+  const struct {
+    ShortcutKey key;
+    const char* shown;
+  } cases[] = {
+      {K::selectShortcut, "Ctrl+Shift+1"},   {K::captureWindow, "Ctrl+Shift+2"},
+      {K::recordWindow, "Alt+Shift+2"},      {K::selectScreenArea, "Ctrl+Shift+6"},
+      {K::copyToPasteboard, "Ctrl+C"},       {K::copyText, "Ctrl+T"},
+      {K::makeScreencast, "Return"},         {K::pinWindow, "Tab"},
+      {K::stopScreencast, "Ctrl+."},         {K::deleteAnnotation, "Backspace"},
+      {K::annotationTypeRectangle, "R"},     {K::toggleMenuBar, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rawValue(c.key).toStdString());
+    EXPECT_EQ(pane->button(tagOf(c.key))->text(), c.shown ? QString::fromUtf8(c.shown) : qtTrId("shortcuts_settings_not_set"));
+    EXPECT_EQ(store->shortcut(c.key), shortcut_key::defaultKeyCombo(c.key));
+  }
 }
 
 // The edited action's group against the group of the action that already
@@ -164,10 +219,88 @@ TEST_F(ShortcutsPaneTest, RecordingByKeyboardStoresShowsAndAnnounces) {
   EXPECT_EQ(store->shortcut(K::captureWindow), KeyCombo(keySeven, cmd | shift));
   EXPECT_FALSE(pane->editingItemModel());
   EXPECT_FALSE(button->isRecording());
-  EXPECT_EQ(button->text(), KeyCombo(keySeven, cmd | shift).description());
+  EXPECT_EQ(button->text(), QStringLiteral("Ctrl+Shift+7"));
   EXPECT_EQ(updatesPosted, postedBefore + 1);
   EXPECT_TRUE(pane->removeShortcutButton(tag)->isVisibleTo(pane.get()));
   EXPECT_TRUE(pane->resetDefaultsButton(tag)->isVisibleTo(pane.get())) << "the stored combination is not the default";
+}
+
+// Without the pane holding the keyboard, the other program's grab takes the
+// press and the button waits on with no word.
+TEST_F(ShortcutsPaneTest, ACombinationAnotherProgramHoldsIsRefusedWithAWordAndTheRowKeepsItsOwn) {
+  if (!test::haveXdotool()) GTEST_SKIP() << "needs xdotool";
+  const KeyCombo old = *shortcut_key::defaultKeyCombo(K::selectShortcut);
+  store->setShortcut(old, K::selectShortcut);
+  AnotherProgramsShortcut other('9', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
+  ASSERT_TRUE(other.held());
+  pane->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+  pane->activateWindow();
+  ASSERT_TRUE(test::waitUntil([&] { return pane->isActiveWindow(); }));
+  EXPECT_TRUE(pane->messageLabel()->isHidden());
+
+  SettingsShortcutButton* button = pane->button(tagOf(K::selectShortcut));
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(button->isRecording());
+  ASSERT_TRUE(test::pressKey(QStringLiteral("ctrl+shift+9")));
+  ASSERT_TRUE(test::waitUntil([&] { return !pane->editingItemModel(); })) << "the press reached the pane";
+  EXPECT_EQ(store->shortcut(K::selectShortcut), old);
+  EXPECT_EQ(button->text(), QStringLiteral("Ctrl+Shift+1"));
+  EXPECT_FALSE(button->isRecording());
+  EXPECT_TRUE(pane->messageLabel()->isVisibleTo(pane.get()));
+  EXPECT_EQ(pane->messageLabel()->text(), qtTrId("shortcuts_settings_held_by_another_program").arg("Ctrl+Shift+9"));
+  EXPECT_GE(pane->messageLabel()->geometry().top(), pane->scrollView()->geometry().bottom())
+      << "the word stands below the form, not over it";
+
+  // A free combination is taken as before, and the word goes.
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(pane->messageLabel()->isHidden());
+  ASSERT_TRUE(test::pressKey(QStringLiteral("ctrl+shift+8")));
+  ASSERT_TRUE(test::waitUntil([&] { return store->shortcut(K::selectShortcut) == KeyCombo(28, cmd | shift); }));
+  EXPECT_EQ(button->text(), QStringLiteral("Ctrl+Shift+8"));
+}
+
+// Holding the keyboard keeps every other program from it: only while a row
+// is recorded in the window the user is in.
+TEST_F(ShortcutsPaneTest, HoldsTheKeyboardOnlyWhileARowIsRecordedInTheActiveWindow) {
+  pane->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+  const auto recordIn = [&](ShortcutKey key) {
+    pane->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return pane->isActiveWindow(); }));
+    QTest::mouseClick(pane->button(tagOf(key)), Qt::LeftButton);
+    ASSERT_TRUE(pane->editingItemModel());
+    EXPECT_EQ(QWidget::keyboardGrabber(), pane.get());
+  };
+
+  recordIn(K::gifMode);
+  QWidget other;
+  other.setGeometry(900, 100, 200, 200);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  other.activateWindow();
+  ASSERT_TRUE(test::waitUntil([&] { return !pane->isActiveWindow(); })) << "another window took the focus";
+  EXPECT_FALSE(pane->editingItemModel()) << "the recording ends";
+  EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+  EXPECT_EQ(pane->button(tagOf(K::gifMode))->text(), qtTrId("shortcuts_settings_not_set"));
+
+  // Another tab chosen: the pane hides in a window that stays active.
+  pane->hide();
+  QWidget window;
+  window.resize(500, 700);
+  auto* tab = new SettingsShortcutsViewController(container, &window);
+  tab->viewDidLoad();
+  tab->resize(500, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+  QTest::mouseClick(tab->button(tagOf(K::webcamToggle)), Qt::LeftButton);
+  ASSERT_EQ(QWidget::keyboardGrabber(), tab);
+  tab->hide();
+  EXPECT_TRUE(window.isActiveWindow());
+  EXPECT_FALSE(tab->editingItemModel());
+  EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
 }
 
 TEST_F(ShortcutsPaneTest, ClickingAnotherRowMovesTheRecording) {
