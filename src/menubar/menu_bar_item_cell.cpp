@@ -300,6 +300,15 @@ void MenuBarItemCell::clickAt(const QPoint& position) {
     if (shareButtonPressed) shareButtonPressed(shareButton_);
     return;
   }
+  // The cell's own click areas lie on the thumbnail: all of it above the
+  // buttons, and the strip between them. Where a hidden upload button
+  // would be, and under the thumbnail, a click is no click on the cell.
+  const QRect thumbnail = cellImageView_->geometry();
+  const int buttonsTop = shareButton_->geometry().top();
+  const QRect upper(thumbnail.topLeft(), QPoint(thumbnail.right(), buttonsTop - 1));
+  const QRect between(QPoint(actionButton_->geometry().right() + 1, buttonsTop),
+                      QPoint(shareButton_->geometry().left() - 1, thumbnail.bottom()));
+  if (!upper.contains(position) && !between.contains(position)) return;
   if (singleClickPerformed) singleClickPerformed(this);
 }
 

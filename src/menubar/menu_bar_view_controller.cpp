@@ -158,6 +158,10 @@ void MenuBarViewController::setupBindings() {
   cancellables_.push_back(viewModel_->visibleItems.eraseToAnyPublisher().sink([self](const QList<QUrl>& items) {
     if (self) self->reloadData(items);
   }));
+  // A new search shows its results from the first row.
+  cancellables_.push_back(viewModel_->searchString.eraseToAnyPublisher().removeDuplicates().sink([self](const QString&) {
+    if (self) self->collectionView_->verticalScrollBar()->setValue(0);
+  }));
   cancellables_.push_back(
       viewModel_->itemUpdate.eraseToAnyPublisher().sink([self](const MenuBarItemUpdateViewModel& update) {
         if (self) self->updateItem(update);
