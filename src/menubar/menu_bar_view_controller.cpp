@@ -158,6 +158,15 @@ void MenuBarViewController::setupBindings() {
   cancellables_.push_back(viewModel_->visibleItems.eraseToAnyPublisher().sink([self](const QList<QUrl>& items) {
     if (self) self->reloadData(items);
   }));
+  // A listed file written again (the store reports it as added once more)
+  // gets a fresh thumbnail, date and description.
+  if (store_) {
+    cancellables_.push_back(store_->screenCaptureURLsGroupPublisher().sink([self](const ScreenCaptureURLsGroup& group) {
+      if (self && group.latestUpdate.kind == ScreenCaptureUpdateType::Kind::itemsAddedRemoved) {
+        self->refreshCells(group.latestUpdate.added);
+      }
+    }));
+  }
   // A new search shows its results from the first row.
   cancellables_.push_back(viewModel_->searchString.eraseToAnyPublisher().removeDuplicates().sink([self](const QString&) {
     if (self) self->collectionView_->verticalScrollBar()->setValue(0);
@@ -255,6 +264,15 @@ void MenuBarViewController::updateItem(const MenuBarItemUpdateViewModel& update)
     case MenuBarItemUpdateType::Kind::itemDescriptionText:
       cell->setItemDescriptionText(update.updateType.text);
       break;
+  }
+}
+
+void MenuBarViewController::refreshCells(const QSet<QUrl>& fileURLs) {
+  if (fileURLs.isEmpty()) return;
+  const QList<QUrl>& items = model_.items();
+  for (auto shown = activeCells_.cbegin(); shown != activeCells_.cend(); ++shown) {
+    const int row = shown.key();
+    if (row < items.size() && fileURLs.contains(items.at(row))) configure(*shown.value(), row);
   }
 }
 

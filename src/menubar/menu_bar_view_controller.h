@@ -145,6 +145,8 @@ class MenuBarViewController final : public QWidget, public ModeSelectionViewDele
   void reloadData(const QList<QUrl>& items);
   void configure(MenuBarItemCell& cell, int row);
   void updateItem(const MenuBarItemUpdateViewModel& update);
+  // Configures the shown cells of these files again (their files changed).
+  void refreshCells(const QSet<QUrl>& fileURLs);
   void recycleCellsOutOfView();
   void recycle(int row);
   void releaseAllCells();

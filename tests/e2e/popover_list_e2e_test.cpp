@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -282,6 +283,58 @@ TEST_F(PopoverListE2ETest, ACaptureDraggedOutIsCopiedByTheReceiverAndDroppedBack
   EXPECT_EQ(QString::fromUtf8(received.readAll()).toStdString(), name.toStdString());
   EXPECT_TRUE(QFileInfo::exists(capture)) << "the capture stays in the library";
   test::stopProgram(target);
+}
+
+TEST_F(PopoverListE2ETest, AFileListedWhileItWasWrittenShowsItsPictureOnceFinished) {
+  // One bit a pixel, the palette magenta and white, every pixel magenta.
+  const QColor magenta(255, 0, 255);
+  QImage mono(400, 300, QImage::Format_Mono);
+  mono.setColorTable({magenta.rgb(), QColor(Qt::white).rgb()});
+  mono.fill(0);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(mono.save(&buffer, "PNG"));
+  }
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  ASSERT_TRUE(start());
+  const std::optional<QRect> popover = waitForPopover();
+  ASSERT_TRUE(popover) << kelvo.log().toStdString();
+
+  // Half of it while the popover is open: listed, with no picture yet.
+  const QPoint thumbnail = firstThumbnail(*popover);
+  const QColor empty = kelvo.desktopShot().pixelColor(thumbnail);
+  QFile file(QDir(captureFolder).filePath(QStringLiteral("Screen Shot 2026-01-02 at 10.11.12.png")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(png.left(png.size() / 2)), png.size() / 2);
+  ASSERT_TRUE(file.flush());
+  QImage shot;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        // The list's empty look is gone: a cell stands there.
+        shot = kelvo.desktopShot();
+        return !test::near(shot.pixelColor(thumbnail), empty, 10);
+      },
+      10000))
+      << kelvo.log().toStdString();
+  QTest::qWait(1000);
+  ASSERT_FALSE(test::showsColorNear(kelvo.desktopShot(), thumbnail, magenta)) << "no picture while half written";
+
+  // The rest: the cell shows the picture, in its own colour.
+  ASSERT_EQ(file.write(png.mid(png.size() / 2)), png.size() - png.size() / 2);
+  file.close();
+  const bool finished = QTest::qWaitFor(
+      [&] {
+        shot = kelvo.desktopShot();
+        return test::showsColorNear(shot, thumbnail, magenta, 2) && test::showsColorNear(shot, thumbnail - QPoint(30, 30), magenta, 2);
+      },
+      10000);
+  shot.save(kelvo.path(QStringLiteral("finished.png")));
+  EXPECT_TRUE(finished) << shot.pixelColor(thumbnail).name().toStdString() << " "
+                        << shot.pixelColor(thumbnail + QPoint(1, 0)).name().toStdString() << " (desktop in "
+                        << kelvo.path(QStringLiteral("finished.png")).toStdString() << ")\n"
+                        << kelvo.log().toStdString();
 }
 
 TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {

@@ -3,6 +3,7 @@
 #include "controls/activate_tutorial_view.h"
 #include "controls/collection_view.h"
 #include "controls/image_aspect_fill_view.h"
+#include "core/capture_files.h"
 #include "core/menu_bar_view_controller_delegate.h"
 #include "core/settings.h"
 #include "core/thumbnails_service.h"
@@ -199,6 +200,36 @@ TEST_F(MenuBarViewControllerGui, OnAWhiteCaptureTheShareButtonHasItsShadowAndThe
     EXPECT_EQ(greenShown.pixelColor(corner * ratio), background);
     EXPECT_EQ(greenShown.pixelColor((corner + QPoint(corner.x() > 1 ? -12 : 12, 12)) * ratio), green);
   }
+}
+
+TEST_F(MenuBarViewControllerGui, AListedFileWrittenAgainGetsAFreshThumbnailAndDate) {
+  // Dated so that the new date below moves nothing in the list.
+  const QUrl green = QUrl::fromLocalFile(folder_ + QStringLiteral("/green.png"));
+  const QUrl red = QUrl::fromLocalFile(folder_ + QStringLiteral("/red.png"));
+  writeFile(green.toLocalFile());
+  writeFile(red.toLocalFile());
+  const QDateTime now = QDateTime::currentDateTime();
+  ASSERT_EQ(CaptureFiles::stampModificationDate(green.toLocalFile(), now.addDays(-5)), std::nullopt);
+  show();
+  store_->setURLs({green, red});
+  QTest::qWait(100);
+  ASSERT_EQ(controller_->itemsModel().items(), (QList<QUrl>{red, green}));
+  ASSERT_EQ(controller_->visibleCellCount(), 2);
+  thumbnails_->requested.clear();
+  MenuBarItemCell* cell = controller_->visibleCell(1);
+  ASSERT_NE(cell, nullptr);
+  const QString before = cell->dateTextField()->text();
+
+  // Written again, now dated two days ago.
+  writeFile(green.toLocalFile(), "again");
+  ASSERT_EQ(CaptureFiles::stampModificationDate(green.toLocalFile(), now.addDays(-2)), std::nullopt);
+  store_->reportWritten(green);
+  QTest::qWait(50);
+  ASSERT_EQ(controller_->itemsModel().items(), (QList<QUrl>{red, green}));
+  EXPECT_EQ(thumbnails_->requested, QStringList{QStringLiteral("green.png")}) << "only the written file's";
+  EXPECT_EQ(controller_->visibleCell(1), cell);
+  EXPECT_NE(cell->dateTextField()->text(), before);
+  EXPECT_EQ(cell->dateTextField()->text(), MenuBarViewModel::relativeDateText(Screenshot(green)));
 }
 
 TEST_F(MenuBarViewControllerGui, OnlyCellsInViewAreMadeAndReused) {
