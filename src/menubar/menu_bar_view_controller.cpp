@@ -83,7 +83,8 @@ ItemClickKind clickKind(Qt::KeyboardModifiers modifiers) {
 MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> viewModel,
                                              MenuBarViewControllerDelegate& delegate,
                                              MainSettingsMenuManager& settingsMenu, Container& container,
-                                             QWidget* parent)
+                                             QWidget* parent,
+                                             std::function<std::chrono::steady_clock::time_point()> viewCountClock)
     : QWidget(parent),
       viewModel_(std::move(viewModel)),
       delegate_(delegate),
@@ -126,7 +127,7 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
           [this] { recycleCellsOutOfView(); });
 
   setupBindings();
-  setupCellInput(container);
+  setupCellInput(container, std::move(viewCountClock));
   setupTutorialDelegates();
 }
 
