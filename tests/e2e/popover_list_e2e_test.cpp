@@ -288,7 +288,7 @@ TEST_F(PopoverListE2ETest, ACaptureDraggedOutIsCopiedByTheReceiverAndDroppedBack
 TEST_F(PopoverListE2ETest, AFileListedWhileItWasWrittenShowsItsPictureOnceFinished) {
   // One bit a pixel, the palette magenta and white, every pixel magenta.
   const QColor magenta(255, 0, 255);
-  QImage mono(400, 300, QImage::Format_Mono);
+  QImage mono(1600, 1200, QImage::Format_Mono);
   mono.setColorTable({magenta.rgb(), QColor(Qt::white).rgb()});
   mono.fill(0);
   QByteArray png;
