@@ -4,6 +4,7 @@
 // list, a capture dragged out of it is copied by the receiver (and dropped
 // back on the popover adds nothing), and the delete key over a capture
 // moves it to the Trash.
+#include "clipboard_reader.h"
 #include "signed_in_kelvo.h"
 
 #include "core/key_combo.h"
@@ -12,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -335,6 +340,58 @@ TEST_F(PopoverListE2ETest, AFileListedWhileItWasWrittenShowsItsPictureOnceFinish
                         << shot.pixelColor(thumbnail + QPoint(1, 0)).name().toStdString() << " (desktop in "
                         << kelvo.path(QStringLiteral("finished.png")).toStdString() << ")\n"
                         << kelvo.log().toStdString();
+}
+
+TEST_F(PopoverListE2ETest, ClickingAnUploadedScreencastCopiesItsPageLinkOrItsVideoLinkWhenChosen) {
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  const QByteArray movie = "not really a movie";
+  const QString file = QDir(captureFolder).filePath(QStringLiteral("Screen Recording 2026-01-02 at 10.11.12.mp4"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(movie);
+  }
+  // Uploaded already: a click copies its link and uploads nothing.
+  ASSERT_TRUE(QDir().mkpath(kelvo.path(QStringLiteral("data/kelvo"))));
+  {
+    QFile states(kelvo.path(QStringLiteral("data/kelvo/share_states.json")));
+    ASSERT_TRUE(states.open(QIODevice::WriteOnly));
+    states.write(QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("id"), file}, {QStringLiteral("state"), QStringLiteral("uploaded")}}})
+                     .toJson());
+  }
+  const QString md5 = QString::fromLatin1(QCryptographicHash::hash(movie, QCryptographicHash::Md5).toHex());
+  const struct {
+    const char* name;
+    std::optional<qint64> urlLinkType;
+    QString name_;
+  } cases[] = {
+      {"page link by default", std::nullopt, u'v' + md5 + QStringLiteral(".mp4")},
+      {"video link when chosen", 1, md5 + QStringLiteral(".mp4")},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    ASSERT_TRUE(start([&](UserDefaults& defaults) {
+      if (testCase.urlLinkType) defaults.setInteger(QStringLiteral("urlLinkType"), *testCase.urlLinkType);
+    }));
+    const std::optional<QRect> popover = waitForPopover();
+    ASSERT_TRUE(popover) << kelvo.log().toStdString();
+    QTest::qWait(1500);  // listed
+    const QPoint cell = firstThumbnail(*popover) - QPoint(0, 40);
+    ASSERT_TRUE(test::click(cell.x(), cell.y()));
+    const QByteArray expected = (service.apiBaseUrl() + QStringLiteral("/p/") + testCase.name_).toUtf8();
+    std::optional<QMap<QString, QByteArray>> clipboard;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          clipboard = test::readClipboard({QStringLiteral("text/plain")});
+          return clipboard && clipboard->value(QStringLiteral("text/plain")).trimmed() == expected;
+        },
+        10000))
+        << (clipboard ? clipboard->value(QStringLiteral("text/plain")).toStdString() : std::string("(no clipboard)"))
+        << " instead of " << expected.toStdString() << "\n"
+        << kelvo.log().toStdString();
+    kelvo.stop();
+  }
+  EXPECT_TRUE(service.objects().isEmpty()) << "nothing uploaded";
 }
 
 TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {
