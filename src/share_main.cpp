@@ -1,4 +1,4 @@
-// kelvo-share FILE...: hands files over to Kelvo. They are copied into the
+// kelvo-share [--] FILE...: hands files over to Kelvo. They are copied into the
 // app group's shared folder, where the running program (or its next start)
 // takes them into the capture list. Exit status 0 when every file was handed
 // over, 1 when any was not (each is named with the reason), 2 without files.
@@ -81,12 +81,15 @@ class CommandLineView final : public ShareView {
 
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "Usage: kelvo-share FILE...\nHands the files over to Kelvo.\n");
+  // A first "--" ends the options (there are none), so that a name
+  // beginning with "-" can follow it.
+  const int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
+  if (argc <= first) {
+    std::fprintf(stderr, "Usage: kelvo-share [--] FILE...\nHands the files over to Kelvo.\n");
     return 2;
   }
   QList<ShareAttachment> attachments;
-  for (int i = 1; i < argc; ++i) attachments.push_back(attachmentFor(argv[i]));
+  for (int i = first; i < argc; ++i) attachments.push_back(attachmentFor(argv[i]));
 
   auto context = std::make_shared<CommandLineContext>(attachments);
   auto view = std::make_shared<CommandLineView>();

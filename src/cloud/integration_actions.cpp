@@ -2,6 +2,7 @@
 
 #include "core/environment_helper.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/logging/log.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -92,12 +93,18 @@ bool PelligActionsManager::isAcceptableIcon(const QByteArray& bytes) {
 }
 
 void PelligActionsManager::didDownload(const QUrl& address, const Result<QByteArray>& result) {
+  // An icon that can't be had is the program's own trouble: it goes to the
+  // log, and the action keeps its stand-in image.
+  const auto failed = [&address](const QString& description) {
+    Log::error(QStringLiteral("Can't fetch the icon %1: %2")
+                   .arg(address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), description));
+  };
   if (!result.isSuccess()) {
-    print_(result.error()->localizedDescription());
+    failed(result.error()->localizedDescription());
     return;
   }
   if (!isAcceptableIcon(result.value())) {
-    print_(ImageDownloaderError(ImageDownloaderError::Kind::dataIsntImage).localizedDescription());
+    failed(ImageDownloaderError(ImageDownloaderError::Kind::dataIsntImage).localizedDescription());
     return;
   }
   const std::optional<QUrl> file = imageCache_.cachedFileURL(address);
@@ -105,7 +112,7 @@ void PelligActionsManager::didDownload(const QUrl& address, const Result<QByteAr
   QDir().mkpath(QFileInfo(file->toLocalFile()).absolutePath());
   QSaveFile out(file->toLocalFile());
   if (!out.open(QIODevice::WriteOnly) || out.write(result.value()) != result.value().size() || !out.commit()) {
-    print_(QStringLiteral("Can't write \"%1\": %2").arg(file->toLocalFile(), out.errorString()));
+    Log::error(QStringLiteral("Can't write \"%1\": %2").arg(file->toLocalFile(), out.errorString()));
   }
 }
 

@@ -31,7 +31,8 @@ class PelligActionsManager final : public PelligActionsService,
   static constexpr int maxIconSide = 1024;
 
   // `download` defaults to an ImageDownloader (https, or http to this
-  // computer); `print` writes a line to the standard output.
+  // computer); `print` writes a line to the standard output. An icon that
+  // can't be fetched or kept is told in the program's log.
   explicit PelligActionsManager(std::shared_ptr<UserAccountStoreService> userAccountStoreService,
                                 ImageCache imageCache = ImageCache(), QList<PelligAction> builtIn = builtInActions(QString()),
                                 Download download = {}, Print print = {});

@@ -1,6 +1,7 @@
 #include "controls/image_aspect_fill_view.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 
 #include "controls/main_thread_check.h"
@@ -41,11 +42,22 @@ QRectF ImageAspectFillView::imageFrame() const {
   return QRectF(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
 }
 
+void ImageAspectFillView::setCornerRadius(qreal radius) {
+  cornerRadius_ = std::max<qreal>(0, radius);
+  update();
+}
+
 void ImageAspectFillView::paintEvent(QPaintEvent*) {
   const QRectF frame = imageFrame();
   if (frame.isEmpty()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (cornerRadius_ > 0) {
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(corners);
+  }
   painter.drawImage(frame, *image_);
 }
 

@@ -23,6 +23,10 @@ class ImageAspectFillView : public QWidget {
   void setImage(std::optional<QImage> image);
 
   ContentsGravity contentsGravity() const { return contentsGravity_; }
+  // The image is cut to the view's rectangle rounded by this radius; 0, the
+  // default, keeps square corners.
+  qreal cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(qreal radius);
   // Where the image is drawn, in the view's coordinates; empty without one.
   QRectF imageFrame() const;
 
@@ -38,6 +42,7 @@ class ImageAspectFillView : public QWidget {
 
   std::optional<QImage> image_;
   ContentsGravity contentsGravity_ = ContentsGravity::resizeAspectFill;
+  qreal cornerRadius_ = 0;
 };
 
 }  // namespace kelvo

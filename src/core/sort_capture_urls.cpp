@@ -41,8 +41,9 @@ Bucket bucketOf(const QUrl& url) {
   return others;
 }
 
-template <class Key>
-QList<QUrl> sortedByKey(const QSet<QUrl>& urls, bool ascending, Key key) {
+// In the order `urls` yields them where keys tie.
+template <class URLs, class Key>
+QList<QUrl> sortedByKey(const URLs& urls, bool ascending, Key key) {
   std::vector<std::pair<std::int64_t, QUrl>> keyed;
   keyed.reserve(static_cast<size_t>(urls.size()));
   for (const QUrl& url : urls) keyed.emplace_back(key(url), url);
@@ -55,15 +56,17 @@ QList<QUrl> sortedByKey(const QSet<QUrl>& urls, bool ascending, Key key) {
   return result;
 }
 
+// The kinds in their order, each newest first whichever way the kinds go
+// (ties in the set's order).
 QList<QUrl> sortedByType(const QSet<QUrl>& urls, bool ascending) {
   std::array<QList<QUrl>, bucketCount> buckets;
   for (const QUrl& url : urls) buckets[bucketOf(url)].append(url);
   QList<QUrl> result;
   result.reserve(urls.size());
   if (ascending) {
-    for (auto it = buckets.rbegin(); it != buckets.rend(); ++it) result.append(*it);
+    for (auto it = buckets.rbegin(); it != buckets.rend(); ++it) result.append(sortedByKey(*it, false, modificationDateForSort));
   } else {
-    for (const auto& bucket : buckets) result.append(bucket);
+    for (const auto& bucket : buckets) result.append(sortedByKey(bucket, false, modificationDateForSort));
   }
   return result;
 }

@@ -7,8 +7,14 @@
 #include "menubar/view_count_view.h"
 
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace kelvo {
 
@@ -16,6 +22,44 @@ namespace {
 
 constexpr int buttonSide = 27;
 constexpr int checkmarkSide = 25;
+constexpr qreal thumbnailCornerRadius = 12;
+
+// The shadow that a black band just under the thumbnail casts up into it
+// (offset 5 upwards, blur radius 23, fully opaque), so the buttons on its
+// bottom edge stand out on light pictures. Drawn over the picture, inside
+// the thumbnail's rounded corners.
+class ThumbnailBottomShadow final : public QWidget {
+ public:
+  static constexpr qreal offset = 5;
+  static constexpr qreal radius = 23;
+
+  explicit ThumbnailBottomShadow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("thumbnailBottomShadow"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const qreal h = height();
+    if (h <= 0) return;
+    // A blurred edge: the share of a Gaussian (sigma = radius / 2) that lies
+    // below the band's shifted top edge.
+    const qreal edge = h - offset;
+    const qreal sigma = radius / 2;
+    QLinearGradient gradient(0, 0, 0, h);
+    constexpr int stops = 16;
+    for (int i = 0; i <= stops; ++i) {
+      const qreal y = h * i / stops;
+      const qreal alpha = 0.5 * std::erfc((edge - y) / (sigma * std::sqrt(2.0)));
+      gradient.setColorAt(qreal(i) / stops, QColor(0, 0, 0, qRound(255 * alpha)));
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(rect()), thumbnailCornerRadius, thumbnailCornerRadius);
+    painter.fillPath(corners, gradient);
+  }
+};
 
 QLabel* makeLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -75,6 +119,8 @@ MenuBarItemCell::MenuBarItemCell(QWidget* parent)
   actionButton_->setObjectName(QStringLiteral("actionButton"));
   actionButton_->setImageName(QStringLiteral("state_upload_again_icon"));
   actionButton_->setDelegate(this);
+  cellImageView_->setCornerRadius(thumbnailCornerRadius);
+  bottomShadow_ = new ThumbnailBottomShadow(cellImageView_);
   connect(this, &MenuBarItemCell::contentChanged, this, [this] { snapshotValid_ = false; });
   connect(actionButton_, &MenuBarItemButton::appearanceChanged, this, &MenuBarItemCell::contentChanged);
   connect(actionButton_, &QAbstractButton::clicked, this, [this] {
@@ -87,6 +133,12 @@ MenuBarItemCell::MenuBarItemCell(QWidget* parent)
   share->setFocusPolicy(Qt::NoFocus);
   share->setIcon(AssetCatalogue::image(QStringLiteral("menu_bar_item_share")));
   share->setIconSize(QSize(buttonSide, buttonSide));
+  // Its own shadow keeps the white image visible on a white picture.
+  auto* shareShadow = new QGraphicsDropShadowEffect(share);
+  shareShadow->setColor(QColor(0, 0, 0, 128));
+  shareShadow->setOffset(0, 2);
+  shareShadow->setBlurRadius(2);
+  share->setGraphicsEffect(shareShadow);
   connect(share, &QToolButton::clicked, this, [this] {
     if (shareButtonPressed) shareButtonPressed(shareButton_);
   });
@@ -133,6 +185,7 @@ void MenuBarItemCell::layoutParts() {
   const int w = width();
   const int thumbnailHeight = std::max(0, height() - labelsHeight);
   cellImageView_->setGeometry(0, 0, w, thumbnailHeight);
+  bottomShadow_->setGeometry(cellImageView_->rect());
   // The buttons sit on the thumbnail's bottom edge, reaching 5 below it.
   const int buttonTop = thumbnailHeight + 5 - buttonSide;
   actionButton_->setGeometry(3, buttonTop, buttonSide, buttonSide);
@@ -300,6 +353,15 @@ void MenuBarItemCell::clickAt(const QPoint& position) {
     if (shareButtonPressed) shareButtonPressed(shareButton_);
     return;
   }
+  // The cell's own click areas lie on the thumbnail: all of it above the
+  // buttons, and the strip between them. Where a hidden upload button
+  // would be, and under the thumbnail, a click is no click on the cell.
+  const QRect thumbnail = cellImageView_->geometry();
+  const int buttonsTop = shareButton_->geometry().top();
+  const QRect upper(thumbnail.topLeft(), QPoint(thumbnail.right(), buttonsTop - 1));
+  const QRect between(QPoint(actionButton_->geometry().right() + 1, buttonsTop),
+                      QPoint(shareButton_->geometry().left() - 1, thumbnail.bottom()));
+  if (!upper.contains(position) && !between.contains(position)) return;
   if (singleClickPerformed) singleClickPerformed(this);
 }
 

@@ -103,6 +103,7 @@ class MenuBarItemCell final : public QWidget, public MenuBarItemButtonDelegate {
   void showThumbnail(const QImage& image);
 
   ImageAspectFillView* cellImageView_;
+  QWidget* bottomShadow_ = nullptr;
   MenuBarItemButton* actionButton_;
   QAbstractButton* shareButton_;
   QLabel* dateTextField_;

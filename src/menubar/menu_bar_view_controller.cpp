@@ -83,7 +83,8 @@ ItemClickKind clickKind(Qt::KeyboardModifiers modifiers) {
 MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> viewModel,
                                              MenuBarViewControllerDelegate& delegate,
                                              MainSettingsMenuManager& settingsMenu, Container& container,
-                                             QWidget* parent)
+                                             QWidget* parent,
+                                             std::function<std::chrono::steady_clock::time_point()> viewCountClock)
     : QWidget(parent),
       viewModel_(std::move(viewModel)),
       delegate_(delegate),
@@ -126,7 +127,7 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
           [this] { recycleCellsOutOfView(); });
 
   setupBindings();
-  setupCellInput(container);
+  setupCellInput(container, std::move(viewCountClock));
   setupTutorialDelegates();
 }
 
@@ -157,6 +158,19 @@ void MenuBarViewController::setupBindings() {
   QPointer<MenuBarViewController> self(this);
   cancellables_.push_back(viewModel_->visibleItems.eraseToAnyPublisher().sink([self](const QList<QUrl>& items) {
     if (self) self->reloadData(items);
+  }));
+  // A listed file written again (the store reports it as added once more)
+  // gets a fresh thumbnail, date and description.
+  if (store_) {
+    cancellables_.push_back(store_->screenCaptureURLsGroupPublisher().sink([self](const ScreenCaptureURLsGroup& group) {
+      if (self && group.latestUpdate.kind == ScreenCaptureUpdateType::Kind::itemsAddedRemoved) {
+        self->refreshCells(group.latestUpdate.added);
+      }
+    }));
+  }
+  // A new search shows its results from the first row.
+  cancellables_.push_back(viewModel_->searchString.eraseToAnyPublisher().removeDuplicates().sink([self](const QString&) {
+    if (self) self->collectionView_->verticalScrollBar()->setValue(0);
   }));
   cancellables_.push_back(
       viewModel_->itemUpdate.eraseToAnyPublisher().sink([self](const MenuBarItemUpdateViewModel& update) {
@@ -251,6 +265,15 @@ void MenuBarViewController::updateItem(const MenuBarItemUpdateViewModel& update)
     case MenuBarItemUpdateType::Kind::itemDescriptionText:
       cell->setItemDescriptionText(update.updateType.text);
       break;
+  }
+}
+
+void MenuBarViewController::refreshCells(const QSet<QUrl>& fileURLs) {
+  if (fileURLs.isEmpty()) return;
+  const QList<QUrl>& items = model_.items();
+  for (auto shown = activeCells_.cbegin(); shown != activeCells_.cend(); ++shown) {
+    const int row = shown.key();
+    if (row < items.size() && fileURLs.contains(items.at(row))) configure(*shown.value(), row);
   }
 }
 

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -113,9 +115,11 @@ class MenuBarViewController final : public QWidget, public ModeSelectionViewDele
   // Thumbnails are asked for at this size (points), whatever the cell's.
   static constexpr int thumbnailSide = 300;
 
+  // The view counts' time-to-live runs on `viewCountClock`.
   MenuBarViewController(std::shared_ptr<MenuBarViewModel> viewModel, MenuBarViewControllerDelegate& delegate,
                         MainSettingsMenuManager& settingsMenu, Container& container = Container::shared(),
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr,
+                        std::function<std::chrono::steady_clock::time_point()> viewCountClock = &std::chrono::steady_clock::now);
   ~MenuBarViewController() override;
 
   QSize sizeHint() const override { return preferredSize; }
@@ -145,6 +149,8 @@ class MenuBarViewController final : public QWidget, public ModeSelectionViewDele
   void reloadData(const QList<QUrl>& items);
   void configure(MenuBarItemCell& cell, int row);
   void updateItem(const MenuBarItemUpdateViewModel& update);
+  // Configures the shown cells of these files again (their files changed).
+  void refreshCells(const QSet<QUrl>& fileURLs);
   void recycleCellsOutOfView();
   void recycle(int row);
   void releaseAllCells();
@@ -195,7 +201,7 @@ class MenuBarViewController final : public QWidget, public ModeSelectionViewDele
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void setupCellInput(Container& container);
+  void setupCellInput(Container& container, std::function<std::chrono::steady_clock::time_point()> viewCountClock);
   void handleKeyDown(const QKeyEvent& event);
   void configureViewCount(const MenuBarItemViewModel& item, MenuBarItemCell& cell);
   void applyViewCount(const QUrl& fileURL, const std::optional<QString>& identifier, MenuBarItemCell& cell);

@@ -21,12 +21,13 @@
 
 namespace kelvo {
 
-void MenuBarViewController::setupCellInput(Container& container) {
+void MenuBarViewController::setupCellInput(Container& container,
+                                           std::function<std::chrono::steady_clock::time_point()> viewCountClock) {
   if (container.hasFactory(service_keys::hotkeySettingsService)) {
     hotKeysSettingsService_ = container.resolve<HotKeySettingsService>(service_keys::hotkeySettingsService);
   }
   if (container.hasFactory(service_keys::userAccountStoreService) && container.hasFactory(service_keys::apiService)) {
-    viewCountStore_ = std::make_unique<ViewCountStore>(viewCountTimeToLive, container);
+    viewCountStore_ = std::make_unique<ViewCountStore>(viewCountTimeToLive, container, std::move(viewCountClock));
   }
   filePromiseHandler_ = std::make_unique<MenuBarFilePromiseProviderHandler>(container);
   // The list takes the keys whenever it is shown or clicked.

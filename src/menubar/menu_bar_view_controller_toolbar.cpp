@@ -275,6 +275,9 @@ QMenu* MenuBarViewController::shownMenu() const {
 
 void MenuBarViewController::popUp(QMenu* menu, QWidget* sender) {
   if (shownMenu_ && shownMenu_ != menu) shownMenu_->close();
+  // A menu of the popover's is its child window: a press on one of its
+  // entries is no press outside the popover.
+  if (!menu->parentWidget()) menu->setParent(this, menu->windowFlags());
   shownMenu_ = menu;
   QWidget* anchor = sender ? sender : this;
   menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));

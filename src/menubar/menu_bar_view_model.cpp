@@ -18,6 +18,7 @@
 #include "platform/logging/log.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cstdlib>
 
@@ -295,18 +296,41 @@ QList<SelectionItemUpdate> MenuBarViewModel::selectionUpdates(const QSet<QUrl>& 
   return selected + deselected;
 }
 
+namespace {
+
+// The locale's medium date: its long date without the weekday, with the
+// month's short name ("MMM d, yyyy", "d. MMM yyyy").
+QString mediumDateFormat(const QLocale& locale) {
+  QString format = locale.dateFormat(QLocale::LongFormat);
+  static const QRegularExpression weekday(QStringLiteral("dddd[,.]?\\s*|\\s*dddd"));
+  format.remove(weekday);
+  format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+  return format.trimmed();
+}
+
+// The locale's short time: hours and minutes only (some locales' short
+// format carries the seconds as well).
+QString shortTimeFormat(const QLocale& locale) {
+  QString format = locale.timeFormat(QLocale::ShortFormat);
+  static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+  format.remove(seconds);
+  return format.trimmed();
+}
+
+}  // namespace
+
 QString MenuBarViewModel::relativeDateText(const ScreenCapture& capture) {
   const auto date = capture.modificationDate();
   if (!date) return QString();
-  const QDateTime local = date->toLocalTime();
-  const QDate today = QDate::currentDate();
-  const QLocale locale;
-  const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+  return relativeDateText(*date, QDate::currentDate(), QLocale());
+}
+
+QString MenuBarViewModel::relativeDateText(const QDateTime& date, const QDate& today, const QLocale& locale) {
+  const QDateTime local = date.toLocalTime();
+  const QString time = locale.toString(local.time(), shortTimeFormat(locale));
   if (local.date() == today) return qtTrId("menubar_date_today") + QStringLiteral(", ") + time;
-  if (local.date() == today.addDays(-1)) {
-    return qtTrId("menubar_date_yesterday") + QStringLiteral(", ") + time;
-  }
-  return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ") + time;
+  if (local.date() == today.addDays(-1)) return qtTrId("menubar_date_yesterday") + QStringLiteral(", ") + time;
+  return locale.toString(local.date(), mediumDateFormat(locale)) + QStringLiteral(", ") + time;
 }
 
 // --- input

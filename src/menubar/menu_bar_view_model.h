@@ -104,8 +104,11 @@ class MenuBarViewModel final : public ActionMenuDelegate,
   bool isItemSelected(int index) const;
   QSet<int> selectedIndexPaths() const;
   QList<SelectionItemUpdate> selectionUpdates(const QSet<QUrl>& previous, const QSet<QUrl>& current) const;
-  // The modification date for people ("Today at 10:04"), "" without one.
+  // The modification date for people: the locale's medium date and short
+  // time, the date as today or yesterday when it is one of them ("Today,
+  // 10:04", "Dec 20, 2026, 10:04 AM"); "" without one.
   static QString relativeDateText(const ScreenCapture& capture);
+  static QString relativeDateText(const QDateTime& date, const QDate& today, const QLocale& locale);
 
   // --- input
   void itemClicked(const ScreenCapturePtr& capture, int index, ItemClickKind kind);

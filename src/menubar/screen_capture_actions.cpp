@@ -150,7 +150,9 @@ QList<QUrl> ScreenCaptureActions::links(const QList<ScreenCapturePtr>& items) {
     if (!item) continue;
     std::promise<std::optional<QUrl>> promise;
     auto link = promise.get_future();
-    helper->fetchShareURL(item, queue, [&promise](std::optional<QUrl> url) { promise.set_value(std::move(url)); });
+    // The link the user gets: a screencast's page unless the settings ask
+    // for its video file.
+    queue.async([helper, item, &promise] { promise.set_value(helper->shareURL(*item)); });
     if (auto url = link.get(); url && url->isValid()) result.append(*url);
   }
   return result;

@@ -25,15 +25,18 @@ SortItemsMenuManager::SortItemsMenuManager() {
       });
 }
 
-SortItemsMenuManager::~SortItemsMenuManager() { currentSelectedItemCancellable_ = Cancellable(); }
+SortItemsMenuManager::~SortItemsMenuManager() {
+  currentSelectedItemCancellable_ = Cancellable();
+  delete menu_.data();
+}
 
 QMenu* SortItemsMenuManager::sortItemsMenu() {
-  if (menu_) return menu_.get();
+  if (menu_) return menu_.data();
   checkMainThread("SortItemsMenuManager::sortItemsMenu");
-  menu_ = std::make_unique<QMenu>();
+  menu_ = new QMenu();
   menu_->setObjectName(QStringLiteral("sortItemsMenu"));
   QWidgetAction* label = labelItem(qtTrId("menubar_vc_sort"));
-  label->setParent(menu_.get());
+  label->setParent(menu_.data());
   menu_->addAction(label);
   menu_->addSeparator();
   const struct {
@@ -50,10 +53,10 @@ QMenu* SortItemsMenuManager::sortItemsMenu() {
     item->setData(QVariant::fromValue(entry.type));
     // The mark is the arrow image, not a check box.
     const auto pressed = entry.action;
-    QObject::connect(item, &QAction::triggered, menu_.get(), [this, pressed] { (this->*pressed)(); });
+    QObject::connect(item, &QAction::triggered, menu_.data(), [this, pressed] { (this->*pressed)(); });
   }
   updateMenu(currentSelectedItem.value());
-  return menu_.get();
+  return menu_.data();
 }
 
 void SortItemsMenuManager::updateMenu(const SelectedItem& selected) {

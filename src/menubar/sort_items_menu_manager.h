@@ -5,12 +5,13 @@
 #include "platform/reactive/current_value_subject.h"
 #include "platform/reactive/passthrough_subject.h"
 
+#include <QMenu>
 #include <QMetaType>
+#include <QPointer>
 
 #include <memory>
 
 class QAction;
-class QMenu;
 
 namespace kelvo {
 
@@ -57,7 +58,10 @@ class SortItemsMenuManager {
  private:
   void updateMenu(const SelectedItem& item);
 
-  std::unique_ptr<QMenu> menu_;
+  // Owned here until a window takes it as its child (the popover does, so
+  // that choosing an entry counts as a press inside it); built again when
+  // that window has deleted it.
+  QPointer<QMenu> menu_;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
   Cancellable currentSelectedItemCancellable_;
 };

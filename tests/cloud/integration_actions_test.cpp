@@ -4,6 +4,7 @@
 #include "cloud/services.h"
 #include "core/hash_generator.h"
 #include "core/service_configuration.h"
+#include "platform/logging/log.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -83,7 +84,11 @@ class PelligActionsManagerTest : public CloudTest {
     manager = std::make_shared<PelligActionsManager>(store, ImageCache(cacheDir.filePath(QStringLiteral("icons"))),
                                                      builtIn, nullptr,
                                                      [this](const QString& line) { lines << line; });
+    Log::setSink([this](LogLevel level, const QString& line) {
+      if (level == LogLevel::error) logged << line;
+    });
   }
+  void TearDown() override { Log::setSink(nullptr); }
 
   // Answers every icon with `answer`.
   void answerIcons(const StandInAccountService::Answer& answer) {
@@ -106,7 +111,9 @@ class PelligActionsManagerTest : public CloudTest {
   QTemporaryDir cacheDir;
   QList<PelligAction> builtIn;
   std::shared_ptr<PelligActionsManager> manager;
+  // The standard output's lines, and the log's errors.
   QStringList lines;
+  QStringList logged;
 };
 
 TEST_F(PelligActionsManagerTest, SignedOutNothingChangesAndNothingIsFetched) {
@@ -152,15 +159,24 @@ TEST_F(PelligActionsManagerTest, RefusedOversizedAndBrokenIconsLeaveNoFileAndAre
       {"too many bytes", {200, QByteArray(PelligActionsManager::maxIconBytes + 1, 'x'), "image/png"},
        QStringLiteral("Data isn't image")},
   };
+  // Told in the program's log, never raw on the standard output.
   int asked = 0;
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     answerIcons(testCase.answer);
     lines.clear();
-    reload([&] { return lines.size() == 3; });
+    logged.clear();
+    manager->reloadActions();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged.size() == 3; }, 10000)) << logged.join(u'\n').toStdString();
     asked += 3;
     EXPECT_EQ(iconRequests(), asked);
-    EXPECT_EQ(lines, QStringList(3, testCase.line));
+    for (const QString& line : logged) {
+      EXPECT_TRUE(line.startsWith(QStringLiteral("Can't fetch the icon ") + service.apiBaseUrl() +
+                                  QStringLiteral("/static/integrations/")))
+          << line.toStdString();
+      EXPECT_TRUE(line.endsWith(QStringLiteral(": ") + testCase.line)) << line.toStdString();
+    }
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(cachedFiles().isEmpty());
   }
 }
@@ -170,8 +186,10 @@ TEST_F(PelligActionsManagerTest, IconsComeOnlyOverHttpsAndShareSendsNothing) {
              {QStringLiteral("bad"), QStringLiteral("Bad"), QStringLiteral("not a url at all")}};
   manager = std::make_shared<PelligActionsManager>(store, ImageCache(cacheDir.filePath(QStringLiteral("icons"))),
                                                    builtIn, nullptr, [this](const QString& line) { lines << line; });
-  reload([&] { return lines.size() == 1; });
-  EXPECT_TRUE(lines.value(0).contains(QStringLiteral("https"))) << lines.value(0).toStdString();
+  manager->reloadActions();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logged.size() == 1; }, 10000));
+  EXPECT_TRUE(logged.value(0).contains(QStringLiteral("https"))) << logged.value(0).toStdString();
+  EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
   EXPECT_TRUE(cachedFiles().isEmpty());
 
   lines.clear();

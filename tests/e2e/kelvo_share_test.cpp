@@ -60,9 +60,10 @@ class KelvoShareTest : public ::testing::Test {
     return result;
   }
 
-  int share(const QStringList& files) {
+  int share(const QStringList& files, const QString& workingDirectory = {}) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
     process.start(QFileInfo(QStringLiteral(KELVO_EXECUTABLE)).dir().filePath(QStringLiteral("kelvo-share")), files);
     if (!process.waitForFinished(20000)) {
       process.kill();
@@ -127,8 +128,26 @@ TEST_F(KelvoShareTest, NothingToSendIsAnError) {
       << errors.toStdString();
   EXPECT_FALSE(errors.contains(QStringLiteral("Item's URL is absent")));
   EXPECT_EQ(share({}), 2);
-  EXPECT_TRUE(errors.startsWith(QStringLiteral("Usage: kelvo-share FILE..."))) << errors.toStdString();
+  EXPECT_TRUE(errors.startsWith(QStringLiteral("Usage: kelvo-share [--] FILE..."))) << errors.toStdString();
   EXPECT_TRUE(all(sharedFolder()).isEmpty());
+}
+
+TEST_F(KelvoShareTest, DoubleDashEndsTheOptionsSoANameMayBeginWithADash) {
+  write(QStringLiteral("one/-x.png"), "dashed");
+  write(QStringLiteral("one/--"), "named --");
+  EXPECT_EQ(share({QStringLiteral("--"), QStringLiteral("-x.png")}, home.filePath(QStringLiteral("one"))), 0)
+      << errors.toStdString();
+  EXPECT_EQ(errors, QString());
+  EXPECT_EQ(contents(sharedFolder()), QSet<QByteArray>{"dashed"});
+
+  // Only the first one: a second is a file's name.
+  EXPECT_EQ(share({QStringLiteral("--"), QStringLiteral("--")}, home.filePath(QStringLiteral("one"))), 0)
+      << errors.toStdString();
+  EXPECT_EQ(contents(sharedFolder()), (QSet<QByteArray>{"dashed", "named --"}));
+
+  // Nothing after it is nothing to send.
+  EXPECT_EQ(share({QStringLiteral("--")}), 2);
+  EXPECT_TRUE(errors.startsWith(QStringLiteral("Usage: kelvo-share [--] FILE..."))) << errors.toStdString();
 }
 
 TEST_F(KelvoShareTest, ExitZeroOnlyWhenEveryFileWasHandedOver) {

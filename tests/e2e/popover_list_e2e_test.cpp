@@ -5,6 +5,7 @@
 // back on the popover adds nothing), the delete key over a capture
 // moves it to the Trash, and Return on the confirmation for many captures,
 // also after a click on the tray icon while it is up, deletes nothing.
+#include "clipboard_reader.h"
 #include "signed_in_kelvo.h"
 
 #include "core/key_combo.h"
@@ -12,11 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -335,6 +341,110 @@ TEST_F(PopoverListE2ETest, ACaptureDraggedOutIsCopiedByTheReceiverAndDroppedBack
   EXPECT_EQ(QString::fromUtf8(received.readAll()).toStdString(), name.toStdString());
   EXPECT_TRUE(QFileInfo::exists(capture)) << "the capture stays in the library";
   test::stopProgram(target);
+}
+
+TEST_F(PopoverListE2ETest, AFileListedWhileItWasWrittenShowsItsPictureOnceFinished) {
+  // One bit a pixel, the palette magenta and white, every pixel magenta.
+  const QColor magenta(255, 0, 255);
+  QImage mono(1600, 1200, QImage::Format_Mono);
+  mono.setColorTable({magenta.rgb(), QColor(Qt::white).rgb()});
+  mono.fill(0);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(mono.save(&buffer, "PNG"));
+  }
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  ASSERT_TRUE(start());
+  const std::optional<QRect> popover = waitForPopover();
+  ASSERT_TRUE(popover) << kelvo.log().toStdString();
+
+  // Half of it while the popover is open: listed, with no picture yet.
+  const QPoint thumbnail = firstThumbnail(*popover);
+  const QColor empty = kelvo.desktopShot().pixelColor(thumbnail);
+  QFile file(QDir(captureFolder).filePath(QStringLiteral("Screen Shot 2026-01-02 at 10.11.12.png")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(png.left(png.size() / 2)), png.size() / 2);
+  ASSERT_TRUE(file.flush());
+  QImage shot;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        // The list's empty look is gone: a cell stands there.
+        shot = kelvo.desktopShot();
+        return !test::near(shot.pixelColor(thumbnail), empty, 10);
+      },
+      10000))
+      << kelvo.log().toStdString();
+  QTest::qWait(1000);
+  ASSERT_FALSE(test::showsColorNear(kelvo.desktopShot(), thumbnail, magenta)) << "no picture while half written";
+
+  // The rest: the cell shows the picture, in its own colour.
+  ASSERT_EQ(file.write(png.mid(png.size() / 2)), png.size() - png.size() / 2);
+  file.close();
+  const bool finished = QTest::qWaitFor(
+      [&] {
+        shot = kelvo.desktopShot();
+        return test::showsColorNear(shot, thumbnail, magenta, 2) && test::showsColorNear(shot, thumbnail - QPoint(30, 30), magenta, 2);
+      },
+      10000);
+  shot.save(kelvo.path(QStringLiteral("finished.png")));
+  EXPECT_TRUE(finished) << shot.pixelColor(thumbnail).name().toStdString() << " "
+                        << shot.pixelColor(thumbnail + QPoint(1, 0)).name().toStdString() << " (desktop in "
+                        << kelvo.path(QStringLiteral("finished.png")).toStdString() << ")\n"
+                        << kelvo.log().toStdString();
+}
+
+TEST_F(PopoverListE2ETest, ClickingAnUploadedScreencastCopiesItsPageLinkOrItsVideoLinkWhenChosen) {
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  const QByteArray movie = "not really a movie";
+  const QString file = QDir(captureFolder).filePath(QStringLiteral("Screen Recording 2026-01-02 at 10.11.12.mp4"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(movie);
+  }
+  // Uploaded already: a click copies its link and uploads nothing.
+  ASSERT_TRUE(QDir().mkpath(kelvo.path(QStringLiteral("data/kelvo"))));
+  {
+    QFile states(kelvo.path(QStringLiteral("data/kelvo/share_states.json")));
+    ASSERT_TRUE(states.open(QIODevice::WriteOnly));
+    states.write(QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("id"), file}, {QStringLiteral("state"), QStringLiteral("uploaded")}}})
+                     .toJson());
+  }
+  const QString md5 = QString::fromLatin1(QCryptographicHash::hash(movie, QCryptographicHash::Md5).toHex());
+  const struct {
+    const char* name;
+    std::optional<qint64> urlLinkType;
+    QString name_;
+  } cases[] = {
+      {"page link by default", std::nullopt, u'v' + md5 + QStringLiteral(".mp4")},
+      {"video link when chosen", 1, md5 + QStringLiteral(".mp4")},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    ASSERT_TRUE(start([&](UserDefaults& defaults) {
+      if (testCase.urlLinkType) defaults.setInteger(QStringLiteral("urlLinkType"), *testCase.urlLinkType);
+    }));
+    const std::optional<QRect> popover = waitForPopover();
+    ASSERT_TRUE(popover) << kelvo.log().toStdString();
+    QTest::qWait(1500);  // listed
+    const QPoint cell = firstThumbnail(*popover) - QPoint(0, 40);
+    ASSERT_TRUE(test::click(cell.x(), cell.y()));
+    const QByteArray expected = (service.apiBaseUrl() + QStringLiteral("/p/") + testCase.name_).toUtf8();
+    std::optional<QMap<QString, QByteArray>> clipboard;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          clipboard = test::readClipboard({QStringLiteral("text/plain")});
+          return clipboard && clipboard->value(QStringLiteral("text/plain")).trimmed() == expected;
+        },
+        10000))
+        << (clipboard ? clipboard->value(QStringLiteral("text/plain")).toStdString() : std::string("(no clipboard)"))
+        << " instead of " << expected.toStdString() << "\n"
+        << kelvo.log().toStdString();
+    kelvo.stop();
+  }
+  EXPECT_TRUE(service.objects().isEmpty()) << "nothing uploaded";
 }
 
 TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {

@@ -9,12 +9,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -148,6 +152,66 @@ TEST_F(PopoverToolbarE2ETest, AfterARestartThePopoverListsTheCapturesNewestFirst
   EXPECT_TRUE(ordered) << "first: green " << pixelsOf(shot, first, kGreen) << ", second: red "
                        << pixelsOf(shot, second, kRed) << " (desktop in "
                        << kelvo.path(QStringLiteral("order.png")).toStdString() << ")";
+}
+
+TEST_F(PopoverToolbarE2ETest, ChoosingSizeInTheSortMenuKeepsThePopoverOpenAndSortsBySize) {
+  const QDateTime now = QDateTime::currentDateTime();
+  // The newer capture is the smaller file: by date it comes first, by size
+  // (largest first) second.
+  ASSERT_TRUE(writeColourPicture(QDir(captureFolder()).filePath(QStringLiteral("Small.png")), kGreen, now.addSecs(-30)));
+  QImage noise(400, 300, QImage::Format_RGB32);
+  QRandomGenerator random(7);
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) {
+      noise.setPixelColor(x, y, QColor(210 + random.bounded(40), random.bounded(40), random.bounded(40)));
+    }
+  }
+  const QString big = QDir(captureFolder()).filePath(QStringLiteral("Big.png"));
+  ASSERT_TRUE(noise.save(big));
+  {
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(now.addDays(-2), QFileDevice::FileModificationTime));
+  }
+  ASSERT_GT(QFileInfo(big).size(), 10 * QFileInfo(QDir(captureFolder()).filePath(QStringLiteral("Small.png"))).size());
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eSortKey42")));
+  const std::optional<QRect> content = waitForPopover();
+  ASSERT_TRUE(content.has_value()) << kelvo.log().toStdString();
+  const QRect first(content->topLeft() + QPoint(30, 150), QSize(100, 100));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pixelsOf(kelvo.desktopShot(), first, kGreen) > 500; }, 5000))
+      << "newest first";
+
+  // The sort button at the right end of the toolbar row; its menu opens
+  // under it as a window of its own.
+  std::vector<QRect> before;
+  for (const auto& [id, frame] : test::shownWindows()) before.push_back(frame);
+  const QPoint sortButton = content->topLeft() + QPoint(328, 92);
+  ASSERT_TRUE(test::click(sortButton.x(), sortButton.y()));
+  std::optional<QRect> menu;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& [id, frame] : test::shownWindows()) {
+          if (std::find(before.begin(), before.end(), frame) == before.end() && frame.top() >= sortButton.y()) menu = frame;
+        }
+        return menu.has_value();
+      },
+      5000))
+      << "the sort menu shows";
+  // "Size" is its last entry.
+  QTest::qWait(300);
+  ASSERT_TRUE(test::click(menu->center().x(), menu->bottom() - 12));
+  QTest::qWait(800);
+
+  EXPECT_TRUE(test::shownPopover().has_value()) << "the popover stays open";
+  QImage shot;
+  const bool bySize = QTest::qWaitFor(
+      [&] {
+        shot = kelvo.desktopShot();
+        return pixelsOf(shot, first, kRed) > 200 && pixelsOf(shot, first, kGreen) == 0;
+      },
+      5000);
+  shot.save(kelvo.path(QStringLiteral("sorted.png")));
+  EXPECT_TRUE(bySize) << "the larger capture first (desktop in " << kelvo.path(QStringLiteral("sorted.png")).toStdString()
+                      << ")";
 }
 
 }  // namespace

@@ -104,7 +104,13 @@ class FakeShareURLHelper final : public ShareURLHelperService {
  public:
   std::optional<QUrl> publicURL(const ScreenCapture&, bool) const override { return std::nullopt; }
   std::optional<QUrl> thumbnailURL(const ScreenCapture&) const override { return std::nullopt; }
-  std::optional<QUrl> shareURL(const ScreenCapture&) const override { return std::nullopt; }
+  // A screencast's page, every other item's file.
+  std::optional<QUrl> shareURL(const ScreenCapture& item) const override {
+    const auto name = publicLinkFileName(item.hash(), item.fileExtension());
+    if (!name) return std::nullopt;
+    const bool page = dynamic_cast<const Screencast*>(&item) != nullptr;
+    return QUrl(QStringLiteral("https://links.test/") + (page ? QStringLiteral("v") : QString()) + *name);
+  }
   void fetchShareURL(const ScreenCapturePtr& item, DispatchQueue& queue, Completion completion) override {
     queue.async([item, completion = std::move(completion)] {
       const auto name = publicLinkFileName(item->hash(), item->fileExtension());

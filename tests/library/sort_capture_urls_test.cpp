@@ -91,26 +91,24 @@ TEST_F(SortCaptureURLsTest, BySizeWithTiesInSetOrderAndFoldersAndMissingFilesAsZ
   EXPECT_EQ(sortCaptureURLs(urls, Option::fileSize, false), descending);
 }
 
-TEST_F(SortCaptureURLsTest, ByTypeInBucketsKeepingSetOrderWithin) {
-  const QSet<QUrl> images{missing(QStringLiteral("a.png")), missing(QStringLiteral("b.JPG")),
-                          missing(QStringLiteral("c.jpeg")), missing(QStringLiteral("d.PNG"))};
-  const QSet<QUrl> videos{missing(QStringLiteral("e.mp4")), missing(QStringLiteral("f.MP4"))};
-  const QSet<QUrl> gifs{missing(QStringLiteral("g.gif"))};
-  const QSet<QUrl> others{missing(QStringLiteral("h.mov")), missing(QStringLiteral("noextension")),
-                          missing(QStringLiteral("i.png.zip"))};
-  const QSet<QUrl> urls = images + videos + gifs + others;
+TEST_F(SortCaptureURLsTest, ByTypeInBucketsEachNewestFirst) {
+  // Within a kind the newest first, whichever way the kinds go; ties and
+  // unreadable dates as by date.
+  const QList<QUrl> images{file(QStringLiteral("d.PNG"), day(9)), file(QStringLiteral("b.JPG"), day(7)),
+                           file(QStringLiteral("a.png"), day(4)), file(QStringLiteral("c.jpeg"), day(2)),
+                           missing(QStringLiteral("gone.png"))};
+  const QList<QUrl> videos{file(QStringLiteral("f.MP4"), day(8)), file(QStringLiteral("e.mp4"), day(1))};
+  const QList<QUrl> gifs{file(QStringLiteral("g.gif"), day(3))};
+  QSet<QUrl> tiedOthers{file(QStringLiteral("h.mov"), day(6)), file(QStringLiteral("noextension"), day(6))};
+  const QUrl oldOther = file(QStringLiteral("i.png.zip"), day(1));
+  QSet<QUrl> urls = tiedOthers;
+  for (const auto* kind : {&images, &videos, &gifs}) urls.unite(QSet<QUrl>(kind->begin(), kind->end()));
+  urls.insert(oldOther);
+  QList<QUrl> others = inSetOrder(urls, tiedOthers);
+  others << oldOther;
 
-  QList<QUrl> descending = inSetOrder(urls, images);
-  descending += inSetOrder(urls, videos);
-  descending += inSetOrder(urls, gifs);
-  descending += inSetOrder(urls, others);
-  EXPECT_EQ(sortCaptureURLs(urls, Option::captureType, false), descending);
-
-  QList<QUrl> ascending = inSetOrder(urls, others);
-  ascending += inSetOrder(urls, gifs);
-  ascending += inSetOrder(urls, videos);
-  ascending += inSetOrder(urls, images);
-  EXPECT_EQ(sortCaptureURLs(urls, Option::captureType, true), ascending);
+  EXPECT_EQ(sortCaptureURLs(urls, Option::captureType, false), images + videos + gifs + others);
+  EXPECT_EQ(sortCaptureURLs(urls, Option::captureType, true), others + gifs + videos + images);
 }
 
 }  // namespace

@@ -131,6 +131,28 @@ TEST_F(ThumbnailsCreatorTest, ThumbnailOrIconByFileType) {
   }
 }
 
+TEST_F(ThumbnailsCreatorTest, APalettePictureKeepsItsColoursWhenScaled) {
+  // One bit a pixel, the palette magenta and white, every pixel magenta.
+  const QColor magenta(255, 0, 255);
+  QImage mono(400, 200, QImage::Format_Mono);
+  mono.setColorTable({magenta.rgb(), QColor(Qt::white).rgb()});
+  mono.fill(0);
+  ASSERT_TRUE(mono.save(path(QStringLiteral("palette.png")), "PNG"));
+  ASSERT_EQ(QImage(path(QStringLiteral("palette.png"))).colorCount(), 2) << "written with its palette";
+
+  const ThumbnailImageResult result = request(url(QStringLiteral("palette.png")));
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(result.image.size(), QSize(88, 44));
+  int other = 0;
+  for (int y = 0; y < result.image.height(); ++y) {
+    for (int x = 0; x < result.image.width(); ++x) {
+      if (!near(result.image.pixelColor(x, y), magenta)) ++other;
+    }
+  }
+  EXPECT_EQ(other, 0) << "e.g. " << result.image.pixelColor(1, 1).name().toStdString() << " "
+                      << result.image.pixelColor(2, 1).name().toStdString();
+}
+
 TEST_F(ThumbnailsCreatorTest, FallbackIconIgnoresTheScale) {
   const QString name = writeBytes(QStringLiteral("data.kelvodata"), "abc");
   EXPECT_EQ(request(url(name), QSizeF(30, 20), 3.0).image.size(), QSize(30, 20));

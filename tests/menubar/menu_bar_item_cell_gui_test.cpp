@@ -156,6 +156,44 @@ TEST(MenuBarItemCellGui, ClicksReachOnlyTheirOwnCallback) {
   EXPECT_EQ(calls, (QStringList{"upload", "share", "cell"}));
 }
 
+TEST(MenuBarItemCellGui, AHiddenUploadButtonIsNoClickTargetAndOnlyTheThumbnailsAreasAreTheCells) {
+  MenuBarItemCell cell;
+  const QRect upload = cell.actionButton()->geometry();
+  const QRect share = cell.shareButton()->geometry();
+  const int thumbnailBottom = cell.cellImageView()->geometry().bottom();
+  const struct {
+    const char* name;
+    QPoint at;
+    // What a click there reaches while the upload button shows, and while
+    // it is hidden.
+    const char* shown;
+    const char* hidden;
+  } places[] = {
+      {"upload button", upload.center(), "upload", ""},
+      {"upload button's top left", upload.topLeft(), "upload", ""},
+      {"left of the upload button", QPoint(1, upload.center().y()), "", ""},
+      {"share button", share.center(), "share", "share"},
+      {"between the buttons", QPoint(cell.width() / 2, thumbnailBottom - 2), "cell", "cell"},
+      {"above the buttons", QPoint(upload.center().x(), upload.top() - 1), "cell", "cell"},
+      {"thumbnail's middle", QPoint(cell.width() / 2, 40), "cell", "cell"},
+      {"date line", QPoint(cell.width() / 2, cell.height() - 6), "", ""},
+  };
+  for (const State state : {State::notUploaded, State::uploaded, State::unknown, State::cannotUpload}) {
+    const bool hidden = state != State::notUploaded;
+    cell.setActionState(state);
+    ASSERT_EQ(cell.actionButton()->isHidden(), hidden);
+    for (const auto& place : places) {
+      SCOPED_TRACE(caseName(state).toStdString() + ", " + place.name);
+      QStringList calls;
+      cell.actionButtonPressed = [&](State) { calls.append("upload"); };
+      cell.shareButtonPressed = [&](QAbstractButton*) { calls.append("share"); };
+      cell.singleClickPerformed = [&](MenuBarItemCell*) { calls.append("cell"); };
+      cell.clickAt(place.at);
+      EXPECT_EQ(calls.join(u','), QString::fromLatin1(hidden ? place.hidden : place.shown));
+    }
+  }
+}
+
 TEST(MenuBarItemCellGui, TextsAndBadges) {
   MenuBarItemCell cell;
   EXPECT_EQ(cell.durationView()->durationTextField()->text(), QStringLiteral("00:00"));

@@ -402,6 +402,45 @@ TEST_F(MenuBarViewCountsGui, AnUploadedScreencastShowsItsCountAndOtherCapturesNe
   EXPECT_EQ(digests_->calls(QStringLiteral("cast.mp4")), 1);
 }
 
+TEST_F(MenuBarViewCountsGui, AReShownListAsksForTheCountsAgainOnlyAfterThirtySeconds) {
+  // The list's own store, on a clock the test moves.
+  auto now = std::chrono::steady_clock::now();
+  controller_.reset();
+  // What the fixture's list asked for is not this one's.
+  QTest::qWait(300);
+  const qsizetype before = service_.requestLines().filter(QStringLiteral("/api/v1/views/mine")).size();
+  const auto requests = [&] {
+    return service_.requestLines().filter(QStringLiteral("/api/v1/views/mine")).size() - before;
+  };
+  controller_ = std::make_unique<MenuBarViewController>(viewModel_, delegate_, menu_, container_, nullptr,
+                                                        [&now] { return now; });
+  controller_->setFileHashCache(hashes_);
+  upload(QStringLiteral("cast.mp4"));
+  show();
+  add({QStringLiteral("cast.mp4")});
+  ASSERT_TRUE(waitForCounts());
+  MenuBarItemCell* cast = cellOf(QStringLiteral("cast.mp4"));
+  ASSERT_NE(cast, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !cast->viewCountView()->isHidden(); }, 3000));
+  ASSERT_EQ(requests(), 1) << service_.requestLines().join(u'\n').toStdString();
+
+  const auto reShow = [&] {
+    controller_->hide();
+    QTest::qWait(50);
+    show();
+    QTest::qWait(300);
+  };
+  now += std::chrono::seconds(29);
+  reShow();
+  EXPECT_EQ(requests(), 1) << "29 s after the counts came";
+  now += std::chrono::seconds(2);
+  reShow();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requests() == 2; }, 5000)) << "31 s after";
+  QTest::qWait(300);
+  EXPECT_EQ(requests(), 2) << "exactly one more";
+  EXPECT_FALSE(cellOf(QStringLiteral("cast.mp4"))->viewCountView()->isHidden());
+}
+
 TEST_F(MenuBarViewCountsGui, ACellReusedBeforeItsDigestArrivesKeepsTheNewCapturesBadge) {
   upload(QStringLiteral("slow.mp4"));
   digests_->hold(QStringLiteral("slow.mp4"));

@@ -311,6 +311,40 @@ TEST_F(MenuBarToolbarGui, TypingSearchesAndOneEditingRecordsOneSearchStart) {
   ::testing::Mock::VerifyAndClearExpectations(analytics_.get());
 }
 
+TEST_F(MenuBarToolbarGui, ANewSearchShowsItsResultsFromTheTop) {
+  // With recognised texts: every other capture holds the word.
+  auto ocr = std::make_shared<FakeOCRItems>();
+  container_.registerFactory<OCRItemsService>(service_keys::ocrItemsService, [ocr] { return ocr; });
+  controller_.reset();
+  viewModel_ = MenuBarViewModel::create(container_, router_);
+  controller_ = std::make_unique<MenuBarViewController>(viewModel_, *list_, menu_, container_);
+  QStringList names;
+  for (int i = 0; i < 24; ++i) names.append(QStringLiteral("s%1.png").arg(i, 2, 10, QLatin1Char('0')));
+  const QList<QUrl> urls = add(names);
+  for (int i = 0; i < urls.size(); i += 2) ocr->recognise(urls[i], QStringLiteral("parrot %1").arg(i));
+  show();
+  QScrollBar* bar = controller_->collectionView()->verticalScrollBar();
+  QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 400, 2000);
+
+  for (const QString& typed : {QStringLiteral("parrot"), QStringLiteral("parro"), QString()}) {
+    SCOPED_TRACE(typed.toStdString());
+    bar->setValue(400);
+    ASSERT_EQ(bar->value(), 400);
+    EditableSearchField* field = controller_->searchField();
+    field->setFocus();
+    field->selectAll();
+    if (typed.isEmpty()) {
+      QTest::keyClick(field, Qt::Key_Backspace);
+    } else {
+      QTest::keyClicks(field, typed);
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(viewModel_->searchString.value(), typed);
+    EXPECT_GT(bar->maximum(), 0) << "the results still scroll";
+    EXPECT_EQ(bar->value(), 0);
+  }
+}
+
 TEST_F(MenuBarToolbarGui, TurningSearchOffDisablesAndEmptiesTheField) {
   show();
   EditableSearchField* field = controller_->searchField();

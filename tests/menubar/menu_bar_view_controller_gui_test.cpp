@@ -3,6 +3,7 @@
 #include "controls/activate_tutorial_view.h"
 #include "controls/collection_view.h"
 #include "controls/image_aspect_fill_view.h"
+#include "core/capture_files.h"
 #include "core/menu_bar_view_controller_delegate.h"
 #include "core/settings.h"
 #include "core/thumbnails_service.h"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -30,8 +32,10 @@ class ColourThumbnails final : public ThumbnailsService {
  public:
   std::shared_ptr<ThumbnailCreatorRequest> requestThumbnail(const QUrl& url, QSizeF, double, Completion completion) override {
     requested.append(url.fileName());
-    QImage image(60, 60, QImage::Format_RGB32);
-    image.fill(url.fileName().startsWith('r') ? QColor(220, 30, 30) : QColor(30, 200, 40));
+    // Wider than a cell, so it fills the thumbnail.
+    QImage image(400, 400, QImage::Format_RGB32);
+    const QString name = url.fileName();
+    image.fill(name.startsWith('r') ? QColor(220, 30, 30) : name.startsWith('w') ? QColor(Qt::white) : QColor(30, 200, 40));
     completion({image, std::nullopt});
     return nullptr;
   }
@@ -140,6 +144,92 @@ TEST_F(MenuBarViewControllerGui, CapturesShowInTwoColumnsWithTheirThumbnails) {
   }
   colours.sort();
   EXPECT_EQ(colours, (QStringList{"green.png green", "red.png red"}));
+}
+
+TEST_F(MenuBarViewControllerGui, OnAWhiteCaptureTheShareButtonHasItsShadowAndTheThumbnailItsRoundCorners) {
+  show();
+  add({QStringLiteral("white.png"), QStringLiteral("green.png")});
+  QTest::qWait(100);
+  QWidget* viewport = controller_->collectionView()->viewport();
+  const QColor green(30, 200, 40);
+  // What the test desktop shows of the cell of `name`, once its picture is
+  // there.
+  const auto shownCell = [&](const QString& name, const QColor& picture) {
+    const int row = int(controller_->itemsModel().items().indexOf(QUrl::fromLocalFile(folder_ + u'/' + name)));
+    const QRect frame = controller_->collectionView()->visualRect(controller_->itemsModel().index(row, 0));
+    const QPoint origin = viewport->mapToGlobal(frame.topLeft());
+    QImage shown;
+    QTest::qWaitFor(
+        [&] {
+          shown = viewport->screen()->grabWindow(0, origin.x(), origin.y(), frame.width(), frame.height()).toImage();
+          return !shown.isNull() && shown.pixelColor(frame.width() / 2, 40) == picture;
+        },
+        3000);
+    return std::make_pair(controller_->visibleCell(row), shown);
+  };
+  const auto [cell, shown] = shownCell(QStringLiteral("white.png"), Qt::white);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(shown.pixelColor(cell->width() / 2, 40), QColor(Qt::white));
+  const auto lightness = [&](QPoint at) { return shown.pixelColor(at * shown.devicePixelRatio()).lightness(); };
+  const int thumbnailBottom = cell->cellImageView()->geometry().bottom();
+
+  // The bottom of the picture darkens towards its edge.
+  EXPECT_GT(lightness({cell->width() / 2, 40}) - lightness({cell->width() / 2, thumbnailBottom - 1}), 60);
+
+  // Around the white share image: pixels darker than the cell at the same
+  // height just beside the button.
+  const QRect share = cell->shareButton()->geometry();
+  int darker = 0;
+  for (int y = share.top(); y <= share.bottom(); ++y) {
+    const int beside = lightness({share.left() - 6, y});
+    for (int x = share.left(); x <= share.right(); ++x) {
+      if (lightness({x, y}) < beside - 20) ++darker;
+    }
+  }
+  EXPECT_GT(darker, 20) << "the share button casts no shadow";
+
+  // The corners are cut round: the list's background there, the picture
+  // just inside.
+  const QColor background = viewport->palette().color(viewport->backgroundRole());
+  const auto [greenCell, greenShown] = shownCell(QStringLiteral("green.png"), green);
+  ASSERT_NE(greenCell, nullptr);
+  ASSERT_EQ(greenShown.pixelColor(greenCell->width() / 2, 40), green);
+  const qreal ratio = greenShown.devicePixelRatio();
+  for (const QPoint corner : {QPoint(1, 1), QPoint(greenCell->width() - 2, 1)}) {
+    SCOPED_TRACE(corner.x());
+    EXPECT_EQ(greenShown.pixelColor(corner * ratio), background);
+    EXPECT_EQ(greenShown.pixelColor((corner + QPoint(corner.x() > 1 ? -12 : 12, 12)) * ratio), green);
+  }
+}
+
+TEST_F(MenuBarViewControllerGui, AListedFileWrittenAgainGetsAFreshThumbnailAndDate) {
+  // Dated so that the new date below moves nothing in the list.
+  const QUrl green = QUrl::fromLocalFile(folder_ + QStringLiteral("/green.png"));
+  const QUrl red = QUrl::fromLocalFile(folder_ + QStringLiteral("/red.png"));
+  writeFile(green.toLocalFile());
+  writeFile(red.toLocalFile());
+  const QDateTime now = QDateTime::currentDateTime();
+  ASSERT_EQ(CaptureFiles::stampModificationDate(green.toLocalFile(), now.addDays(-5)), std::nullopt);
+  show();
+  store_->setURLs({green, red});
+  QTest::qWait(100);
+  ASSERT_EQ(controller_->itemsModel().items(), (QList<QUrl>{red, green}));
+  ASSERT_EQ(controller_->visibleCellCount(), 2);
+  thumbnails_->requested.clear();
+  MenuBarItemCell* cell = controller_->visibleCell(1);
+  ASSERT_NE(cell, nullptr);
+  const QString before = cell->dateTextField()->text();
+
+  // Written again, now dated two days ago.
+  writeFile(green.toLocalFile(), "again");
+  ASSERT_EQ(CaptureFiles::stampModificationDate(green.toLocalFile(), now.addDays(-2)), std::nullopt);
+  store_->reportWritten(green);
+  QTest::qWait(50);
+  ASSERT_EQ(controller_->itemsModel().items(), (QList<QUrl>{red, green}));
+  EXPECT_EQ(thumbnails_->requested, QStringList{QStringLiteral("green.png")}) << "only the written file's";
+  EXPECT_EQ(controller_->visibleCell(1), cell);
+  EXPECT_NE(cell->dateTextField()->text(), before);
+  EXPECT_EQ(cell->dateTextField()->text(), MenuBarViewModel::relativeDateText(Screenshot(green)));
 }
 
 TEST_F(MenuBarViewControllerGui, OnlyCellsInViewAreMadeAndReused) {

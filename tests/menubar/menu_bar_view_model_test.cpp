@@ -532,5 +532,31 @@ TEST_F(MenuBarViewModelTest, OpeningByKindAndTheSearchAnalyticsAndDates) {
       << date.toStdString();
 }
 
+TEST(MenuBarDateText, MediumDateAndShortTimeTodayAndYesterdayByName) {
+  EnglishTexts texts;
+  const QDate today(2026, 12, 27);
+  const QTime time(15, 24, 44);
+  const struct {
+    const char* locale;
+    QDate date;
+    const char* text;
+  } cases[] = {
+      // The C locale's short time carries seconds; the list shows none.
+      {"C", today, "Today, 15:24"},
+      {"C", today.addDays(-1), "Yesterday, 15:24"},
+      {"C", QDate(2026, 12, 20), "20 Dec 2026, 15:24"},
+      {"en_US", today, "Today, 3:24 PM"},
+      {"en_US", QDate(2026, 12, 20), "Dec 20, 2026, 3:24 PM"},
+      {"en_US", QDate(2025, 12, 27), "Dec 27, 2025, 3:24 PM"},
+      {"en_GB", QDate(2026, 3, 2), "2 Mar 2026, 15:24"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(std::string(testCase.locale) + " " + testCase.date.toString(Qt::ISODate).toStdString());
+    const QDateTime date(testCase.date, time);
+    EXPECT_EQ(MenuBarViewModel::relativeDateText(date, today, QLocale(QString::fromLatin1(testCase.locale))).toStdString(),
+              testCase.text);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::test

@@ -26,6 +26,13 @@ class FakeCaptureStore final : public ScreenCaptureStoreService {
       : folder_(std::move(folder)), states_(std::move(states)) {}
 
   void setURLs(const QSet<QUrl>& urls) { group_.send({urls, ScreenCaptureUpdateType::newItems()}); }
+  // As the folder watcher reports a file whose writer closed it: added
+  // again, the set itself unchanged when it was there.
+  void reportWritten(const QUrl& url) {
+    QSet<QUrl> urls = group_.value().urls;
+    urls.insert(url);
+    group_.send({urls, ScreenCaptureUpdateType::itemsAddedRemoved({url}, {})});
+  }
   void sendItemUpdate(const ScreenCaptureItemUpdate& update) { itemUpdates_.send({update, group_.value().urls}); }
 
   StoreURLResult userFilesDirectory() const override { return StoreURLResult::success(QUrl::fromLocalFile(folder_)); }

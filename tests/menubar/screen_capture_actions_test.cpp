@@ -1,6 +1,10 @@
 #include "menubar/screen_capture_actions.h"
 
+#include "cloud/api_manager.h"
+#include "cloud/public_link.h"
+#include "core/settings.h"
 #include "menubar/menubar_fakes.h"
+#include "platform/defaults/user_defaults.h"
 #include "support/english_texts.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +37,16 @@ class ScreenCaptureActionsTest : public ::testing::Test {
                                                           [this] { return store_; });
     container_.registerFactory<PasteboardHelperService>(service_keys::pasteboardHelperService,
                                                         [this] { return pasteboard_; });
+    // The program's own links, from its own settings.
+    defaults_ = std::make_unique<UserDefaults>(home_.filePath(QStringLiteral("defaults.json")));
+    container_.registerFactory<APISettingsService>(service_keys::apiSettingsService, [] {
+      return std::make_shared<APISettings>(QStringLiteral("https://links.test"));
+    });
+    container_.registerFactory<SettingsService>(service_keys::settingsService, [this] {
+      return std::make_shared<Settings>(QStringLiteral("links.test"), *defaults_, container_);
+    });
     container_.registerFactory<ShareURLHelperService>(service_keys::shareURLHelperService,
-                                                      [] { return std::make_shared<FakeShareURLHelper>(); });
+                                                      [this] { return std::make_shared<ShareURLHelper>(container_); });
     actions_ = std::make_unique<ScreenCaptureActions>(container_, DesktopActions(launches_.launcher()));
   }
 
@@ -51,6 +63,7 @@ class ScreenCaptureActionsTest : public ::testing::Test {
   EnglishTexts texts_;
   QTemporaryDir home_;
   QString folder_;
+  std::unique_ptr<UserDefaults> defaults_;
   Container container_;
   std::shared_ptr<FakeShareStatesService> states_;
   std::shared_ptr<FakeCaptureStore> store_;
@@ -109,10 +122,43 @@ TEST_F(ScreenCaptureActionsTest, OpenLinkCopiesTheLinksInOrderThenOpensEach) {
   const auto second = held(QStringLiteral("b.mp4"), "second");
   EXPECT_EQ(actions_->perform(ScreenCaptureAction::openLink, {first, missing, second}), std::nullopt);
   const QList<QUrl> expected{QUrl(QStringLiteral("https://links.test/") + *first->hash() + QStringLiteral(".png")),
-                             QUrl(QStringLiteral("https://links.test/") + *second->hash() + QStringLiteral(".mp4"))};
+                             QUrl(QStringLiteral("https://links.test/v") + *second->hash() + QStringLiteral(".mp4"))};
   ASSERT_TRUE(pasteboard_->links.has_value());
   EXPECT_EQ(*pasteboard_->links, expected);
   EXPECT_EQ(launches_.opened, expected);
+}
+
+TEST_F(ScreenCaptureActionsTest, AScreencastsLinkIsItsPageUnlessTheSettingsAskForTheVideo) {
+  const auto shot = held(QStringLiteral("shot.png"), "shot");
+  const auto cast = held(QStringLiteral("cast.mp4"), "cast");
+  const QString domain = QStringLiteral("https://links.test/");
+  const struct {
+    const char* name;
+    ScreenCapturePtr item;
+    std::optional<qint64> urlLinkType;
+    QString link;
+  } cases[] = {
+      {"png", shot, std::nullopt, domain + *shot->hash() + QStringLiteral(".png")},
+      {"png, video links", shot, 1, domain + *shot->hash() + QStringLiteral(".png")},
+      {"mp4, unset", cast, std::nullopt, domain + u'v' + *cast->hash() + QStringLiteral(".mp4")},
+      {"mp4, page links", cast, 0, domain + u'v' + *cast->hash() + QStringLiteral(".mp4")},
+      {"mp4, video links", cast, 1, domain + *cast->hash() + QStringLiteral(".mp4")},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    if (testCase.urlLinkType) {
+      defaults_->setInteger(urlLinkTypeKey, *testCase.urlLinkType);
+    } else {
+      defaults_->remove(urlLinkTypeKey);
+    }
+    // What the copy-link and open-link entries and the share menu use.
+    EXPECT_EQ(actions_->links({testCase.item}), QList<QUrl>{QUrl(testCase.link)});
+    launches_.opened.clear();
+    EXPECT_EQ(actions_->perform(ScreenCaptureAction::openLink, {testCase.item}), std::nullopt);
+    ASSERT_TRUE(pasteboard_->links.has_value());
+    EXPECT_EQ(*pasteboard_->links, QList<QUrl>{QUrl(testCase.link)});
+    EXPECT_EQ(launches_.opened, QList<QUrl>{QUrl(testCase.link)});
+  }
 }
 
 TEST_F(ScreenCaptureActionsTest, CopyPutsEveryFileOnTheClipboardInOrder) {

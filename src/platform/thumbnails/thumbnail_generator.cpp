@@ -36,18 +36,36 @@ ThumbnailGeneratorResult failure(ThumbnailGeneratorFailure kind, QString message
   return {QImage(), kind, std::move(message)};
 }
 
+bool isPaletteFormat(QImage::Format format) {
+  return format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8;
+}
+
+// A picture of palette entries is scaled only in the display format: scaled
+// in its own format it is dithered into the default black and white.
+QImage inDisplayFormat(QImage image, QSize pixelSize) {
+  if (!isPaletteFormat(image.format())) return image;
+  // Nearest neighbours first, down to twice the size wanted: that keeps the
+  // palette's colours exactly and the converted copy small.
+  const QSize twice = pixelSize * 2;
+  if (!pixelSize.isEmpty() && (image.width() > twice.width() || image.height() > twice.height())) {
+    image = image.scaled(image.size().scaled(twice, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  }
+  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
 ThumbnailGeneratorResult imageThumbnail(const QString& path, QSize pixelSize) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
   if (!reader.canRead()) return failure(ThumbnailGeneratorFailure::failed, reader.errorString());
   const QSize full = reader.size();
-  if (full.isValid() && !pixelSize.isEmpty() &&
+  if (full.isValid() && !pixelSize.isEmpty() && !isPaletteFormat(reader.imageFormat()) &&
       (full.width() > pixelSize.width() || full.height() > pixelSize.height())) {
     reader.setScaledSize(full.scaled(pixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
   }
   QImage image = reader.read();
   if (image.isNull()) return failure(ThumbnailGeneratorFailure::failed, reader.errorString());
-  return {scaledToFit(image, pixelSize), std::nullopt, {}};
+  return {scaledToFit(inDisplayFormat(std::move(image), pixelSize), pixelSize), std::nullopt, {}};
 }
 
 QImage genericDocumentIcon(QSize size) {
