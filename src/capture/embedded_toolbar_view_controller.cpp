@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -158,9 +159,17 @@ void EmbeddedToolbarViewController::showRecordingState() {
   layoutControls();
   QWidget* toolbarWindow = window();
   if (!toolbarWindow || toolbarWindow == this) return;
-  // A new content size: the window keeps its width and its top left corner.
+  // A new content size: the window keeps its width and its top left corner,
+  // as far as its screen allows: it never reaches past the monitor.
   const QRect current = toolbarWindow->geometry();
-  toolbarWindow->setGeometry(current.x(), current.y(), current.width(), static_cast<int>(recordingHeight));
+  int height = static_cast<int>(recordingHeight);
+  int y = current.y();
+  if (const QScreen* screen = toolbarWindow->screen()) {
+    const QRect monitor = screen->geometry();
+    height = std::min(height, monitor.height());
+    y = std::clamp(y, monitor.y(), monitor.y() + monitor.height() - height);
+  }
+  toolbarWindow->setGeometry(current.x(), y, current.width(), height);
 }
 
 }  // namespace kelvo
