@@ -5,55 +5,32 @@
 // sound, and plays.
 #include "e2e/signed_in_kelvo.h"
 #include "recording/movie_probe.h"
+#include "support/sound_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace kelvo {
 namespace {
 
 using test::click;
 
-constexpr char kToneSource[] = "kelvo_tone";
-
 class MicrophoneLossE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xdotool", "ffprobe", "pulseaudio", "pactl"}) {
+    for (const char* tool : {"xdotool", "ffprobe"}) {
       if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
     }
+    if (!test::SoundServer::available()) GTEST_SKIP() << "no PulseAudio";
     if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
-    ASSERT_TRUE(soundHome.isValid());
-    // Socket paths are short: the daemon's folder is a short one of its own.
-    server = QStringLiteral("unix:") + soundHome.filePath(QStringLiteral("native"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), soundHome.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), soundHome.path());
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), soundHome.path());
-    environment.insert(QStringLiteral("PULSE_STATE_PATH"), soundHome.filePath(QStringLiteral("state")));
-    environment.remove(QStringLiteral("PULSE_SERVER"));
-    sound.setProcessEnvironment(environment);
-    sound.setProcessChannelMode(QProcess::MergedChannels);
-    sound.start(QStringLiteral("pulseaudio"),
-                {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                 QStringLiteral("--use-pid-file=false"), QStringLiteral("--disallow-module-loading=false"),
-                 QStringLiteral("--log-target=stderr"),
-                 QStringLiteral("--load=module-native-protocol-unix socket=%1 auth-anonymous=1")
-                     .arg(soundHome.filePath(QStringLiteral("native"))),
-                 QStringLiteral("--load=module-null-sink sink_name=kelvo_speakers"),
-                 QStringLiteral("--load=module-sine-source source_name=%1 rate=48000 frequency=440")
-                     .arg(QLatin1String(kToneSource))});
-    ASSERT_TRUE(sound.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return sources().contains(QLatin1String(kToneSource)); }, 15000))
-        << "the sound server lists the tone: " << QString::fromUtf8(sound.readAll()).toStdString();
-
-    kelvo.extraEnvironment = {{QStringLiteral("PULSE_SERVER"), server}};
+    QString why;
+    ASSERT_TRUE(sound.start(&why)) << why.toStdString();
+    kelvo.extraEnvironment = {{QStringLiteral("PULSE_SERVER"), sound.address()}};
     ASSERT_TRUE(kelvo.start(QStringLiteral("e2eMicrophoneKey42"), [](UserDefaults& defaults) {
-      defaults.setString(QStringLiteral("audioInput"), QString::fromLatin1(kToneSource));
+      defaults.setString(QStringLiteral("audioInput"), QString::fromLatin1(test::SoundServer::kToneSource));
       // No after-recording actions that would take the movie elsewhere.
       defaults.setData(QStringLiteral("afterScreencastActions"),
                        R"({"copyVideoToClipboard":false,"copyVideoLinkToClipboard":false,"uploadToCloud":false,)"
@@ -63,15 +40,7 @@ class MicrophoneLossE2ETest : public ::testing::Test {
 
   void TearDown() override {
     kelvo.stop();
-    test::stopProgram(sound);
-  }
-
-  QString sources() const {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("-s"), server, QStringLiteral("list"),
-                                          QStringLiteral("short"), QStringLiteral("sources")});
-    pactl.waitForFinished(5000);
-    return QString::fromUtf8(pactl.readAllStandardOutput());
+    sound.stop();
   }
 
   QStringList files(const QString& folder) const {
@@ -80,9 +49,7 @@ class MicrophoneLossE2ETest : public ::testing::Test {
 
   QStringList errorAlerts() const { return test::windowsNamed(QStringLiteral("Error")); }
 
-  QTemporaryDir soundHome{QStringLiteral("/tmp/kelvo-pulse-XXXXXX")};
-  QString server;
-  QProcess sound;
+  test::SoundServer sound;
   test::SignedInKelvo kelvo;
 };
 
@@ -100,7 +67,6 @@ TEST_F(MicrophoneLossE2ETest, TheSoundServerGoingAwayEndsTheRecordingWithAnAlert
 
   // The sound server stops as it does when it crashes or is restarted.
   sound.kill();
-  ASSERT_TRUE(sound.waitForFinished(5000));
 
   ASSERT_TRUE(QTest::qWaitFor([this] { return !errorAlerts().isEmpty(); }, 10000))
       << "the user is told\n"
@@ -118,7 +84,7 @@ TEST_F(MicrophoneLossE2ETest, TheSoundServerGoingAwayEndsTheRecordingWithAnAlert
   const testing::MovieProbe probe = testing::probeMovie(kelvo.path(QStringLiteral("Pictures/Kelvo/")) + saved.first());
   ASSERT_TRUE(probe.readable);
   ASSERT_EQ(probe.count(QStringLiteral("video")), 1);
-  ASSERT_EQ(probe.count(QStringLiteral("audio")), 1);
+  ASSERT_EQ(probe.count(QStringLiteral("audio")), 1) << kelvo.log().toStdString();
   EXPECT_GT(probe.duration, 1.5);
   EXPECT_LT(probe.duration, 8.0);
   EXPECT_GT(probe.first(QStringLiteral("audio"))->duration, 1.5) << "the sound until the loss is kept";

@@ -89,6 +89,8 @@ struct Layout {
   QRect framed;
 };
 
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
 class MonitorLayoutE2ETest : public ::testing::TestWithParam<Layout> {
  protected:
   void SetUp() override {
