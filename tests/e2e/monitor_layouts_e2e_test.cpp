@@ -3,9 +3,9 @@
 //     frame and its windows on that monitor, and the saved picture holds
 //     exactly the framed pixels (on desktops of the test's own whose second
 //     monitor lies offset in y, or to the left of the main one);
-//   - with QT_SCREEN_SCALE_FACTORS="1;2" an area capture on each monitor
-//     holds the native pixels of that area, and no window of the session
-//     reaches past its monitor.
+//   - with QT_SCREEN_SCALE_FACTORS="1;2" or QT_SCALE_FACTOR=2 an area
+//     capture on each monitor holds the native pixels of that area, and no
+//     window of the session reaches past its monitor.
 #include "e2e/private_desktop.h"
 #include "e2e/signed_in_kelvo.h"
 
@@ -209,9 +209,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"SecondToTheLeft", {1280, 0}, {0, 0}, {1500, 300}, {1000, 700}, {1280, 300, 220, 400}}),
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
+struct Scale {
+  const char* name;
+  const char* variable;
+  const char* value;
+};
+
+void PrintTo(const Scale& scale, std::ostream* os) { *os << scale.name; }
+
 // The shared test desktop (1920 x 1080 and 1280 x 1024 to its right) with
-// the second monitor scaled 2 for the program.
-class ScaledMonitorE2ETest : public ::testing::Test {
+// the program's screens scaled: the second one only, or both.
+class ScaledMonitorE2ETest : public ::testing::TestWithParam<Scale> {
  protected:
   void SetUp() override {
     for (const char* tool : {"xdotool", "display", "import"}) {
@@ -219,7 +227,7 @@ class ScaledMonitorE2ETest : public ::testing::Test {
     }
     if (qgetenv("KELVO_TEST_DESKTOP_SCREENS") != "2") GTEST_SKIP() << "needs the two-screen test desktop";
     ASSERT_TRUE(folder.isValid());
-    kelvo.extraEnvironment = {{QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("1;2")}};
+    kelvo.extraEnvironment = {{QString::fromLatin1(GetParam().variable), QString::fromLatin1(GetParam().value)}};
     ASSERT_TRUE(kelvo.start(QStringLiteral("e2eScaledKey42"), [](UserDefaults& defaults) {
       defaults.setString(QStringLiteral("screenshotQuality"), QStringLiteral("large"));
     }));
@@ -235,14 +243,14 @@ class ScaledMonitorE2ETest : public ::testing::Test {
   QProcess viewer;
 };
 
-TEST_F(ScaledMonitorE2ETest, AnAreaOnEitherMonitorHoldsItsNativePixelsAndNoWindowLeavesItsMonitor) {
+TEST_P(ScaledMonitorE2ETest, AnAreaOnEitherMonitorHoldsItsNativePixelsAndNoWindowLeavesItsMonitor) {
   const QList<QRect> monitors = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
   const struct {
     const char* name;
     QRect area;
   } cases[] = {
-      {"the unscaled main monitor", QRect(300, 200, 400, 300)},
-      {"the monitor at scale 2", QRect(2100, 200, 400, 300)},
+      {"the main monitor", QRect(300, 200, 400, 300)},
+      {"the second monitor", QRect(2100, 200, 400, 300)},
   };
   const QString captures = kelvo.path(QStringLiteral("Pictures/Kelvo"));
   int taken = 0;
@@ -293,6 +301,11 @@ TEST_F(ScaledMonitorE2ETest, AnAreaOnEitherMonitorHoldsItsNativePixelsAndNoWindo
   }
   EXPECT_FALSE(kelvo.log().contains(QStringLiteral("Screen grab of"))) << kelvo.log().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledMonitorE2ETest,
+                         ::testing::Values(Scale{"SecondMonitorAt2", "QT_SCREEN_SCALE_FACTORS", "1;2"},
+                                           Scale{"BothAt2", "QT_SCALE_FACTOR", "2"}),
+                         [](const ::testing::TestParamInfo<Scale>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvo
