@@ -74,17 +74,22 @@ void EmbeddedToolbarViewController::setupLayout() {
 void EmbeddedToolbarViewController::layoutControls() {
   if (!buttonStack_) return;
   const QSize buttons = takenSize(buttonStack_);
+  const QSize selectors = takenSize(selectorStack_);
+  AnnotationsFloatingView* tools = annotationsView();
+  const QSize toolsSize = takenSize(tools);
   const int buttonsX = width() - buttonsTrailingInset - buttons.width();
-  const int buttonsY = height() / 2 - buttonsAboveCentre - buttons.height() / 2;
+  int buttonsY = height() / 2 - buttonsAboveCentre - buttons.height() / 2;
+  // A window cut to a low screen: the column moves up as far as its top
+  // allows, so that its lower end stays on the screen.
+  const int overflow = buttonsY + buttons.height() + stackGap + toolsSize.height() - height();
+  const int room = buttonsY - stackGap - selectors.height();
+  if (overflow > 0 && room > 0) buttonsY -= std::min(overflow, room);
   buttonStack_->setGeometry(buttonsX, buttonsY, buttons.width(), buttons.height());
   const int centreX = buttonsX + buttons.width() / 2;
 
-  const QSize selectors = takenSize(selectorStack_);
   selectorStack_->setGeometry(centreX - selectors.width() / 2, buttonsY - stackGap - selectors.height(),
                               selectors.width(), selectors.height());
 
-  AnnotationsFloatingView* tools = annotationsView();
-  const QSize toolsSize = takenSize(tools);
   tools->setGeometry(width() - toolsTrailingInset - toolsSize.width(), buttonsY + buttons.height() + stackGap,
                      toolsSize.width(), toolsSize.height());
 }
