@@ -376,7 +376,11 @@ void AppDelegateService::startAreaSelection(const std::optional<QRectF>& rect) {
                      error && error->kind == SelectionToolError::Kind::userCancelled) {
             Log::debug(QStringLiteral("User cancelled screenshot capture"));
           } else {
+            // The selection is over before the alert waits for its button:
+            // the next capture need not wait for it.
+            finish();
             alertsPresenterService_->presentError(result.errorDescription());
+            return;
           }
           finish();
         });

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -73,17 +74,22 @@ void EmbeddedToolbarViewController::setupLayout() {
 void EmbeddedToolbarViewController::layoutControls() {
   if (!buttonStack_) return;
   const QSize buttons = takenSize(buttonStack_);
+  const QSize selectors = takenSize(selectorStack_);
+  AnnotationsFloatingView* tools = annotationsView();
+  const QSize toolsSize = takenSize(tools);
   const int buttonsX = width() - buttonsTrailingInset - buttons.width();
-  const int buttonsY = height() / 2 - buttonsAboveCentre - buttons.height() / 2;
+  int buttonsY = height() / 2 - buttonsAboveCentre - buttons.height() / 2;
+  // A window cut to a low screen: the column moves up as far as its top
+  // allows, so that its lower end stays on the screen.
+  const int overflow = buttonsY + buttons.height() + stackGap + toolsSize.height() - height();
+  const int room = buttonsY - stackGap - selectors.height();
+  if (overflow > 0 && room > 0) buttonsY -= std::min(overflow, room);
   buttonStack_->setGeometry(buttonsX, buttonsY, buttons.width(), buttons.height());
   const int centreX = buttonsX + buttons.width() / 2;
 
-  const QSize selectors = takenSize(selectorStack_);
   selectorStack_->setGeometry(centreX - selectors.width() / 2, buttonsY - stackGap - selectors.height(),
                               selectors.width(), selectors.height());
 
-  AnnotationsFloatingView* tools = annotationsView();
-  const QSize toolsSize = takenSize(tools);
   tools->setGeometry(width() - toolsTrailingInset - toolsSize.width(), buttonsY + buttons.height() + stackGap,
                      toolsSize.width(), toolsSize.height());
 }
@@ -160,9 +166,17 @@ void EmbeddedToolbarViewController::showRecordingState() {
   layoutControls();
   QWidget* toolbarWindow = window();
   if (!toolbarWindow || toolbarWindow == this) return;
-  // A new content size: the window keeps its width and its top left corner.
+  // A new content size: the window keeps its width and its top left corner,
+  // as far as its screen allows: it never reaches past the monitor.
   const QRect current = toolbarWindow->geometry();
-  toolbarWindow->setGeometry(current.x(), current.y(), current.width(), static_cast<int>(recordingHeight));
+  int height = static_cast<int>(recordingHeight);
+  int y = current.y();
+  if (const QScreen* screen = toolbarWindow->screen()) {
+    const QRect monitor = screen->geometry();
+    height = std::min(height, monitor.height());
+    y = std::clamp(y, monitor.y(), monitor.y() + monitor.height() - height);
+  }
+  toolbarWindow->setGeometry(current.x(), y, current.width(), height);
 }
 
 }  // namespace kelvo

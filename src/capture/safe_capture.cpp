@@ -4,7 +4,6 @@
 #include "platform/logging/log.h"
 #include "platform/screen/display_space.h"
 
-#include <cmath>
 
 namespace kelvo {
 
@@ -12,20 +11,9 @@ std::optional<QRect> rootPixelRect(const QRectF& displaySpaceRect, const ScreenP
   const QList<Screen> screens = provider.screens();
   if (screens.isEmpty() || displaySpaceRect.isEmpty()) return std::nullopt;
   const QRectF global = displaySpaceToGlobal(displaySpaceRect, screens.first().frame.height());
-  double scale = 1.0;
-  for (const Screen& screen : screens) {
-    if (screen.frame.intersects(global)) {
-      scale = screen.backingScaleFactor > 0 ? screen.backingScaleFactor : 1.0;
-      break;
-    }
-  }
-  const QRectF x11 = provider.coordinates().globalToX11(global);
-  const int left = static_cast<int>(std::lround(x11.x() * scale));
-  const int top = static_cast<int>(std::lround(x11.y() * scale));
-  const int right = static_cast<int>(std::lround((x11.x() + x11.width()) * scale));
-  const int bottom = static_cast<int>(std::lround((x11.y() + x11.height()) * scale));
-  if (right <= left || bottom <= top) return std::nullopt;
-  return QRect(left, top, right - left, bottom - top);
+  const QRect pixels = provider.coordinates().globalToRootPixels(global);
+  if (pixels.isEmpty()) return std::nullopt;
+  return pixels;
 }
 
 CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber, QImage reuse) {

@@ -13,10 +13,10 @@
 namespace kelvo {
 
 // Where a display-space rectangle (display_space.h) lies in root pixels:
-// through the main screen's height into global coordinates, through the
-// provider's conversion into X11 coordinates, and at the scale factor of
-// the screen it touches first (1 on plain X11) into device pixels, each edge
-// rounded. None without screens or for an empty rectangle.
+// through the main screen's height into global coordinates, then through the
+// provider's conversion into the pixels of the screen that holds it (its
+// own origin and scale), each edge rounded. None without screens or for an
+// empty rectangle.
 //
 // Reads the provider's screens: main thread with the system provider.
 std::optional<QRect> rootPixelRect(const QRectF& displaySpaceRect, const ScreenProvider& screens);

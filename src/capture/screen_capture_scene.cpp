@@ -90,6 +90,10 @@ void ScreenCaptureScene::start(const AnnotatingState& input) {
     changeState(ScreenCaptureState::hidden);
     return;
   }
+  // A selection belongs to the monitor it was made on, which is not the one
+  // under the mouse when the drag ended past its edge: framed and captured
+  // there, not moved over to where the pointer is.
+  const Screen screen = (input.rect ? scene_geometry::screenHolding(*rect, screens) : std::nullopt).value_or(*mouseScreen);
 
   const qint64 afterSelectionAction =
       settings_->userDefaults().integerForKey(settings_keys::afterSelectionAction).value_or(0);
@@ -97,7 +101,7 @@ void ScreenCaptureScene::start(const AnnotatingState& input) {
       (afterSelectionAction != 0 && inputSettings_->captureModeType() == CaptureModeType::screenshot) || recordingRuns;
   if (toEditor && !input.image.isNull()) {
     if (imageEditorService_) {
-      imageEditorService_->openEditor(input.image, QRectF(rect->toAlignedRect()), *mouseScreen,
+      imageEditorService_->openEditor(input.image, QRectF(rect->toAlignedRect()), screen,
                                       ImageEditorMode::captureScreenshot, {std::nullopt, std::nullopt, properties});
     } else {
       Log::error(QStringLiteral("This build has no image editor to open the capture in"));
@@ -110,7 +114,7 @@ void ScreenCaptureScene::start(const AnnotatingState& input) {
   properties.insert_or_assign(ActionProperty::width, rect->width());
   properties.insert_or_assign(ActionProperty::height, rect->height());
   anotateProperties_ = properties;
-  showSelection(*rect, *mouseScreen, input.image, InitialImageMode::part);
+  showSelection(*rect, screen, input.image, InitialImageMode::part);
   if (selectionController_) changeState(ScreenCaptureState::selection);
 }
 

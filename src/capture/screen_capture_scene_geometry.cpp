@@ -4,6 +4,7 @@
 #include "core/aspect_ratio_calculator.h"
 #include "platform/screen/display_space.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,18 +49,53 @@ bool needsEmbeddedToolbar(const QRectF& toolbarFrame, const QRectF& c, const QRe
   return toolbarFrame.y() < screenFrame.y() || headerDoesNotFit(c, screenFrame);
 }
 
+QRectF keptInside(const QRectF& frame, const QRectF& screenFrame) {
+  if (screenFrame.isEmpty()) return frame;
+  const double width = std::min(frame.width(), screenFrame.width());
+  const double height = std::min(frame.height(), screenFrame.height());
+  const double x = std::clamp(frame.x(), screenFrame.x(), maxX(screenFrame) - width);
+  const double y = std::clamp(frame.y(), screenFrame.y(), maxY(screenFrame) - height);
+  // A frame cut to the screen's size fills the screen on that axis.
+  const double cutX = width < frame.width() ? screenFrame.x() : x;
+  const double cutY = height < frame.height() ? screenFrame.y() : y;
+  return {cutX, cutY, width, height};
+}
+
+std::optional<Screen> screenHolding(const QRectF& rect, const QList<Screen>& screens) {
+  const Screen* holder = nullptr;
+  double most = 0;
+  for (const Screen& screen : screens) {
+    const QRectF common = rect.intersected(screen.frame);
+    const double area = common.isEmpty() ? 0.0 : common.width() * common.height();
+    if (area > most) {
+      most = area;
+      holder = &screen;
+    }
+  }
+  if (!holder) return std::nullopt;
+  return *holder;
+}
+
 ToolWindowFrames toolWindowFrames(const QRectF& c, const QRectF& r, const QRectF& toolbarFrame,
                                   const QRectF& screenFrame, const QRectF& embeddedBase) {
   ToolWindowFrames frames;
-  frames.header = headerFrame(c);
-  frames.embeddedToolbar = embeddedToolbarFrame(embeddedBase);
-  frames.bottomToolbar = toolbarFrame;
+  // Which toolbar shows is decided on the frames as the layout gives them;
+  // the windows that show are then kept inside the screen. The header and
+  // the bottom toolbar stay where they were put while the vertical toolbar
+  // stands in for them: moved inside, their invisible windows would lie
+  // over the selection.
   frames.needsEmbeddedToolbar = needsEmbeddedToolbar(toolbarFrame, c, screenFrame);
+  const auto shown = [&](const QRectF& frame) {
+    return frames.needsEmbeddedToolbar ? frame : keptInside(frame, screenFrame);
+  };
+  frames.header = shown(headerFrame(c));
+  frames.embeddedToolbar = keptInside(embeddedToolbarFrame(embeddedBase), screenFrame);
+  frames.bottomToolbar = shown(toolbarFrame);
   frames.annotation = r;
-  frames.undoRedo = undoRedoFrame(c);
+  frames.undoRedo = keptInside(undoRedoFrame(c), screenFrame);
   frames.undoRedoHidden = isUndoRedoHidden(r);
-  frames.sizeControl = sizeControlFrame(c);
-  frames.ocrToolbar = ocrToolbarFrame(c);
+  frames.sizeControl = keptInside(sizeControlFrame(c), screenFrame);
+  frames.ocrToolbar = keptInside(ocrToolbarFrame(c), screenFrame);
   return frames;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/screen/screen.h"
 
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QSize>
 
@@ -49,7 +50,16 @@ bool headerDoesNotFit(const QRectF& captureFrame, const QRectF& screenFrame);
 // bottom toolbar would reach below the screen or the header above it.
 bool needsEmbeddedToolbar(const QRectF& toolbarFrame, const QRectF& captureFrame, const QRectF& screenFrame);
 
-// Every tool window's frame for one layout.
+// `frame` moved into `screenFrame` by the least distance, and cut to the
+// screen's size where it is larger: a tool window never reaches past the
+// monitor it belongs to.
+QRectF keptInside(const QRectF& frame, const QRectF& screenFrame);
+
+// The screen a selection belongs to: the one its rectangle (global
+// coordinates) overlaps most; none when it lies on no screen.
+std::optional<Screen> screenHolding(const QRectF& rect, const QList<Screen>& screens);
+
+// Every tool window's frame for one layout, each kept inside the screen.
 struct ToolWindowFrames {
   QRectF header;
   QRectF embeddedToolbar;

@@ -15,15 +15,6 @@ namespace kelvo {
 
 namespace {
 
-// Device pixels of an X11 rectangle.
-QRect nativeRect(const QRectF& x11, double scale) {
-  const int left = static_cast<int>(std::lround(x11.x() * scale));
-  const int top = static_cast<int>(std::lround(x11.y() * scale));
-  const int right = static_cast<int>(std::lround((x11.x() + x11.width()) * scale));
-  const int bottom = static_cast<int>(std::lround((x11.y() + x11.height()) * scale));
-  return {left, top, right - left, bottom - top};
-}
-
 double scaleOf(const Screen& screen) { return screen.backingScaleFactor > 0 ? screen.backingScaleFactor : 1.0; }
 
 }  // namespace
@@ -53,13 +44,14 @@ void SelectionOverlayController::performSelection(CaptureCompletion<Selection> c
   if (screens.isEmpty()) {
     return fail(makeCaptureError(SelectionToolError::captureError(QStringLiteral("No screens found"))));
   }
-  prepareWindows(screens, screens_->coordinates());
+  coordinates_ = screens_->coordinates();
+  prepareWindows(screens, coordinates_);
 
   // The pictures the overlays show, taken before any of them appears, each
   // into the memory of the picture its window showed last time.
   for (OverlayEntry& entry : overlayEntries_) {
     const double scale = scaleOf(entry.screen);
-    auto picture = safeCaptureImage(nativeRect(QRectF(entry.geometry), scale), *grabber_,
+    auto picture = safeCaptureImage(coordinates_.x11ToRootPixels(QRectF(entry.geometry)), *grabber_,
                                     entry.window->takeScreenPicture());
     if (!picture) return fail(picture.error());
     picture.value().setDevicePixelRatio(scale);
@@ -178,15 +170,13 @@ void SelectionOverlayController::cancel() {
 
 const SelectionOverlayController::OverlayEntry* SelectionOverlayController::entryAt(QPoint root) const {
   for (const OverlayEntry& entry : overlayEntries_) {
-    const double scale = scaleOf(entry.screen);
-    if (nativeRect(QRectF(entry.geometry), scale).contains(root)) return &entry;
+    if (coordinates_.x11ToRootPixels(QRectF(entry.geometry)).contains(root)) return &entry;
   }
   return nullptr;
 }
 
 QPointF SelectionOverlayController::localPoint(const OverlayEntry& entry, QPoint root) const {
-  const double scale = scaleOf(entry.screen);
-  return QPointF(root) / scale - QPointF(entry.geometry.topLeft());
+  return coordinates_.rootPixelsToX11(QPointF(root)) - QPointF(entry.geometry.topLeft());
 }
 
 void SelectionOverlayController::complete(const OverlayEntry& entry, const QRectF& local) {
@@ -197,9 +187,8 @@ void SelectionOverlayController::complete(const OverlayEntry& entry, const QRect
   Selection selection;
   selection.rect = globalToDisplaySpace(global, height);
   selection.screenFrame = entry.screen.frame;
-  const double scale = scaleOf(entry.screen);
   selection.image = entry.window->screenPicture().copy(
-      nativeRect(x11, scale).translated(-nativeRect(QRectF(entry.geometry), scale).topLeft()));
+      coordinates_.x11ToRootPixels(x11).translated(-coordinates_.x11ToRootPixels(QRectF(entry.geometry)).topLeft()));
   Log::info(QStringLiteral("Custom selection result in screen coordinates: %1").arg(describeRect(selection.rect)));
   finish(CaptureResult<Selection>::success(std::move(selection)));
 }

@@ -81,6 +81,8 @@ class SelectionOverlayController final : public QObject {
   std::shared_ptr<ScreenProvider> screens_;
   std::shared_ptr<ScreenGrabber> grabber_;
   QList<OverlayEntry> overlayEntries_;
+  // The conversion of the screens the windows were made for.
+  ScreenCoordinates coordinates_;
   CaptureCompletion<Selection> activeContinuation_;
   std::unique_ptr<PointerGrab> grab_;
   // The screen the current drag started on.

@@ -91,10 +91,7 @@ SelectionWindowControllerAssembler::Made SelectionWindowControllerAssembler::mak
     picture = backdrop;
     if (picture.isNull()) {
       const double scale = screen.backingScaleFactor > 0 ? screen.backingScaleFactor : 1.0;
-      const QRect x11 = coordinates.globalToX11Pixels(screen.frame);
-      const QRect pixels(QPoint(static_cast<int>(std::lround(x11.x() * scale)), static_cast<int>(std::lround(x11.y() * scale))),
-                         QSize(static_cast<int>(std::lround(x11.width() * scale)),
-                               static_cast<int>(std::lround(x11.height() * scale))));
+      const QRect pixels = coordinates.globalToRootPixels(screen.frame);
       auto grabbed = safeCaptureImage(pixels, *ScreenGrabber::system());
       if (grabbed) {
         picture = std::move(grabbed.value());

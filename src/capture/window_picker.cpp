@@ -4,15 +4,6 @@
 
 namespace kelvo {
 
-namespace {
-
-double mainScale(const QList<Screen>& screens) {
-  const double factor = screens.isEmpty() ? 1.0 : screens.first().backingScaleFactor;
-  return factor > 0 ? factor : 1.0;
-}
-
-}  // namespace
-
 int WindowPicker::layer(X11WindowKind kind) {
   switch (kind) {
     case X11WindowKind::desktop:
@@ -38,7 +29,6 @@ QList<SystemWindow> WindowPicker::systemWindows(const QList<X11Window>& windows,
   const QList<Screen> screens = provider.screens();
   if (screens.isEmpty()) return result;
   const double height = screens.first().frame.height();
-  const double scale = mainScale(screens);
   const ScreenCoordinates coordinates = provider.coordinates();
   for (const X11Window& window : windows) {
     SystemWindow entry;
@@ -47,9 +37,8 @@ QList<SystemWindow> WindowPicker::systemWindows(const QList<X11Window>& windows,
     if (!owner.isEmpty()) entry.windowOwnerName = owner;
     entry.windowNumber = window.id;
     entry.windowLayer = layer(window.kind);
-    const QRectF x11(window.frame.x() / scale, window.frame.y() / scale, window.frame.width() / scale,
-                     window.frame.height() / scale);
-    entry.frame = coordinates.x11ToGlobal(x11);
+    // Window frames are root pixels: through the screen that shows the window.
+    entry.frame = coordinates.x11ToGlobal(coordinates.rootPixelsToX11(QRectF(window.frame)));
     entry.originalFrame = globalToDisplaySpace(entry.frame, height);
     entry.rawData = window.properties;
     entry.rawData.insert(QStringLiteral("id"), static_cast<qint64>(window.id));
@@ -82,8 +71,8 @@ std::optional<SystemWindow> WindowPicker::windowAtPoint(QPointF point, const Scr
 }
 
 QPointF WindowPicker::pointOfPixel(QPoint rootPixel, const ScreenProvider& provider) {
-  const double scale = mainScale(provider.screens());
-  return provider.coordinates().x11ToGlobal(QPointF((rootPixel.x() + 0.5) / scale, (rootPixel.y() + 0.5) / scale));
+  const ScreenCoordinates coordinates = provider.coordinates();
+  return coordinates.x11ToGlobal(coordinates.rootPixelsToX11(QPointF(rootPixel) + QPointF(0.5, 0.5)));
 }
 
 }  // namespace kelvo

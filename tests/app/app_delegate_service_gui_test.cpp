@@ -35,11 +35,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -77,7 +79,12 @@ class RecordingAnalytics final : public AnalyticsService {
 class RecordingAlerts final : public AlertsPresenterService {
  public:
   explicit RecordingAlerts(CallLog& log) : log_(log) {}
-  void presentError(const QString& message) override { log_.add(QStringLiteral("alert ") + message); }
+  void presentError(const QString& message) override {
+    log_.add(QStringLiteral("alert ") + message);
+    // The desktop's alert: a real modal loop until its button is pressed.
+    if (modal) AlertsPresenter().presentError(message);
+  }
+  bool modal = false;
   void present(const LocalizedError& error) override { presentError(error.localizedDescription()); }
 
  private:
@@ -322,7 +329,7 @@ class AppDelegateServiceTest : public ::testing::Test {
         screenCaptureHelperService, [this] { return std::make_shared<ScreenCaptureHelper>(container); });
     container.registerFactory<StatusItemService>(statusItemService, [] { return std::make_shared<StatusItemManager>(); });
     registerFake<AnalyticsService, RecordingAnalytics>(analyticsService);
-    registerFake<AlertsPresenterService, RecordingAlerts>(alertsPresenterService);
+    alerts = registerFake<AlertsPresenterService, RecordingAlerts>(alertsPresenterService);
     registerFake<HotKeySettingsService, FakeHotKeySettings>(hotkeySettingsService);
     hotKeys = registerFake<GlobalHotKeysService, FakeHotKeys>(globalHotKeysService);
     onboarding = registerFake<OnboardingService, FakeOnboarding>(onboardingService);
@@ -412,6 +419,7 @@ class AppDelegateServiceTest : public ::testing::Test {
   std::shared_ptr<UserAccountStore> accountStore;
   Container container;
   CallLog log;
+  std::shared_ptr<RecordingAlerts> alerts;
   std::shared_ptr<FakeHotKeys> hotKeys;
   std::shared_ptr<FakeOnboarding> onboarding;
   std::shared_ptr<FakeSelectionTool> selectionTool;
@@ -555,6 +563,41 @@ TEST_F(AppDelegateServiceTest, TheSelectionGuardLetsOneSelectionRunAtATime) {
   EXPECT_TRUE(log.contains(QStringLiteral("scene start 8x6")));
   EXPECT_EQ(captured, QRectF(10.5, 20.2, 100.1, 50));
   EXPECT_EQ(hub.screenshotSelectionStatus(), ScreenshotSelectionStatus::noActivity);
+}
+
+TEST_F(AppDelegateServiceTest, WhileTheAlertOfAFailedSelectionIsUpTheNextSelectionIsTaken) {
+  signIn();
+  AppDelegateService& hub = makeService();
+  hub.start();
+  alerts->modal = true;
+  hotKeys->press(QStringLiteral("screenCapture"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(selectionTool->area); }, 2000));
+
+  // Inside the alert's modal loop: the next area selection starts; then the
+  // alert's button is pressed.
+  std::optional<ScreenshotSelectionStatus> duringAlert;
+  bool nextAsked = false;
+  bool alertShown = false;
+  QTimer::singleShot(300, [&] {
+    QWidget* alert = QApplication::activeModalWidget();
+    alertShown = alert != nullptr;
+    duringAlert = hub.screenshotSelectionStatus();
+    CaptureCompletion<SelectionScreenshotResult> first = std::move(selectionTool->area);
+    selectionTool->area = nullptr;
+    hub.startAreaSelection(std::nullopt);
+    QTimer::singleShot(300, [&, alert] {
+      nextAsked = static_cast<bool>(selectionTool->area);
+      if (alert) alert->close();
+    });
+  });
+  CaptureCompletion<SelectionScreenshotResult> failing = selectionTool->area;
+  failing(CaptureResult<SelectionScreenshotResult>::failure(
+      SelectionToolError::captureError(QStringLiteral("The area to grab is outside the screen"))));
+  EXPECT_TRUE(alertShown);
+  EXPECT_TRUE(log.contains(QStringLiteral("alert The area to grab is outside the screen")));
+  EXPECT_EQ(duringAlert, ScreenshotSelectionStatus::noActivity) << "the failed selection is over";
+  EXPECT_TRUE(nextAsked) << "the next selection reached the selection tool while the alert was up";
+  EXPECT_EQ(hub.screenshotSelectionStatus(), ScreenshotSelectionStatus::screenshotAreaIsBeingSelected);
 }
 
 TEST_F(AppDelegateServiceTest, TheListKeepsThePopoverOpenWhileItShowsAModalWindow) {

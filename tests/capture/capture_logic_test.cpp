@@ -213,5 +213,23 @@ TEST(WindowPickerTest, FramesFlipAboutTheFirstScreenAndOnlyApplicationWindowsAre
   EXPECT_EQ(WindowPicker::systemWindows({app}, FixedScreenProvider()).size(), 0);
 }
 
+TEST(WindowPickerTest, WindowsOnAScaledMonitorBesideTheMainOneAreFoundWhereTheyAre) {
+  // QT_SCREEN_SCALE_FACTORS="1;2": the 1280 x 1024 monitor at root
+  // (1920, 0) is the X11 rectangle (1920, 0, 640, 512).
+  FixedScreenProvider screens(QList<X11Screen>{
+      {QStringLiteral("A"), {}, QRect(0, 0, 1920, 1080), {}, 1.0, {}, true},
+      {QStringLiteral("B"), {}, QRect(1920, 0, 640, 512), {}, 2.0, {}, false}});
+  X11Window app;
+  app.id = 21;
+  app.title = QStringLiteral("Viewer");
+  app.frame = QRect(2100, 100, 400, 200);  // root pixels
+  const QList<SystemWindow> windows = WindowPicker::systemWindows({app}, screens);
+  ASSERT_EQ(windows.size(), 1);
+  EXPECT_EQ(windows[0].frame, QRectF(2010, 1080 - 50 - 100, 200, 100));
+  EXPECT_EQ(WindowPicker::windowAtPoint(WindowPicker::pointOfPixel(QPoint(2100, 100), screens), windows)->windowNumber,
+            21);
+  EXPECT_FALSE(WindowPicker::windowAtPoint(WindowPicker::pointOfPixel(QPoint(2099, 100), screens), windows));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -87,6 +87,62 @@ TEST(SceneToolWindowGeometryTest, LayoutTakesTheAnnotationFromTheReportedRectang
   EXPECT_FALSE(frames.needsEmbeddedToolbar);
 }
 
+TEST(SceneToolWindowGeometryTest, ShownToolWindowsStayInsideTheirScreen) {
+  // The main screen at scale 2 of a 1920 x 1080 monitor: 960 x 540 points,
+  // less than the vertical toolbar's 585.
+  const QRectF small(0, 0, 960, 540);
+  const QRectF capture(300, 200, 300, 150);
+  const QRectF toolbar = ScreenCaptureSceneFramesManager::toolbarFrame(capture, small);
+  const ToolWindowFrames frames = toolWindowFrames(capture, capture, toolbar, small, small);
+  EXPECT_EQ(frames.embeddedToolbar, QRectF(865, 0, 85, 540)) << "cut to the screen's height, at its right edge";
+  for (const QRectF& frame : {frames.header, frames.embeddedToolbar, frames.bottomToolbar, frames.undoRedo,
+                              frames.sizeControl, frames.ocrToolbar}) {
+    EXPECT_TRUE(small.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  }
+
+  const struct {
+    const char* name;
+    QRectF frame;
+    QRectF kept;
+  } cases[] = {
+      {"inside stays", QRectF(10, 10, 100, 50), QRectF(10, 10, 100, 50)},
+      {"past the right edge moves left", QRectF(900, 10, 100, 50), QRectF(860, 10, 100, 50)},
+      {"below the screen moves up", QRectF(10, -30, 100, 50), QRectF(10, 0, 100, 50)},
+      {"above the screen moves down", QRectF(10, 520, 100, 50), QRectF(10, 490, 100, 50)},
+      {"taller than the screen is cut to it", QRectF(10, -22.5, 85, 585), QRectF(10, 0, 85, 540)},
+      {"wider than the screen is cut to it", QRectF(-5, 10, 1000, 50), QRectF(0, 10, 960, 50)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keptInside(c.frame, small), c.kept) << c.name;
+
+  // While the vertical toolbar stands in for them, the header and the bottom
+  // toolbar keep the places the layout gives them: moved inside, their
+  // invisible windows would lie over the selection.
+  const QRectF low(300, 20, 300, 150);
+  const QRectF lowToolbar = ScreenCaptureSceneFramesManager::toolbarFrame(low, small);
+  const ToolWindowFrames hidden = toolWindowFrames(low, low, lowToolbar, small, small);
+  EXPECT_TRUE(hidden.needsEmbeddedToolbar);
+  EXPECT_EQ(hidden.bottomToolbar, lowToolbar);
+}
+
+TEST(SceneSelectionRectTest, ASelectionBelongsToTheScreenItOverlapsMost) {
+  const QList<Screen> screens = {screenWith(QRectF(0, 0, 1920, 1080)), screenWith(QRectF(1920, 56, 1280, 1024))};
+  const struct {
+    const char* name;
+    QRectF rect;
+    std::optional<QRectF> frame;
+  } cases[] = {
+      {"on the main screen", QRectF(100, 100, 300, 200), screens[0].frame},
+      {"on the right screen", QRectF(2000, 100, 300, 200), screens[1].frame},
+      {"ending at the boundary", QRectF(1700, 280, 220, 400), screens[0].frame},
+      {"mostly on the right one", QRectF(1900, 280, 220, 400), screens[1].frame},
+      {"on no screen", QRectF(1920, 0, 100, 50), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Screen> holder = screenHolding(c.rect, screens);
+    EXPECT_EQ(holder ? std::optional<QRectF>(holder->frame) : std::nullopt, c.frame) << c.name;
+  }
+}
+
 TEST(SceneSelectionRectTest, DisplaySpaceRectanglesAreFlippedAboutThePrimaryScreen) {
   const Screen primary = screenWith(QRectF(0, 0, 1728, 1117));
   EXPECT_EQ(selectionRect(QRectF(100, 50, 300, 200), QImage(), primary, primary), QRectF(100, 867, 300, 200));

@@ -194,6 +194,77 @@ TEST(ScreenArrangementTest, MainScreenChoiceAndOrder) {
   EXPECT_EQ(none.coordinates, ScreenCoordinates());
 }
 
+// Monitors as Qt reports them when scaled: each keeps its root top-left
+// corner, its size is divided by its ratio.
+X11Screen scaledScreen(const char* id, QRect rootPixels, double ratio, bool primary) {
+  const QRect x11(rootPixels.topLeft(), (QSizeF(rootPixels.size()) / ratio).toSize());
+  return {QString::fromLatin1(id), {}, x11, x11, ratio, {}, primary};
+}
+
+TEST(ScreenCoordinatesTest, RootPixelsGoThroughTheScreenThatHoldsTheRectangle) {
+  struct Case {
+    const char* name;
+    QList<X11Screen> screens;
+    // A rectangle in global coordinates and the root pixels it covers.
+    QRectF global;
+    QRect pixels;
+  };
+  const QRect big(0, 0, 1920, 1080);
+  const QRect rightOfBig(1920, 0, 1280, 1024);
+  const std::vector<Case> cases = {
+      {"unscaled: the same numbers", {kPrimary, kRight}, {2000, 80, 100, 100}, {2000, 900, 100, 100}},
+      {"only the right one at 2 (\"1;2\"), on it",
+       {scaledScreen("A", big, 1, true), scaledScreen("B", rightOfBig, 2, false)},
+       {1920 + 50, 1080 - 512 + 12, 300, 200},
+       {1920 + 100, 600, 600, 400}},
+      {"only the right one at 2 (\"1;2\"), on the main one",
+       {scaledScreen("A", big, 1, true), scaledScreen("B", rightOfBig, 2, false)},
+       {100, 200, 300, 400},
+       {100, 480, 300, 400}},
+      {"both at 2 (Xft.dpi 192), on the right one",
+       {scaledScreen("A", big, 2, true), scaledScreen("B", rightOfBig, 2, false)},
+       {1920, 540 - 512, 640, 512},
+       rightOfBig},
+      {"both at 2, on the main one",
+       {scaledScreen("A", big, 2, true), scaledScreen("B", rightOfBig, 2, false)},
+       {10, 20, 100, 50},
+       {20, 940, 200, 100}},
+      {"the second at 2 to the left, main at 1",
+       {scaledScreen("L", QRect(0, 0, 1280, 1024), 2, false), scaledScreen("M", QRect(1280, 0, 1920, 1080), 1, true)},
+       {-1280, 1080 - 512, 640, 512},
+       {0, 0, 1280, 1024}},
+      {"stacked, the lower one at 2 and offset in x",
+       {scaledScreen("T", big, 1, true), scaledScreen("U", QRect(300, 1080, 1280, 1024), 2, false)},
+       {300 + 10, -512, 100, 100},
+       {320, 1080 + 824, 200, 200}},
+      {"across two screens: the one it overlaps most",
+       {scaledScreen("A", big, 1, true), scaledScreen("B", rightOfBig, 2, false)},
+       {1820, 500, 120, 100},
+       {1820, 480, 120, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenArrangement arrangement = arrangeScreens(c.screens);
+    const QRect pixels = arrangement.coordinates.globalToRootPixels(c.global);
+    EXPECT_EQ(pixels, c.pixels);
+    // And back: the root pixel of the top-left corner names the same place.
+    const QPointF corner = arrangement.coordinates.rootPixelsToX11(QPointF(pixels.topLeft()));
+    EXPECT_EQ(corner, arrangement.coordinates.globalToX11(c.global).topLeft());
+  }
+}
+
+TEST(ScreenCoordinatesTest, RootPixelPointsBelongToTheScreenWhosePixelsTheyAre) {
+  const ScreenArrangement arrangement =
+      arrangeScreens({scaledScreen("A", QRect(0, 0, 1920, 1080), 2, true),
+                      scaledScreen("B", QRect(1920, 0, 1280, 1024), 2, false)});
+  const ScreenCoordinates& c = arrangement.coordinates;
+  EXPECT_EQ(c.rootPixelsToX11(QPointF(1919, 1079)), QPointF(959.5, 539.5));
+  EXPECT_EQ(c.rootPixelsToX11(QPointF(1920, 0)), QPointF(1920, 0)) << "the first pixel of the right screen";
+  EXPECT_EQ(c.rootPixelsToX11(QPointF(3199, 1023)), QPointF(2559.5, 511.5));
+  EXPECT_EQ(c.rootPixelsToX11(QPointF(3000, 1050)), QPointF(3000, 1050)) << "off every screen: unchanged";
+  EXPECT_EQ(c.rootPixelsToX11(QRectF(1920, 0, 1280, 1024)), QRectF(1920, 0, 640, 512));
+}
+
 TEST(FixedScreenProviderTest, ServesWhatItWasGiven) {
   FixedScreenProvider provider({kRight, kPrimary}, QPointF(5, 6));
   ASSERT_EQ(provider.screens().size(), 2);

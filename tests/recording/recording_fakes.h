@@ -141,6 +141,8 @@ struct FakeDisplay {
   bool displayMissing = false;
   QString startError;
   QString missingMicrophone;
+  // The tone microphone stops by itself that long after its start.
+  int microphoneFailsAfterMs = -1;
 
   Screen screen() const {
     Screen screen;
@@ -160,7 +162,7 @@ struct FakeDisplay {
     environment.makeFrameSource = [this](const QRect& rect, int framesPerSecond) -> std::unique_ptr<ScreenFrameSource> {
       return std::make_unique<FakeFrameSource>(rect.size(), framesPerSecond, silent, noisy, startError, frames);
     };
-    environment.audioSources = std::make_shared<ToneAudioSourceFactory>(missingMicrophone);
+    environment.audioSources = std::make_shared<ToneAudioSourceFactory>(missingMicrophone, microphoneFailsAfterMs);
     environment.makeInterruptions = [this] { return std::make_unique<FakeInterruptions>(interruptions); };
     return environment;
   }

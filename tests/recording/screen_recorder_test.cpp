@@ -151,6 +151,29 @@ TEST_F(ScreenRecorderTest, AToneThroughTheMicrophoneBecomesAnAacTrackOfTheRecord
   EXPECT_NEAR(video->duration, 1.5, 0.25);
 }
 
+TEST_F(ScreenRecorderTest, AMicrophoneLostMidRecordingInterruptsItOnceNamingItAndKeepsThePlayableMovie) {
+  display.microphoneFailsAfterMs = 700;
+  auto recorder = make(nullptr, MediaInputDevice{QStringLiteral("tone"), QStringLiteral("Desk Mic")});
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_EQ(recorder->start(), std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return delegate->events.size() >= 2; }, 5000)) << delegate->events.join(u'|').toStdString();
+  ASSERT_EQ(delegate->events.size(), 2);
+  const QString told = delegate->events.last();
+  EXPECT_TRUE(told.startsWith(QStringLiteral("wasInterrupted:"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("\"Desk Mic\""))) << told.toStdString();
+  EXPECT_TRUE(told.contains(ToneAudioSource::failureReason())) << told.toStdString();
+  // The owner's answer to an interruption closes the movie; nothing more is told.
+  bool done = false;
+  recorder->stopAfterInterruption([&done] { done = true; });
+  ASSERT_TRUE(waitUntil([&done] { return done; }));
+  EXPECT_EQ(delegate->events.size(), 2);
+  const MovieProbe probe = probeMovie(path());
+  ASSERT_TRUE(probe.readable);
+  ASSERT_EQ(probe.count(QStringLiteral("video")), 1);
+  ASSERT_EQ(probe.count(QStringLiteral("audio")), 1);
+  EXPECT_NEAR(probe.first(QStringLiteral("audio"))->duration, 0.7, 0.25);
+}
+
 TEST_F(ScreenRecorderTest, FailedConstructionsReportWhyAndLeaveNoFile) {
   struct Case {
     const char* name;
@@ -163,7 +186,7 @@ TEST_F(ScreenRecorderTest, FailedConstructionsReportWhyAndLeaveNoFile) {
        QStringLiteral("Can't find display with ID 7 in sharable content")},
       {"microphone that cannot be added", [](FakeDisplay& d) { d.missingMicrophone = QStringLiteral("gone"); },
        MediaInputDevice{QStringLiteral("gone"), QStringLiteral("Gone")}, QRectF(0, 0, 100, 100),
-       QStringLiteral("Can't add audio input to session")},
+       QStringLiteral("The microphone \"Gone\" can't be opened: no such device")},
       {"empty selection", [](FakeDisplay&) {}, std::nullopt, QRectF(0, 0, 0, 100),
        QStringLiteral("Invalid videoSize: width and height must be > 0. Got: (width: 0, height: 100)")},
   };

@@ -6,14 +6,20 @@
 
 namespace kelvo {
 
-QString ToneAudioSource::start(ChunkHandler handler) {
+QString ToneAudioSource::start(ChunkHandler handler, FailureHandler failed) {
   if (running_.exchange(true)) return {};
-  thread_ = std::thread([this, handler = std::move(handler)] {
+  thread_ = std::thread([this, handler = std::move(handler), failed = std::move(failed)] {
     using namespace std::chrono;
     const int perChunk = sampleRate_ / 100;
     qint64 sample = 0;
-    auto next = steady_clock::now();
+    const auto started = steady_clock::now();
+    auto next = started;
     while (running_.load()) {
+      if (failAfterMs_ >= 0 && steady_clock::now() - started >= milliseconds(failAfterMs_)) {
+        // No more sound, and one word why; stop() still joins the thread.
+        if (failed) failed(failureReason());
+        return;
+      }
       AudioChunk chunk;
       chunk.sampleRate = sampleRate_;
       chunk.timeMicros = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();

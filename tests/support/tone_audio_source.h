@@ -9,38 +9,48 @@
 namespace kelvo {
 
 // A microphone that plays a sine tone in real time, in 10 ms chunks on a
-// thread of its own: the test desktop has no sound card.
+// thread of its own: the test desktop has no sound card. With `failAfterMs`
+// it stops by itself that long after its start and tells why, as a
+// microphone does whose sound server goes away.
 class ToneAudioSource final : public AudioSource {
  public:
-  explicit ToneAudioSource(int sampleRate, double frequency = 440.0) : sampleRate_(sampleRate), frequency_(frequency) {}
+  explicit ToneAudioSource(int sampleRate, double frequency = 440.0, int failAfterMs = -1)
+      : sampleRate_(sampleRate), frequency_(frequency), failAfterMs_(failAfterMs) {}
   ~ToneAudioSource() override { stop(); }
 
-  QString start(ChunkHandler handler) override;
+  // The reason a failing tone gives.
+  static QString failureReason() { return QStringLiteral("the sound server went away"); }
+
+  QString start(ChunkHandler handler, FailureHandler failed) override;
   void stop() override;
   bool isRunning() const override { return running_.load(); }
 
  private:
   int sampleRate_;
   double frequency_;
+  int failAfterMs_;
   std::atomic<bool> running_{false};
   std::thread thread_;
 };
 
 // Makes tone sources for every device except those named `missing`, which
-// cannot be opened.
+// cannot be opened; with `failAfterMs` every tone stops by itself that long
+// after its start.
 class ToneAudioSourceFactory final : public AudioSourceFactory {
  public:
-  explicit ToneAudioSourceFactory(QString missing = {}) : missing_(std::move(missing)) {}
+  explicit ToneAudioSourceFactory(QString missing = {}, int failAfterMs = -1)
+      : missing_(std::move(missing)), failAfterMs_(failAfterMs) {}
   std::unique_ptr<AudioSource> makeSource(const MediaInputDevice& device, int sampleRate, QString* error) override {
     if (!missing_.isEmpty() && device.id == missing_) {
       if (error) *error = QStringLiteral("no such device");
       return nullptr;
     }
-    return std::make_unique<ToneAudioSource>(sampleRate);
+    return std::make_unique<ToneAudioSource>(sampleRate, 440.0, failAfterMs_);
   }
 
  private:
   QString missing_;
+  int failAfterMs_;
 };
 
 }  // namespace kelvo

@@ -50,16 +50,16 @@ class QtAudioSource final : public AudioSource {
   QtAudioSource(QAudioDevice device, int sampleRate) : device_(std::move(device)), sampleRate_(sampleRate) {}
   ~QtAudioSource() override { stop(); }
 
-  QString start(ChunkHandler handler) override {
+  QString start(ChunkHandler handler, FailureHandler failed) override {
     if (running_.load()) return {};
     QAudioFormat format = device_.preferredFormat();
     const AVSampleFormat inputFormat = sampleFormat(format.sampleFormat());
     if (inputFormat == AV_SAMPLE_FMT_NONE || format.channelCount() < 1 || format.sampleRate() < 1) {
-      return QStringLiteral("The microphone's sample format is not supported");
+      return QStringLiteral("its sample format is not supported");
     }
     // The resampler is loaded at the first recording with sound.
     QString missing;
-    if (!VideoCodecLibrary::load(&missing)) return QStringLiteral("Can't convert the microphone's sound. %1").arg(missing);
+    if (!VideoCodecLibrary::load(&missing)) return QStringLiteral("its sound can't be converted (%1)").arg(missing);
     AVChannelLayout inputLayout;
     videoCodecs().av_channel_layout_default(&inputLayout, format.channelCount());
     AVChannelLayout mono;
@@ -70,12 +70,14 @@ class QtAudioSource final : public AudioSource {
     videoCodecs().av_channel_layout_uninit(&inputLayout);
     if (made < 0 || videoCodecs().swr_init(resampler) < 0) {
       videoCodecs().swr_free(&resampler);
-      return QStringLiteral("Can't convert the microphone's sound");
+      return QStringLiteral("its sound can't be converted");
     }
     resampler_ = resampler;
     bytesPerFrame_ = format.bytesPerFrame();
     inputRate_ = format.sampleRate();
     handler_ = std::move(handler);
+    failed_ = std::move(failed);
+    failureReported_.store(false);
 
     thread_ = new QThread;
     thread_->setObjectName(QString::fromLatin1(kAudioSampleBufferQueueLabel).right(15));
@@ -90,17 +92,27 @@ class QtAudioSource final : public AudioSource {
           input_ = new QAudioSource(device_, format);
           io_ = input_->start();
           if (!io_ || input_->error() != QAudio::NoError) {
-            error = QStringLiteral("Can't open the microphone");
+            error = input_->error() == QAudio::OpenError || input_->error() == QAudio::NoError
+                        ? QStringLiteral("the sound system could not open it")
+                        : failureReason(input_->error());
             return;
           }
           QObject::connect(io_, &QIODevice::readyRead, context_, [this] { read(); });
+          // The input stops by itself when its device or the sound server
+          // goes away: the recording must hear of it.
+          QObject::connect(input_, &QAudioSource::stateChanged, context_, [this](QAudio::State state) {
+            if (state == QAudio::StoppedState && input_ && input_->error() != QAudio::NoError) {
+              reportFailure(failureReason(input_->error()));
+            }
+          });
+          // Before anything the input tells can arrive.
+          running_.store(true);
         },
         Qt::BlockingQueuedConnection);
     if (!error.isEmpty()) {
       stop();
       return error;
     }
-    running_.store(true);
     return {};
   }
 
@@ -110,6 +122,8 @@ class QtAudioSource final : public AudioSource {
     QMetaObject::invokeMethod(
         context_,
         [this] {
+          // Our own stop is no failure.
+          if (input_) QObject::disconnect(input_, &QAudioSource::stateChanged, context_, nullptr);
           if (input_) input_->stop();
           delete input_;
           input_ = nullptr;
@@ -128,6 +142,27 @@ class QtAudioSource final : public AudioSource {
   bool isRunning() const override { return running_.load(); }
 
  private:
+  static QString failureReason(QAudio::Error error) {
+    switch (error) {
+      case QAudio::OpenError:
+        return QStringLiteral("it could not be opened any more");
+      case QAudio::IOError:
+        return QStringLiteral("no more sound could be read from it");
+      case QAudio::UnderrunError:
+        return QStringLiteral("its sound stopped arriving");
+      case QAudio::FatalError:
+        return QStringLiteral("the sound server stopped or the device was removed");
+      case QAudio::NoError:
+        break;
+    }
+    return QStringLiteral("it stopped");
+  }
+
+  void reportFailure(const QString& reason) {
+    if (!running_.load() || failureReported_.exchange(true)) return;
+    if (failed_) failed_(reason);
+  }
+
   void read() {
     const QByteArray data = io_->readAll();
     if (data.isEmpty() || bytesPerFrame_ <= 0) return;
@@ -150,6 +185,8 @@ class QtAudioSource final : public AudioSource {
   int bytesPerFrame_ = 0;
   int inputRate_ = 1;
   ChunkHandler handler_;
+  FailureHandler failed_;
+  std::atomic<bool> failureReported_{false};
   SwrContext* resampler_ = nullptr;
   QThread* thread_ = nullptr;
   QObject* context_ = nullptr;
@@ -166,7 +203,7 @@ class QtAudioSourceFactory final : public AudioSourceFactory {
         return std::make_unique<QtAudioSource>(candidate, sampleRate);
       }
     }
-    if (error) *error = QStringLiteral("The microphone \"%1\" is not connected").arg(device.name);
+    if (error) *error = QStringLiteral("it is not connected");
     return nullptr;
   }
 };

@@ -24,10 +24,15 @@ struct AudioChunk {
 class AudioSource {
  public:
   using ChunkHandler = std::function<void(const AudioChunk& chunk)>;
+  // Why a running microphone stopped giving sound, in words ("the sound
+  // server is gone"). Called at most once per start, on the source's
+  // thread, when the capture ends by itself (the device went away, the
+  // sound server stopped); never for stop().
+  using FailureHandler = std::function<void(const QString& reason)>;
 
   virtual ~AudioSource() = default;
   // Starts capturing. Empty on success, else why not.
-  virtual QString start(ChunkHandler handler) = 0;
+  virtual QString start(ChunkHandler handler, FailureHandler failed) = 0;
   // Stops and returns once no chunk is being delivered any more.
   virtual void stop() = 0;
   virtual bool isRunning() const = 0;

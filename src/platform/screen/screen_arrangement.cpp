@@ -31,7 +31,10 @@ ScreenArrangement arrangeScreens(const QList<X11Screen>& x11Screens) {
 
   const auto primary = std::find_if(x11Screens.begin(), x11Screens.end(), [](const X11Screen& s) { return s.primary; });
   const qsizetype mainIndex = primary == x11Screens.end() ? 0 : primary - x11Screens.begin();
-  arrangement.coordinates = ScreenCoordinates::forMainScreen(QRectF(x11Screens[mainIndex].geometry));
+  QList<ScreenCoordinates::ScaledScreen> scaled;
+  scaled.reserve(x11Screens.size());
+  for (const X11Screen& screen : x11Screens) scaled.append({screen.geometry, screen.devicePixelRatio});
+  arrangement.coordinates = ScreenCoordinates::forScreens(QRectF(x11Screens[mainIndex].geometry), scaled);
 
   arrangement.screens.reserve(x11Screens.size());
   arrangement.screens.append(toGlobal(x11Screens[mainIndex], arrangement.coordinates));

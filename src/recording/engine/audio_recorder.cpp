@@ -10,8 +10,6 @@ QString AudioRecorder::description(Error error) {
       return QStringLiteral("Can't add audio output to session");
     case Error::sessionWasntSetup:
       return QStringLiteral("Can't run session as it wasn't setup");
-    case Error::cantAddAudioInput:
-      return QStringLiteral("Can't add audio input to session");
   }
   return {};
 }
@@ -20,13 +18,25 @@ AudioRecorder::AudioRecorder(std::shared_ptr<AudioSourceFactory> sources) : sour
 
 AudioRecorder::~AudioRecorder() { stop(); }
 
+QString AudioRecorder::lossMessage(const QString& name, const QString& reason) {
+  return QStringLiteral("The microphone \"%1\" stopped during the recording: %2. The recording was ended there; "
+                        "what was recorded until then is kept in the capture list.")
+      .arg(name, reason);
+}
+
+QString AudioRecorder::openingMessage(const QString& name, const QString& reason) {
+  return QStringLiteral("The microphone \"%1\" can't be opened: %2").arg(name, reason);
+}
+
 std::optional<QString> AudioRecorder::setup(const MediaInputDevice& device) {
-  if (!sources_) return description(Error::cantAddAudioInput);
+  device_ = device;
+  if (!sources_) return openingMessage(device.name, QStringLiteral("this system has no sound input"));
   QString why;
   source_ = sources_->makeSource(device, sampleRate, &why);
   if (!source_) {
-    Log::error(QStringLiteral("Can't use the microphone \"%1\": %2").arg(device.name, why));
-    return description(Error::cantAddAudioInput);
+    const QString message = openingMessage(device.name, why);
+    Log::error(message);
+    return message;
   }
   return std::nullopt;
 }
@@ -40,15 +50,26 @@ std::optional<QString> AudioRecorder::start() {
   // The source holds the listener box, not the recorder: chunks that still
   // arrive after the recorder has gone go nowhere.
   const std::weak_ptr<Listener> box = listener_;
-  const QString error = source_->start([box](const AudioChunk& chunk) {
-    const std::shared_ptr<Listener> listener = box.lock();
-    if (!listener) return;
-    std::lock_guard lock(listener->mutex);
-    if (listener->listener) listener->listener(chunk);
-  });
+  const QString name = device_.name;
+  const QString error = source_->start(
+      [box](const AudioChunk& chunk) {
+        const std::shared_ptr<Listener> listener = box.lock();
+        if (!listener) return;
+        std::lock_guard lock(listener->mutex);
+        if (listener->listener) listener->listener(chunk);
+      },
+      [box, name](const QString& reason) {
+        const QString message = lossMessage(name, reason);
+        Log::error(message);
+        const std::shared_ptr<Listener> listener = box.lock();
+        if (!listener) return;
+        std::lock_guard lock(listener->mutex);
+        if (listener->failure) listener->failure(message);
+      });
   if (!error.isEmpty()) {
-    Log::error(QStringLiteral("Can't start the microphone: %1").arg(error));
-    return description(Error::cantAddAudioInput);
+    const QString message = openingMessage(name, error);
+    Log::error(message);
+    return message;
   }
   return std::nullopt;
 }
@@ -58,6 +79,11 @@ void AudioRecorder::stop() {
 }
 
 bool AudioRecorder::isRunning() const { return source_ && source_->isRunning(); }
+
+void AudioRecorder::setFailureListener(std::function<void(const QString& message)> listener) {
+  std::lock_guard lock(listener_->mutex);
+  listener_->failure = std::move(listener);
+}
 
 void AudioRecorder::setSamplesListener(std::function<void(const AudioChunk&)> listener) {
   std::lock_guard lock(listener_->mutex);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace kelvo {
 
@@ -106,6 +107,14 @@ std::optional<QString> ModernScreenRecorder::makeParts() {
     audioRecorder_->setSamplesListener([output](const AudioChunk& chunk) {
       if (const std::shared_ptr<StreamOutput> stream = output.lock()) stream->appendAudioSampleBuffer(chunk);
     });
+    // A microphone lost mid-recording ends the recording as an interruption
+    // with that error: the movie is kept, and nothing goes on silently.
+    const std::weak_ptr<int> alive = lifetime_;
+    audioRecorder_->setFailureListener([this, alive](const QString& message) {
+      MainQueue::async([this, alive, message] {
+        if (alive.lock()) handleMicrophoneLoss(message);
+      });
+    });
     if (const std::optional<QString> failure = audioRecorder_->start()) return failure;
   }
 
@@ -151,6 +160,7 @@ std::optional<QString> ModernScreenRecorder::start() {
   }
   state_ = ScreenRecorderState::recording;
   if (const auto delegate = delegate_.lock()) delegate->screenRecorderDidStart();
+  if (std::optional<QString> lost = std::exchange(pendingMicrophoneLoss_, std::nullopt)) handleMicrophoneLoss(*lost);
   return std::nullopt;
 }
 
@@ -221,6 +231,17 @@ void ModernScreenRecorder::handleStreamError(const QString& error) {
   if (interrupted_ || finishing_ || state_ != ScreenRecorderState::recording) return;
   interrupted_ = true;
   if (const auto delegate = delegate_.lock()) delegate->screenRecorderWasInterrupted(error);
+}
+
+void ModernScreenRecorder::handleMicrophoneLoss(const QString& message) {
+  // Lost before the capture started: told once it runs.
+  if (state_ == ScreenRecorderState::notRecording && !finishing_) {
+    pendingMicrophoneLoss_ = message;
+    return;
+  }
+  if (interrupted_ || finishing_ || state_ != ScreenRecorderState::recording) return;
+  interrupted_ = true;
+  if (const auto delegate = delegate_.lock()) delegate->screenRecorderWasInterrupted(message);
 }
 
 void ModernScreenRecorder::addObservers() {

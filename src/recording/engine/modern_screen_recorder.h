@@ -83,6 +83,9 @@ class ModernScreenRecorder final : public AnyScreenRecorder,
   void handleImpossibilityToRecord();
   // Writing or capturing failed while recording.
   void handleStreamError(const QString& error);
+  // The microphone stopped by itself while recording: `message` names it
+  // and says why.
+  void handleMicrophoneLoss(const QString& message);
 
   // The writer's output size and what it dropped, for tests and the
   // benchmark.
@@ -125,6 +128,8 @@ class ModernScreenRecorder final : public AnyScreenRecorder,
   bool observing_ = false;
   bool finishing_ = false;
   bool interrupted_ = false;
+  // A microphone lost between construction and start.
+  std::optional<QString> pendingMicrophoneLoss_;
   // The alive flag for blocks queued to the main thread.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
