@@ -10,7 +10,12 @@
 
 #include <mutex>
 
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo::test {
 namespace {
@@ -151,8 +156,18 @@ TEST_F(UploadTaskTest, AFileThatIsNotARegularFileFailsBeforeThePut) {
                                         ShareResourceType::screenshot().contentType(), 10};
   auto task = std::make_shared<UploadSingleCaptureTask>(std::make_shared<Screenshot>(components.localURL), components, api);
   task->setDelegate(delegate);
+  // Should anything block in opening the FIFO, a writer comes after a while
+  // and goes at once, so that the open returns and the test fails instead
+  // of hanging (with no one reading, its open fails and nothing happens).
+  std::thread writer([fifo] {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
   queue.operationQueue().addOperation(task);
-  ASSERT_TRUE(delegate->waitForEnd());
+  const bool ended = delegate->waitForEnd();
+  writer.join();
+  ASSERT_TRUE(ended);
   EXPECT_EQ(delegate->events(), (QStringList{"start", "fail"}));
   const auto* error = errorAs<FileReadError>(delegate->error());
   ASSERT_NE(error, nullptr);
