@@ -1,7 +1,11 @@
 // Recognising the text of 50 screenshots as the text index does (the
 // images queue, its workers as the CPU setting "normal" allows, one engine
-// per worker, made before timing) against running the `tesseract` program
-// on the same files one after another.
+// per worker) against running the `tesseract` program on the same files, as
+// many at once as the queue has workers, each on one thread
+// (OMP_THREAD_LIMIT=1), as `xargs -P N` would. Our side is timed twice: with
+// the workers' engines made before timing (the pass), and with new workers
+// that make their engines inside the timing (the whole job, as the program
+// starts each of its processes from nothing).
 //
 //   text_recognition_bench --benchmark_filter=Engine     our recogniser
 //   text_recognition_bench --benchmark_filter=Program    the tesseract program
@@ -127,14 +131,35 @@ Fixture& fixture() {
 QString tesseractProgram() { return QStandardPaths::findExecutable(QStringLiteral("tesseract")); }
 
 // The program with the engine's settings: LSTM, automatic page layout,
-// English, the same assumed resolution.
-QString programText(const QString& program, const QString& path) {
-  QProcess process;
+// English, the same assumed resolution; on one thread, as our workers are.
+void startProgram(QProcess& process, const QString& program, const QString& path) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+  process.setProcessEnvironment(environment);
   process.start(program, {path, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
                           QStringLiteral("--oem"), QStringLiteral("1"), QStringLiteral("--psm"), QStringLiteral("3"),
                           QStringLiteral("--dpi"), QString::number(OcrEngine::assumedDpi)});
+}
+
+QString programText(const QString& program, const QString& path) {
+  QProcess process;
+  startProgram(process, program, path);
   process.waitForFinished(60000);
   return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Every file through the program, `parallel` processes at a time.
+void programTexts(const QString& program, const QStringList& paths, qint64 parallel) {
+  std::vector<std::unique_ptr<QProcess>> running;
+  qsizetype next = 0;
+  while (next < paths.size() || !running.empty()) {
+    while (next < paths.size() && qint64(running.size()) < parallel) {
+      running.push_back(std::make_unique<QProcess>());
+      startProgram(*running.back(), program, paths[next++]);
+    }
+    running.front()->waitForFinished(60000);
+    running.erase(running.begin());
+  }
 }
 
 QStringList wordsOf(const QString& text) {
@@ -144,6 +169,7 @@ QStringList wordsOf(const QString& text) {
 
 constexpr int kRepetitions = 3;
 std::vector<double> engineRuns;
+std::vector<double> wholeEngineRuns;
 std::vector<double> programRuns;
 
 double median(std::vector<double> values) {
@@ -164,6 +190,20 @@ void BM_Engine(benchmark::State& state) {
 }
 BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
+void BM_EngineWhole(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    // New workers, whose engines are made as their first images arrive.
+    f.imagesQueue = std::make_unique<OCRAsyncQueue>(
+        [&f] { return OCRItemsManager::imageWorkerPolicy(f.settings->ocrCPUUsage(), QThread::idealThreadCount()); },
+        QStringLiteral("bench.OCRImagesQueue"));
+    benchmark::DoNotOptimize(f.engineTexts(f.files));
+    wholeEngineRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_EngineWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+
 void BM_Program(benchmark::State& state) {
   const QString program = tesseractProgram();
   if (program.isEmpty()) {
@@ -173,7 +213,7 @@ void BM_Program(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (const QString& file : f.files) benchmark::DoNotOptimize(programText(program, file));
+    programTexts(program, f.files, f.imagesQueue->maximumConcurrentTasks());
     programRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }
@@ -210,13 +250,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const double engineSeconds = kelvo::median(kelvo::engineRuns);
+  const double wholeSeconds = kelvo::median(kelvo::wholeEngineRuns);
   const double programSeconds = kelvo::median(kelvo::programRuns);
-  if (engineSeconds > 0 && programSeconds > 0) {
-    std::printf("row text recognition of %d screenshots (medians of %d): Kelvo %.2f s (%lld workers), tesseract "
-                "program %.2f s, ratio Kelvo/peer %.2f (goal <= 0.5, same texts)\n",
-                kelvo::kScreenshotCount, kelvo::kRepetitions, engineSeconds,
-                static_cast<long long>(kelvo::fixture().imagesQueue->maximumConcurrentTasks()), programSeconds,
-                engineSeconds / programSeconds);
+  const long long workers = static_cast<long long>(kelvo::fixture().imagesQueue->maximumConcurrentTasks());
+  if (engineSeconds > 0 && wholeSeconds > 0 && programSeconds > 0) {
+    std::printf("row text recognition of %d screenshots (medians of %d, %lld at once): Kelvo %.2f s with its engines "
+                "made, %.2f s making them, tesseract program %.2f s, ratio Kelvo/peer %.2f and %.2f (goal <= 0.5 "
+                "making them, same texts)\n",
+                kelvo::kScreenshotCount, kelvo::kRepetitions, workers, engineSeconds, wholeSeconds, programSeconds,
+                engineSeconds / programSeconds, wholeSeconds / programSeconds);
   }
   return same ? 0 : 1;
 }
