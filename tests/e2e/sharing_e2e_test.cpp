@@ -153,11 +153,14 @@ TEST_F(SharingE2ETest, TheLibraryTakesInLeftOverRecordingsSharedFilesAndIndexesT
   // Before launch: a recording left over from a crash, and a capture with
   // text in the capture folder.
   ASSERT_TRUE(QDir().mkpath(kelvo.path(QStringLiteral("data/kelvo/videos"))));
-  {
-    QFile recording(kelvo.path(QStringLiteral("data/kelvo/videos/Left Over.mp4")));
-    ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
-    recording.write("not really a video");
-  }
+  // A short movie, as a recording cut off by a crash leaves it.
+  ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                               QStringLiteral("-i"), QStringLiteral("color=c=blue:size=64x64:rate=30:duration=1"),
+                               QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                               QStringLiteral("yuv420p"),
+                               kelvo.path(QStringLiteral("data/kelvo/videos/Left Over.mp4"))}),
+            0);
   ASSERT_TRUE(QDir().mkpath(captureFolder()));
   if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "convert is missing";
   ASSERT_TRUE(writeWordsPicture(QDir(captureFolder()).filePath(QStringLiteral("Words.png"))));
