@@ -57,7 +57,9 @@ TEST_F(MicrophoneLossE2ETest, TheSoundServerGoingAwayEndsTheRecordingWithAnAlert
   // Select X11 (300, 200, 400 x 300), switch the toolbar to screencast mode
   // and press its shutter.
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
-  QTest::qWait(1000);
+  // The capture toolbar, 630 x 68 under the selection's centre, is up.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::isShown(QRect(185, 504, 630, 68), 2); }, 10000));
+  QTest::qWait(500);
   ASSERT_TRUE(click(607, 537));
   QTest::qWait(500);
   ASSERT_TRUE(click(500, 537));

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -172,6 +173,24 @@ TEST_F(ScreenRecorderTest, AMicrophoneLostMidRecordingInterruptsItOnceNamingItAn
   ASSERT_EQ(probe.count(QStringLiteral("video")), 1);
   ASSERT_EQ(probe.count(QStringLiteral("audio")), 1);
   EXPECT_NEAR(probe.first(QStringLiteral("audio"))->duration, 0.7, 0.25);
+}
+
+TEST_F(ScreenRecorderTest, AMicrophoneLostBeforeTheStartIsToldOnceTheRecordingRuns) {
+  display.microphoneFailsAfterMs = 0;
+  auto recorder = make(nullptr, MediaInputDevice{QStringLiteral("tone"), QStringLiteral("Desk Mic")});
+  ASSERT_NE(recorder, nullptr);
+  // The loss reaches the main thread before the recording starts.
+  QTest::qWait(300);
+  EXPECT_TRUE(delegate->events.isEmpty());
+  ASSERT_EQ(recorder->start(), std::nullopt);
+  ASSERT_EQ(delegate->events.size(), 2) << delegate->events.join(u'|').toStdString();
+  EXPECT_EQ(delegate->events.first(), QStringLiteral("didStart"));
+  EXPECT_TRUE(delegate->events.last().startsWith(QStringLiteral("wasInterrupted:The microphone \"Desk Mic\"")))
+      << delegate->events.last().toStdString();
+  bool done = false;
+  recorder->stopAfterInterruption([&done] { done = true; });
+  ASSERT_TRUE(waitUntil([&done] { return done; }));
+  EXPECT_EQ(delegate->events.size(), 2);
 }
 
 TEST_F(ScreenRecorderTest, FailedConstructionsReportWhyAndLeaveNoFile) {
