@@ -1,0 +1,88 @@
+// The whole program on the test desktop, signed in, with odd entries in its
+// capture folder: a FIFO named like a screenshot must not stall the text
+// recognition of the captures that come after it, and a capture whose name
+// is not valid UTF-8 is recognised like any other.
+#include "signed_in_kelvo.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+
+namespace kelvo {
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The word in black on white, drawn by ImageMagick (this test process has
+// no fonts of its own).
+bool writeWordPicture(const QString& path, const QString& word) {
+  return QProcess::execute(QStringLiteral("convert"),
+                           {QStringLiteral("-size"), QStringLiteral("700x240"), QStringLiteral("xc:white"),
+                            QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-pointsize"),
+                            QStringLiteral("96"), QStringLiteral("-draw"), QStringLiteral("text 40,160 '%1'").arg(word),
+                            QStringLiteral("png:") + path}) == 0;
+}
+
+// Draws the picture under a hidden name (the library ignores those), then
+// gives it its name in one step, as a finished capture arrives.
+bool addWordPicture(const QString& folder, const QByteArray& name, const QString& word) {
+  const QString hidden = QDir(folder).filePath(QStringLiteral(".drawing.png"));
+  if (!writeWordPicture(hidden, word)) return false;
+  const QByteArray target = QFile::encodeName(folder) + '/' + name;
+  return std::rename(QFile::encodeName(hidden).constData(), target.constData()) == 0;
+}
+
+class LibraryFilesE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "convert is missing";
+    ASSERT_TRUE(QDir().mkpath(captureFolder()));
+  }
+  void TearDown() override { kelvo.stop(); }
+
+  QString captureFolder() const { return kelvo.path(QStringLiteral("Pictures/Kelvo")); }
+  QString index() const { return kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json")); }
+
+  test::SignedInKelvo kelvo;
+};
+
+TEST_F(LibraryFilesE2ETest, AFifoNamedLikeAScreenshotStallsNothingAndOddNamesAreRecognised) {
+  // No one ever writes into it: opening it for reading waits for good.
+  const QByteArray fifo = QFile::encodeName(QDir(captureFolder()).filePath(QStringLiteral("Screen Shot x.png")));
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eFifoKey48")));
+  // The FIFO is listed and queued for recognition first.
+  QTest::qWait(2000);
+
+  ASSERT_TRUE(addWordPicture(captureFolder(), "Parrot.png", QStringLiteral("PARROT")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(index()).toUpper().contains("PARROT"); }, 60000))
+      << "a capture after the FIFO is never recognised\n"
+      << readAll(index()).toStdString() << "\n"
+      << kelvo.log().toStdString();
+
+  // Latin-1 bytes in a UTF-8 system: the name is no valid text.
+  ASSERT_TRUE(addWordPicture(captureFolder(), "Falke M\xfc" "nchen.png", QStringLiteral("FALCON")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(index()).toUpper().contains("FALCON"); }, 60000))
+      << "the capture whose name is not UTF-8 is never recognised\n"
+      << readAll(index()).toStdString() << "\n"
+      << kelvo.log().toStdString();
+  // Quitting ends it by itself, promptly: no worker waits on the FIFO.
+  ASSERT_EQ(kelvo.program().state(), QProcess::Running);
+  kelvo.program().terminate();
+  ASSERT_TRUE(kelvo.program().waitForFinished(10000)) << kelvo.log().toStdString();
+  EXPECT_EQ(kelvo.program().exitStatus(), QProcess::NormalExit);
+}
+
+}  // namespace
+}  // namespace kelvo
