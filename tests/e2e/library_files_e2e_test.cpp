@@ -1,6 +1,6 @@
 // The whole program on the test desktop, signed in, with odd entries in its
-// capture folder: a FIFO named like a screenshot must not stall the text
-// recognition of the captures that come after it, and a capture whose name
+// capture folder: FIFOs named like screenshots must not stall the text
+// recognition of the captures that come after them, and a capture whose name
 // is not valid UTF-8 is recognised like any other.
 #include "signed_in_kelvo.h"
 
@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -58,11 +60,15 @@ class LibraryFilesE2ETest : public ::testing::Test {
 };
 
 TEST_F(LibraryFilesE2ETest, AFifoNamedLikeAScreenshotStallsNothingAndOddNamesAreRecognised) {
-  // No one ever writes into it: opening it for reading waits for good.
-  const QByteArray fifo = QFile::encodeName(QDir(captureFolder()).filePath(QStringLiteral("Screen Shot x.png")));
-  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  // No one ever writes into them: opening one for reading waits for good.
+  // One for each recognition worker the program may run on this computer.
+  for (int n = 0; n < std::max(1, QThread::idealThreadCount()); ++n) {
+    const QByteArray fifo =
+        QFile::encodeName(QDir(captureFolder()).filePath(QStringLiteral("Screen Shot x%1.png").arg(n)));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  }
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eFifoKey48")));
-  // The FIFO is listed and queued for recognition first.
+  // The FIFOs are listed and queued for recognition first.
   QTest::qWait(2000);
 
   ASSERT_TRUE(addWordPicture(captureFolder(), "Parrot.png", QStringLiteral("PARROT")));

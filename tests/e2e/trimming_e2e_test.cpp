@@ -4,6 +4,7 @@
 // beside the movie, which stays; a range that holds no picture fails and
 // leaves the movie as it was.
 #include "signed_in_kelvo.h"
+#include "trim_editor_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -53,31 +54,6 @@ QStringList screenCasts(const QString& folder) {
 QByteArray fileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The left and right ends of the range bar's yellow (its handles and the
-// kept range between them) in the editor's control row; none while the bar
-// is not shown or disabled.
-std::optional<std::pair<int, int>> keptSpan(const QImage& shot, const QRect& editor) {
-  const QColor accent(255, 196, 0);
-  std::optional<std::pair<int, int>> best;
-  int bestCount = 0;
-  for (int y = editor.bottom() - 50; y <= editor.bottom(); ++y) {
-    int count = 0;
-    int left = 0;
-    int right = 0;
-    for (int x = editor.left(); x <= editor.right(); ++x) {
-      if (!shot.rect().contains(x, y) || !test::near(shot.pixelColor(x, y), accent, 30)) continue;
-      if (count++ == 0) left = x;
-      right = x;
-    }
-    if (count > bestCount) {
-      bestCount = count;
-      best = std::make_pair(left, right);
-    }
-  }
-  if (bestCount < 20) return std::nullopt;
-  return best;
 }
 
 class TrimmingE2ETest : public ::testing::Test {
@@ -141,27 +117,22 @@ class TrimmingE2ETest : public ::testing::Test {
     const QRect frame = test::windowGeometry(editor);
     if (!frame.isValid()) return std::nullopt;
     // The whole movie once the player has it.
-    if (!QTest::qWaitFor([&] { return (wholeSpan = keptSpan(kelvo.desktopShot(), frame)).has_value(); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return (wholeSpan = test::keptSpan(kelvo.desktopShot(), frame)).has_value(); }, 10000)) {
       ADD_FAILURE() << "the range bar never became ready";
       return std::nullopt;
     }
     return frame;
   }
 
-  // Drags the start handle `fraction` of the bar's track to the right and
-  // returns the fraction of the movie that is then kept, as the bar shows.
-  std::optional<double> dragStartHandle(const QRect& editor, double fraction) {
-    const int handle = VideoRangeBarHandleWidth;
-    const int trackLeft = wholeSpan->first + handle;
-    const int trackWidth = wholeSpan->second - wholeSpan->first + 1 - 2 * handle;
-    const int row = editor.bottom() - 8 - 17;
-    const QPoint from(trackLeft - handle / 2, row);
-    const QPoint to(from.x() + int(fraction * trackWidth), row);
-    if (!test::drag(from, to, 500)) return std::nullopt;
+  // Drags the handles `startFraction` of the bar's track to the right and
+  // `endFraction` to the left and returns the fraction of the movie that is
+  // then kept, as the bar shows.
+  std::optional<double> dragHandles(const QRect& editor, double startFraction, double endFraction) {
+    if (!test::dragHandles(*wholeSpan, editor.bottom() - 8 - 17, startFraction, endFraction)) return std::nullopt;
     QTest::qWait(300);
-    const auto span = keptSpan(kelvo.desktopShot(), editor);
+    const auto span = test::keptSpan(kelvo.desktopShot(), editor);
     if (!span) return std::nullopt;
-    return double(span->second - span->first + 1 - 2 * handle) / trackWidth;
+    return test::keptFraction(*span, *wholeSpan);
   }
 
   bool clickOK(const QRect& editor) {
@@ -171,7 +142,6 @@ class TrimmingE2ETest : public ::testing::Test {
                     QStringLiteral("click"), QStringLiteral("1")});
   }
 
-  static constexpr int VideoRangeBarHandleWidth = 12;
   test::SignedInKelvo kelvo;
   std::optional<std::pair<int, int>> wholeSpan;
 };
@@ -181,9 +151,10 @@ TEST_F(TrimmingE2ETest, TheTrimEntryOfAMovieOpensTheEditorAndOKFilesTheDraggedRa
   ASSERT_TRUE(writeMovie(movie, 4));
   const std::optional<QRect> editor = openEditor(QStringLiteral("e2eTrimKey42"));
   ASSERT_TRUE(editor.has_value()) << kelvo.log().toStdString();
-  const std::optional<double> kept = dragStartHandle(*editor, 0.4);
+  // [1, 3] of the 4 s movie, or near it: the copy ends before the movie.
+  const std::optional<double> kept = dragHandles(*editor, 0.25, 0.25);
   ASSERT_TRUE(kept.has_value()) << kelvo.log().toStdString();
-  ASSERT_NEAR(*kept, 0.6, 0.1);
+  ASSERT_NEAR(*kept, 0.5, 0.1);
   ASSERT_TRUE(clickOK(*editor));
 
   QStringList casts;
@@ -211,7 +182,7 @@ TEST_F(TrimmingE2ETest, ARangePastTheLastPictureFailsAndKeepsTheMovieByteForByte
   const std::optional<QRect> editor = openEditor(QStringLiteral("e2eTrimKey46"));
   ASSERT_TRUE(editor.has_value()) << kelvo.log().toStdString();
   // [3.2, 4.0] of a movie whose picture ends at 3.0.
-  const std::optional<double> kept = dragStartHandle(*editor, 0.8);
+  const std::optional<double> kept = dragHandles(*editor, 0.8, 0.0);
   ASSERT_TRUE(kept.has_value()) << kelvo.log().toStdString();
   ASSERT_LT(*kept, 0.22);
   ASSERT_TRUE(clickOK(*editor));
