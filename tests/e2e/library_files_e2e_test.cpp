@@ -2,19 +2,23 @@
 // capture folder: FIFOs named like screenshots must not stall the text
 // recognition of the captures that come after them, and a capture whose name
 // is not valid UTF-8 is recognised like any other.
+#include "clipboard_reader.h"
 #include "signed_in_kelvo.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -88,6 +92,51 @@ TEST_F(LibraryFilesE2ETest, AFifoNamedLikeAScreenshotStallsNothingAndOddNamesAre
   kelvo.program().terminate();
   ASSERT_TRUE(kelvo.program().waitForFinished(10000)) << kelvo.log().toStdString();
   EXPECT_EQ(kelvo.program().exitStatus(), QProcess::NormalExit);
+}
+
+// A click on a capture copies its link, which needs the file's MD5: for a
+// movie of gigabytes that takes seconds, and the program must keep
+// answering meanwhile. The movie is a sparse file of 8 GiB (it takes no
+// disk space; its reads are zeros).
+TEST_F(LibraryFilesE2ETest, AClickOnABigMovieCopiesItsLinkWhileTheProgramKeepsAnswering) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
+  const QString movie = QDir(captureFolder()).filePath(QStringLiteral("Screen Cast 2026-01-02 at 3.04.05 PM.mp4"));
+  {
+    QFile file(movie);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(8) << 30));
+  }
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eClickKey48")));
+  std::optional<QRect> popover;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000))
+      << kelvo.log().toStdString();
+  QTest::qWait(2500);  // the list follows the library at most every 2 s
+  const int border = (popover->width() - 350) / 2;
+  const QPoint cell = popover->topLeft() + QPoint(border, border) + QPoint(4 + 78, 120 + 4 + 78);
+  ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QString::number(cell.x()), QString::number(cell.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+
+  // While the digest is made, the main loop answers a second instance.
+  QElapsedTimer clock;
+  clock.start();
+  int answered = 0;
+  int asked = 0;
+  while (clock.elapsed() < 2000) {
+    ++asked;
+    if (kelvo.answers(500)) ++answered;
+    QTest::qWait(100);
+  }
+  EXPECT_EQ(answered, asked) << "the program stopped answering after the click";
+
+  std::optional<QMap<QString, QByteArray>> clipboard;
+  const bool copied = QTest::qWaitFor(
+      [&] {
+        clipboard = test::readClipboard({QStringLiteral("text/plain")});
+        return clipboard && clipboard->value(QStringLiteral("text/plain")).endsWith(".mp4");
+      },
+      60000);
+  EXPECT_TRUE(copied) << (clipboard ? clipboard->value(QStringLiteral("text/plain")).toStdString() : std::string())
+                      << "\n" << kelvo.log().toStdString();
 }
 
 }  // namespace
