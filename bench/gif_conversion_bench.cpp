@@ -1,23 +1,23 @@
-// A GIF conversion of a full-HD recording through Kelvo's converter (task,
-// queue, generator, ffmpeg runner), side by side with the same ffmpeg
-// command run alone:
+// A GIF conversion of a 720p recording through Kelvo's converter (task,
+// queue, generator, ffmpeg runner), side by side with ffmpeg's own two-pass
+// conversion of the same movie (palettegen into a file, then paletteuse):
 //
-//   gif_conversion_bench [--seconds=30] [--fps=16] [--runs=2]
+//   gif_conversion_bench [--seconds=20] [--fps=16] [--runs=2]
 //
-// Prints both wall times (best of alternating runs) and their ratio (the goal: at most 1.05), and the
-// resident memory of this process over Kelvo's run (peak of the first and
-// of the last tenth, which should match: memory stays flat while ffmpeg
-// works). Needs ffmpeg with libx264; no display. In a sanitizer build the
-// address sanitizer's quarantine keeps freed memory; run with
-// ASAN_OPTIONS=quarantine_size_mb=1 (or a release build) to see the
-// program's own memory.
+// Prints both wall times (best of alternating runs) and both peaks of
+// resident memory, and their ratios Kelvo / ffmpeg (goals: time at most
+// 1.0, peak memory at most 1.5). Kelvo's peak is that of a process of its
+// own doing one conversion, its ffmpeg runs included (the kernel reports the
+// largest of a process and its waited-for children); ffmpeg's is that of
+// its two runs. Needs ffmpeg with libx264; no display. In a sanitizer build
+// the address sanitizer's quarantine keeps freed memory: use a release
+// build (scripts/bench) for the memory figures.
 
 #include "recording/gif/gif_converter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,17 +27,15 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 namespace kelvo {
 namespace {
-
-long residentKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  }
-  return 0;
-}
 
 int intOption(const QStringList& arguments, const QString& name, int fallback) {
   for (const QString& argument : arguments) {
@@ -46,14 +44,84 @@ int intOption(const QStringList& arguments, const QString& name, int fallback) {
   return fallback;
 }
 
+QString textOption(const QStringList& arguments, const QString& name) {
+  for (const QString& argument : arguments) {
+    if (argument.startsWith(name + u'=')) return argument.mid(name.size() + 1);
+  }
+  return {};
+}
+
 bool makeRecording(const QString& path, int seconds) {
   QProcess process;
   process.start(QStringLiteral("ffmpeg"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                 QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=30"), QStringLiteral("-t"),
+                 QStringLiteral("-i"), QStringLiteral("testsrc2=size=1280x720:rate=30"), QStringLiteral("-t"),
                  QString::number(seconds), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), path});
   return process.waitForFinished(-1) && process.exitCode() == 0;
+}
+
+struct Run {
+  bool ok = false;
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// Runs the program to its end; its wall time and the largest resident set
+// of it and its children.
+Run spawnAndWait(const QStringList& command) {
+  std::vector<QByteArray> storage;
+  for (const QString& part : command) storage.push_back(part.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& part : storage) argv.push_back(part.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  QElapsedTimer clock;
+  clock.start();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return {};
+  Run run;
+  run.seconds = clock.nsecsElapsed() / 1e9;
+  run.peakKiB = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// One conversion through Kelvo's converter in this process; writes its
+// wall time into `report`. The exit status says whether it worked.
+int convertOnce(const QString& movie, const QString& gif, int fps, const QString& report) {
+  auto converter = std::make_shared<GIFConverter>(std::make_shared<GIFConversionWindowPresenter>([] { return nullptr; }));
+  converter->connectPresenter();
+  GIFGeneratorOptions options;
+  options.inputMP4URL = QUrl::fromLocalFile(movie);
+  options.outputGIFResultURL = QUrl::fromLocalFile(gif);
+  options.fps = fps;
+  options.scale = 1;
+  std::optional<GIFConversionResult> result;
+  QEventLoop loop;
+  QElapsedTimer clock;
+  clock.start();
+  converter->convert(options, [&](const GIFConversionResult& outcome) {
+    result = outcome;
+    loop.quit();
+  });
+  loop.exec();
+  const double elapsed = clock.nsecsElapsed() / 1e9;
+  if (const auto* error = std::get_if<GIFGeneratorError>(&*result)) {
+    std::fprintf(stderr, "Kelvo's conversion failed: %s\n", qPrintable(error->localizedDescription()));
+    return 1;
+  }
+  QFile file(report);
+  if (!file.open(QIODevice::WriteOnly)) return 1;
+  file.write(QByteArray::number(elapsed, 'f', 6));
+  return 0;
 }
 
 }  // namespace
@@ -63,84 +131,63 @@ int main(int argc, char** argv) {
   using namespace kelvo;
   QCoreApplication app(argc, argv);
   const QStringList arguments = app.arguments();
-  const int seconds = intOption(arguments, QStringLiteral("--seconds"), 30);
   const int fps = intOption(arguments, QStringLiteral("--fps"), 16);
+  if (const QString movie = textOption(arguments, QStringLiteral("--convert")); !movie.isEmpty()) {
+    return convertOnce(movie, textOption(arguments, QStringLiteral("--gif")), fps,
+                       textOption(arguments, QStringLiteral("--report")));
+  }
+  const int seconds = intOption(arguments, QStringLiteral("--seconds"), 20);
   const int runs = std::max(1, intOption(arguments, QStringLiteral("--runs"), 2));
   QTemporaryDir dir;
   const QString movie = dir.filePath(QStringLiteral("Screen Cast.mp4"));
-  std::printf("making a %d s 1920x1080 recording...\n", seconds);
+  std::printf("making a %d s 1280x720 recording...\n", seconds);
   if (!makeRecording(movie, seconds)) {
     std::fprintf(stderr, "ffmpeg could not make the recording\n");
     return 1;
   }
 
-  // ffmpeg alone, with exactly the arguments the generator builds.
-  const QUrl aloneGif = QUrl::fromLocalFile(dir.filePath(QStringLiteral("alone.gif")));
-  const QStringList command =
-      GIFGenerator::makeArgumentList(QUrl::fromLocalFile(movie), GIFGenerator::filterGraph(fps, 1, std::nullopt), aloneGif);
-  const auto runAlone = [&]() -> double {
-    QElapsedTimer clock;
-    clock.start();
-    QProcess alone;
-    alone.setStandardInputFile(QProcess::nullDevice());
-    alone.setStandardOutputFile(QProcess::nullDevice());
-    alone.setStandardErrorFile(QProcess::nullDevice());
-    alone.start(QStringLiteral("ffmpeg"), command);
-    if (!alone.waitForFinished(-1) || alone.exitCode() != 0) return -1;
-    return clock.nsecsElapsed() / 1e9;
-  };
+  // ffmpeg's own two passes, as its documentation gives them.
+  const QString palette = dir.filePath(QStringLiteral("palette.png"));
+  const QString aloneGif = dir.filePath(QStringLiteral("alone.gif"));
+  const QString twoPasses =
+      QStringLiteral("ffmpeg -nostdin -v error -i '%1' -vf 'fps=%2,palettegen' -y '%3' && "
+                     "ffmpeg -nostdin -v error -i '%1' -i '%3' -lavfi 'fps=%2[x];[x][1:v]paletteuse' -y '%4'")
+          .arg(movie)
+          .arg(fps)
+          .arg(palette, aloneGif);
+  const QString kelvoGif = dir.filePath(QStringLiteral("kelvo.gif"));
+  const QString report = dir.filePath(QStringLiteral("kelvo-seconds"));
+  const QStringList kelvoCommand{QCoreApplication::applicationFilePath(), QStringLiteral("--convert=") + movie,
+                                 QStringLiteral("--gif=") + kelvoGif, QStringLiteral("--fps=%1").arg(fps),
+                                 QStringLiteral("--report=") + report};
 
-  // Kelvo: one attempt through the converter, its queue and the runner.
-  auto converter = std::make_shared<GIFConverter>(std::make_shared<GIFConversionWindowPresenter>([] { return nullptr; }));
-  converter->connectPresenter();
-  GIFGeneratorOptions options;
-  options.inputMP4URL = QUrl::fromLocalFile(movie);
-  options.outputGIFResultURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("kelvo.gif")));
-  options.fps = fps;
-  options.scale = 1;
-  std::vector<long> resident;
-  const auto runKelvo = [&]() -> double {
-    resident.clear();
-    std::optional<GIFConversionResult> result;
-    QEventLoop loop;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&resident] { resident.push_back(residentKiB()); });
-    sampler.start(50);
-    QElapsedTimer clock;
-    clock.start();
-    converter->convert(options, [&](const GIFConversionResult& outcome) {
-      result = outcome;
-      loop.quit();
-    });
-    loop.exec();
-    const double elapsed = clock.nsecsElapsed() / 1e9;
-    if (const auto* error = std::get_if<GIFGeneratorError>(&*result)) {
-      std::fprintf(stderr, "Kelvo's conversion failed: %s\n", qPrintable(error->localizedDescription()));
-      return -1;
-    }
-    return elapsed;
-  };
-
-  // Alternating runs; the best of each counts, as the machine may be busy.
-  double aloneSeconds = 1e9;
-  double kelvoSeconds = 1e9;
+  // Alternating runs; the best time of each counts, as the machine may be
+  // busy; the largest peak of each counts.
+  Run alone{true, 1e9, 0};
+  Run kelvo{true, 1e9, 0};
   for (int run = 0; run < runs; ++run) {
-    const double a = runAlone();
-    const double k = runKelvo();
-    if (a < 0 || k < 0) return 1;
-    std::printf("run %d: ffmpeg alone %.2f s, Kelvo %.2f s\n", run + 1, a, k);
-    aloneSeconds = std::min(aloneSeconds, a);
-    kelvoSeconds = std::min(kelvoSeconds, k);
+    const Run a = spawnAndWait({QStringLiteral("sh"), QStringLiteral("-c"), twoPasses});
+    Run k = spawnAndWait(kelvoCommand);
+    QFile reported(report);
+    if (k.ok && reported.open(QIODevice::ReadOnly)) k.seconds = reported.readAll().toDouble();
+    if (!a.ok || !k.ok) {
+      std::fprintf(stderr, "a run failed: ffmpeg %s, Kelvo %s\n", a.ok ? "ok" : "failed", k.ok ? "ok" : "failed");
+      return 1;
+    }
+    std::printf("run %d: ffmpeg two-pass %.2f s (peak %ld KiB), Kelvo %.2f s (peak %ld KiB)\n", run + 1, a.seconds,
+                a.peakKiB, k.seconds, k.peakKiB);
+    alone.seconds = std::min(alone.seconds, a.seconds);
+    kelvo.seconds = std::min(kelvo.seconds, k.seconds);
+    alone.peakKiB = std::max(alone.peakKiB, a.peakKiB);
+    kelvo.peakKiB = std::max(kelvo.peakKiB, k.peakKiB);
   }
 
-  const size_t tenth = std::max<size_t>(1, resident.size() / 10);
-  const long early = resident.empty() ? 0 : *std::max_element(resident.begin(), resident.begin() + tenth);
-  const long late = resident.empty() ? 0 : *std::max_element(resident.end() - tenth, resident.end());
-  std::printf("GIF of %d s at %d fps: ffmpeg alone %.2f s (%lld bytes), Kelvo %.2f s (%lld bytes)\n", seconds, fps,
-              aloneSeconds, qint64(QFileInfo(aloneGif.toLocalFile()).size()), kelvoSeconds,
-              qint64(QFileInfo(options.outputGIFResultURL.toLocalFile()).size()));
-  std::printf("wall time ratio Kelvo / ffmpeg: %.3f (goal at most 1.05)\n", kelvoSeconds / aloneSeconds);
-  std::printf("resident memory during Kelvo's last run: %ld KiB early, %ld KiB late (peaks of the first and last tenth)\n", early,
-              late);
+  std::printf("GIF of %d s of 720p at %d fps: ffmpeg two-pass %.2f s (%lld bytes), Kelvo %.2f s (%lld bytes)\n", seconds,
+              fps, alone.seconds, qint64(QFileInfo(aloneGif).size()), kelvo.seconds, qint64(QFileInfo(kelvoGif).size()));
+  std::printf("row GIF conversion time: Kelvo %.2f s, ffmpeg two-pass %.2f s, ratio Kelvo/peer %.3f (goal at most 1.0)\n",
+              kelvo.seconds, alone.seconds, kelvo.seconds / alone.seconds);
+  std::printf(
+      "row GIF conversion peak memory: Kelvo %ld KiB, ffmpeg two-pass %ld KiB, ratio Kelvo/peer %.3f (goal at most 1.5)\n",
+      kelvo.peakKiB, alone.peakKiB, double(kelvo.peakKiB) / double(std::max(1L, alone.peakKiB)));
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "core/hash_generator.h"
 
+#include "platform/files/native_path.h"
+#include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
 
 #include <QCryptographicHash>
@@ -9,15 +11,18 @@ namespace kelvo {
 
 namespace {
 
-QString localPath(const QUrl& fileURL) {
-  return fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path();
+// The path's own bytes: a name that is not UTF-8 does not survive a QString.
+QByteArray nativePath(const QUrl& fileURL) {
+  return fileURL.isLocalFile() ? NativePath::fromURL(fileURL) : QFile::encodeName(fileURL.path());
 }
 
 }  // namespace
 
 std::optional<QByteArray> HashGenerator::md5ForFile(const QUrl& fileURL) {
-  QFile file(localPath(fileURL));
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Only a regular file: a FIFO would block the read, a device never end.
+  QFile file;
+  if (const auto reason = RegularFile::openForReading(nativePath(fileURL), file)) {
+    Log::error(QStringLiteral("Can't read %1 for its md5 hash: %2").arg(fileURL.toString(), *reason));
     return std::nullopt;
   }
   QCryptographicHash digest(QCryptographicHash::Md5);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -89,8 +90,19 @@ class ScreenCaptureActionsService {
 
   // On the main thread. `show` reveals the items' files in the file browser;
   // `openLink` puts their public links on the clipboard and opens them.
+  // `copyLink` and `openLink` never wait for the links (which hash the
+  // files): they act once the links are made, and a failure then is logged.
   virtual std::optional<ScreenCaptureActionError> perform(ScreenCaptureAction action,
                                                           const QList<ScreenCapturePtr>& items) = 0;
+
+  using Completion = std::function<void(std::optional<ScreenCaptureActionError> error)>;
+  // The same, telling how it went: for `copyLink` and `openLink` once the
+  // links are made off the main thread and acted on, for the others at once.
+  // `completion` runs on the main thread.
+  virtual void performWhenReady(ScreenCaptureAction action, const QList<ScreenCapturePtr>& items, Completion completion) {
+    const auto error = perform(action, items);
+    if (completion) completion(error);
+  }
 };
 
 }  // namespace kelvo

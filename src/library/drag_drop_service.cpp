@@ -9,6 +9,7 @@
 #include "core/user_account_store_service.h"
 #include "core/screen_capture_store_service.h"
 #include "platform/crashreports/crash_reporter.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
 
 #include <QDir>
@@ -19,7 +20,18 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 namespace kelvo {
+
+namespace {
+
+void reportFailure(const QString& description) {
+  Log::error(QStringLiteral("Drag and drop error: ") + u'"' + description + u'"');
+  CrashReporter::recordError(QStringLiteral("DragDropService"), 0, description);
+}
+
+}  // namespace
 
 DragDropService::DragDropService(Container& container, Clock now)
     : userStore_(service_keys::userAccountStoreService, container),
@@ -35,7 +47,7 @@ bool DragDropService::handleDrop(const QMimeData* data) {
   if (!user || !isInternal(*user)) return false;
   if (!data || !data->hasUrls()) return false;
 
-  bool takenIn = false;
+  QList<QUrl> files;
   for (const QUrl& url : data->urls()) {
     struct stat info {};
     if (!url.isLocalFile() || ::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0 ||
@@ -43,9 +55,31 @@ bool DragDropService::handleDrop(const QMimeData* data) {
       Log::info(QStringLiteral("Drop: skipped %1, which is no file").arg(url.toDisplayString()));
       continue;
     }
-    if (copyDroppedFile(url)) takenIn = true;
+    files.append(url);
   }
-  return takenIn;
+  if (files.isEmpty()) return false;
+  const QString folder = userFilesFolder();
+  struct stat folderInfo {};
+  if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0 ||
+      !S_ISDIR(folderInfo.st_mode)) {
+    reportFailure(folder.isEmpty() ? QStringLiteral("The capture folder can't be located")
+                                   : QStringLiteral("The capture folder %1 isn't there").arg(folder));
+    return false;
+  }
+  // A dropped movie may be gigabytes: the copies are made on a thread of
+  // their own, and each copy is shared on the main thread once it is in.
+  const QDateTime now = now_();
+  std::thread([alive = std::weak_ptr<bool>(alive_), this, files, folder, now] {
+    for (const QUrl& url : files) {
+      if (alive.expired()) return;
+      const std::optional<QString> copy = copyIn(url, folder, now);
+      if (!copy) continue;
+      MainQueue::async([alive, this, copy = *copy] {
+        if (alive.lock()) shareService_->share(screenCaptureStore_->screenCapture(QUrl::fromLocalFile(copy)));
+      });
+    }
+  }).detach();
+  return true;
 }
 
 bool DragDropService::isInternal(const User& user) {
@@ -60,14 +94,11 @@ QString DragDropService::userFilesFolder() const {
   return QDir(pictures.path()).filePath(QStringLiteral("Kelvo"));
 }
 
-bool DragDropService::copyDroppedFile(const QUrl& fileURL) {
-  auto fail = [](const QString& description) {
-    Log::error(QStringLiteral("Drag and drop error: ") + u'"' + description + u'"');
-    CrashReporter::recordError(QStringLiteral("DragDropService"), 0, description);
-    return false;
+std::optional<QString> DragDropService::copyIn(const QUrl& fileURL, const QString& folder, const QDateTime& now) {
+  auto fail = [](const QString& description) -> std::optional<QString> {
+    reportFailure(description);
+    return std::nullopt;
   };
-  const QDateTime now = now_();
-  const QString folder = userFilesFolder();
   if (folder.isEmpty()) return fail(QStringLiteral("The capture folder can't be located"));
   const QString destination = QDir(folder).filePath(droppedFileName(fileURL.fileName(), now));
 
@@ -75,8 +106,13 @@ bool DragDropService::copyDroppedFile(const QUrl& fileURL) {
     return fail(error->localizedDescription());
   }
   if (auto error = CaptureFiles::stampModificationDate(destination, now)) return fail(error->localizedDescription());
+  return destination;
+}
 
-  shareService_->share(screenCaptureStore_->screenCapture(QUrl::fromLocalFile(destination)));
+bool DragDropService::copyDroppedFile(const QUrl& fileURL) {
+  const std::optional<QString> copy = copyIn(fileURL, userFilesFolder(), now_());
+  if (!copy) return false;
+  shareService_->share(screenCaptureStore_->screenCapture(QUrl::fromLocalFile(*copy)));
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include <Qt>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QMimeData;
 
@@ -36,17 +38,22 @@ class DragDropService {
   Qt::DropAction draggingEntered(const QMimeData* data) const;
   bool performDragOperation(const QMimeData* data) { return handleDrop(data); }
 
-  // True when at least one file was taken in. Entries that are no regular
-  // local file (folders above all) are skipped; the other files are still
-  // taken.
+  // True when the drop holds regular local files to take in and the capture
+  // folder is there. They are copied on a thread of their own (the main
+  // thread never waits for a copy) and each copy is shared on the main
+  // thread once it is in; a copy that fails is logged and recorded. Entries
+  // that are no regular local file (folders above all) are skipped; the
+  // other files are still taken.
   bool handleDrop(const QMimeData* data);
 
   // Copies the file into the user files folder as droppedFileName() of now
   // (the folder is not created, a taken name fails), stamps the copy's
   // modification date with the same moment and shares it. False, logged and
   // recorded when the copy or the stamp fails; a copy whose stamp failed
-  // stays unshared.
+  // stays unshared. Blocking.
   bool copyDroppedFile(const QUrl& fileURL);
+  // The copy and the stamp alone, into `folder`; the copy's path. Any thread.
+  static std::optional<QString> copyIn(const QUrl& fileURL, const QString& folder, const QDateTime& now);
 
   // "<name without extension> yyyy-MM-dd at HH.mm.ss.<extension>", e.g.
   // "photo 2025-03-05 at 14.07.09.jpg"; no dot and no extension for a name
@@ -65,6 +72,8 @@ class DragDropService {
   Injected<ScreenCaptureStoreService> screenCaptureStore_;
   Injected<DirectoriesService> directoriesService_;
   Clock now_;
+  // Cleared with the service: a copy made later is not shared.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelvo

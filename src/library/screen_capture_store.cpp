@@ -10,6 +10,7 @@
 #include "platform/crashreports/crash_reporter.h"
 #include "platform/dispatch/dispatch_labels.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 #include "platform/watcher/directory_watcher.h"
 
@@ -63,11 +64,12 @@ std::optional<QSet<QUrl>> listFolder(const QString& folder, int* error) {
     return std::nullopt;
   }
   // The same paths as QDir(folder).filePath(name), which the watcher reports.
-  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  // Names are taken as bytes: one that is not UTF-8 keeps them in its URL.
+  const QByteArray prefix = QFile::encodeName(folder.endsWith(u'/') ? folder : folder + u'/');
   QSet<QUrl> urls;
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;  // ".", ".." and hidden entries
-    urls.insert(QUrl::fromLocalFile(prefix + QFile::decodeName(entry->d_name)));
+    urls.insert(NativePath::fileURL(prefix + entry->d_name));
   }
   ::closedir(dir);
   return urls;

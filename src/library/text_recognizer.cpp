@@ -2,9 +2,12 @@
 
 #include "core/service_keys.h"
 #include "core/settings.h"
+#include "platform/files/native_path.h"
+#include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
 #include "platform/ocr/ocr_engine.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
 
@@ -87,7 +90,17 @@ TextResult TextRecognizer::recognizeTextAsync(const QImage& image) {
 }
 
 QImage TextRecognizer::readImage(const QString& path, QString* error) {
-  QImageReader reader(path);
+  return readImage(QFile::encodeName(path), error);
+}
+
+QImage TextRecognizer::readImage(const QByteArray& nativePath, QString* error) {
+  QFile file;
+  if (const auto reason = RegularFile::openForReading(nativePath, file)) {
+    if (error) *error = *reason;
+    return {};
+  }
+  // The format comes from the content, as the name may not say it.
+  QImageReader reader(&file);
   const QSize size = reader.size();
   if (size.isValid()) {
     if (qint64(size.width()) * size.height() * 4 > decodeBudgetBytes) {
@@ -111,7 +124,8 @@ QImage TextRecognizer::readImage(const QString& path, QString* error) {
 
 TextResult TextRecognizer::recognizeTextInFile(const QUrl& fileURL) {
   QString error;
-  const QImage image = readImage(fileURL.toLocalFile(), &error);
+  // The name's own bytes: one that is not UTF-8 does not survive a QString.
+  const QImage image = readImage(NativePath::fromURL(fileURL), &error);
   if (image.isNull()) {
     Log::error(QStringLiteral("Can't read \"%1\" for recognition: %2").arg(fileURL.toLocalFile(), error));
     return TextRecognizerError::fileIsntImage(fileURL);

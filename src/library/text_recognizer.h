@@ -48,7 +48,10 @@ class TextRecognizer final : public TextRecognizerService {
   // largest image (maximumSide x maximumSide, 4 bytes a pixel): a file
   // claiming more pixels than that is refused before anything is allocated.
   // A null image, with the reason in `error`, when it can't be read.
+  // Only a regular file is read (a FIFO of that name would block).
   static QImage readImage(const QString& path, QString* error);
+  // The same for a path given as the file system's bytes.
+  static QImage readImage(const QByteArray& nativePath, QString* error);
   static constexpr qint64 decodeBudgetBytes = qint64(maximumSide) * maximumSide * 4;
 
  private:

@@ -360,18 +360,29 @@ void MenuBarViewModel::performDefaultAction(const ScreenCapturePtr& capture) {
                        {ActionProperty::actionTrigger, humanized(QStringLiteral("itemClick"))},
                        {ActionProperty::itemType, capture->displayName()}});
   }
-  if (const auto error = screenCaptureActions_->perform(ScreenCaptureAction::copyLink, {capture})) {
-    router_->presentError(screenCaptureActionErrorText(*error));
-    return;
-  }
-  if (notificationsService_) notificationsService_->send(NotificationType::of(NotificationType::Case::share), capture);
-  // A link is only worth copying when its file gets there: upload what is
-  // neither uploading nor uploaded, as the share-link button does.
-  const ShareState state = shareState(*capture);
-  if (state != ShareState::uploading && state != ShareState::uploaded && state != ShareState::preparingForUploading) {
-    if (auto share = shareService()) share->share(capture);
-  }
-  screenCaptureActionExecuted.send(capture->fileURL());
+  // The link hashes the file: it is made off the main thread, and the rest
+  // follows once it is on the clipboard.
+  const std::weak_ptr<MenuBarViewModel> weak = weak_from_this();
+  screenCaptureActions_->performWhenReady(
+      ScreenCaptureAction::copyLink, {capture}, [weak, capture](std::optional<ScreenCaptureActionError> error) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (error) {
+          self->router_->presentError(screenCaptureActionErrorText(*error));
+          return;
+        }
+        if (self->notificationsService_) {
+          self->notificationsService_->send(NotificationType::of(NotificationType::Case::share), capture);
+        }
+        // A link is only worth copying when its file gets there: upload what
+        // is neither uploading nor uploaded, as the share-link button does.
+        const ShareState state = self->shareState(*capture);
+        if (state != ShareState::uploading && state != ShareState::uploaded &&
+            state != ShareState::preparingForUploading) {
+          if (auto share = self->shareService()) share->share(capture);
+        }
+        self->screenCaptureActionExecuted.send(capture->fileURL());
+      });
 }
 
 void MenuBarViewModel::extendSelection(int index) {
@@ -424,18 +435,25 @@ void MenuBarViewModel::shareLinkButtonPressed(const ScreenCapturePtr& capture) {
   if (!index) return;
   const auto item = itemViewModel(*index);
   if (!item) return;
-  if (const auto error = screenCaptureActions_->perform(ScreenCaptureAction::copyLink, {item->screenCapture})) {
-    router_->presentError(screenCaptureActionErrorText(*error));
-    return;
-  }
-  if (notificationsService_) {
-    notificationsService_->send(NotificationType::of(NotificationType::Case::share), item->screenCapture);
-  }
-  const ShareState state = shareState(*item->screenCapture);
-  if (state != ShareState::uploading && state != ShareState::uploaded) {
-    if (auto share = shareService()) share->share(item->screenCapture);
-  }
-  screenCaptureActionExecuted.send(item->screenCapture->fileURL());
+  const ScreenCapturePtr listed = item->screenCapture;
+  const std::weak_ptr<MenuBarViewModel> weak = weak_from_this();
+  screenCaptureActions_->performWhenReady(
+      ScreenCaptureAction::copyLink, {listed}, [weak, capture = listed](std::optional<ScreenCaptureActionError> error) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (error) {
+          self->router_->presentError(screenCaptureActionErrorText(*error));
+          return;
+        }
+        if (self->notificationsService_) {
+          self->notificationsService_->send(NotificationType::of(NotificationType::Case::share), capture);
+        }
+        const ShareState state = self->shareState(*capture);
+        if (state != ShareState::uploading && state != ShareState::uploaded) {
+          if (auto share = self->shareService()) share->share(capture);
+        }
+        self->screenCaptureActionExecuted.send(capture->fileURL());
+      });
 }
 
 void MenuBarViewModel::shareSelectedItems() {
@@ -559,17 +577,20 @@ void MenuBarViewModel::actionMenuDidSelect(ScreenCaptureAction action,
   }
   if (action == ScreenCaptureAction::copyLink) {
     // Copying links uploads each capture that is not there yet.
-    if (!screenCaptureActions_->perform(action, captures)) {
-      if (auto share = shareService()) {
+    const std::weak_ptr<MenuBarViewModel> weak = weak_from_this();
+    screenCaptureActions_->performWhenReady(action, captures, [weak, captures](std::optional<ScreenCaptureActionError> error) {
+      const auto self = weak.lock();
+      if (!self || error) return;
+      if (auto share = self->shareService()) {
         for (const auto& capture : captures) {
-          const ShareState state = shareState(*capture);
+          const ShareState state = self->shareState(*capture);
           if (state != ShareState::uploading && state != ShareState::uploaded &&
               state != ShareState::preparingForUploading) {
             share->share(capture);
           }
         }
       }
-    }
+    });
     return;
   }
   screenCaptureActions_->perform(action, captures);

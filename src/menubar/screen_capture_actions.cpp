@@ -11,7 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <future>
+#include <vector>
+
 
 namespace kelvo {
 
@@ -111,10 +112,11 @@ std::optional<ScreenCaptureActionError> ScreenCaptureActions::perform(ScreenCapt
       copyFiles(items);
       return std::nullopt;
     case ScreenCaptureAction::copyLink:
-      return copyLinks(items);
     case ScreenCaptureAction::openLink: {
-      if (auto error = copyLinks(items)) return error;
-      for (const QUrl& link : links(items)) desktop_.openLink(link);
+      if (items.isEmpty()) return ScreenCaptureActionError::shareUrlCantBeObtained;
+      copyLinks(items, action == ScreenCaptureAction::openLink, [](std::optional<ScreenCaptureActionError> error) {
+        if (error) Log::error(screenCaptureActionErrorText(*error));
+      });
       return std::nullopt;
     }
     case ScreenCaptureAction::deleteItem:
@@ -136,26 +138,73 @@ std::optional<ScreenCaptureActionError> ScreenCaptureActions::perform(ScreenCapt
   return std::nullopt;
 }
 
-std::optional<ScreenCaptureActionError> ScreenCaptureActions::copyLinks(const QList<ScreenCapturePtr>& items) {
-  if (!pasteboard_->copyURLs(links(items))) return ScreenCaptureActionError::shareUrlCantBeObtained;
-  return std::nullopt;
+void ScreenCaptureActions::performWhenReady(ScreenCaptureAction action, const QList<ScreenCapturePtr>& items,
+                                            Completion completion) {
+  if ((action == ScreenCaptureAction::copyLink || action == ScreenCaptureAction::openLink) && !items.isEmpty()) {
+    copyLinks(items, action == ScreenCaptureAction::openLink, std::move(completion));
+    return;
+  }
+  const auto error = perform(action, items);
+  if (completion) completion(error);
 }
 
-QList<QUrl> ScreenCaptureActions::links(const QList<ScreenCapturePtr>& items) {
-  QList<QUrl> result;
-  if (items.isEmpty() || !container_->hasFactory(service_keys::shareURLHelperService)) return result;
-  const auto helper = container_->resolve<ShareURLHelperService>(service_keys::shareURLHelperService);
-  static DispatchQueue queue(QStringLiteral("com.kelvo.ScreenCaptureActions.links"), QoS::userInitiated);
-  for (const auto& item : items) {
-    if (!item) continue;
-    std::promise<std::optional<QUrl>> promise;
-    auto link = promise.get_future();
-    // The link the user gets: a screencast's page unless the settings ask
-    // for its video file.
-    queue.async([helper, item, &promise] { promise.set_value(helper->shareURL(*item)); });
-    if (auto url = link.get(); url && url->isValid()) result.append(*url);
+void ScreenCaptureActions::copyLinks(const QList<ScreenCapturePtr>& items, bool open, Completion completion) {
+  // The pasteboard and the desktop are this object's; it may be gone when
+  // the links are ready.
+  fetchLinks(items, [pasteboard = pasteboard_.get(), desktop = desktop_, open,
+                     completion = std::move(completion)](const QList<QUrl>& links) mutable {
+    std::optional<ScreenCaptureActionError> error;
+    if (!pasteboard || !pasteboard->copyURLs(links)) {
+      error = ScreenCaptureActionError::shareUrlCantBeObtained;
+    } else if (open) {
+      for (const QUrl& link : links) desktop.openLink(link);
+    }
+    if (completion) completion(error);
+  });
+}
+
+void ScreenCaptureActions::fetchLinks(const QList<ScreenCapturePtr>& items,
+                                      std::function<void(QList<QUrl> links)> completion) {
+  std::shared_ptr<ShareURLHelperService> helper;
+  if (!items.isEmpty() && container_->hasFactory(service_keys::shareURLHelperService)) {
+    helper = container_->resolve<ShareURLHelperService>(service_keys::shareURLHelperService);
   }
-  return result;
+  static DispatchQueue queue(QStringLiteral("com.kelvo.ScreenCaptureActions.links"), QoS::userInitiated);
+  // Every answer comes on that one serial queue: the tally needs no lock.
+  struct Tally {
+    std::vector<std::optional<QUrl>> links;
+    size_t pending = 0;
+    std::function<void(QList<QUrl>)> completion;
+  };
+  auto tally = std::make_shared<Tally>();
+  tally->completion = std::move(completion);
+  QList<ScreenCapturePtr> asked;
+  for (const auto& item : items) {
+    if (item && helper) asked.append(item);
+  }
+  tally->links.resize(size_t(asked.size()));
+  tally->pending = size_t(asked.size());
+  const auto finish = [tally] {
+    QList<QUrl> links;
+    for (const auto& link : tally->links) {
+      if (link && link->isValid()) links.append(*link);
+    }
+    MainQueue::async([completion = std::move(tally->completion), links] {
+      if (completion) completion(links);
+    });
+  };
+  if (asked.isEmpty()) {
+    queue.async(finish);
+    return;
+  }
+  for (qsizetype index = 0; index < asked.size(); ++index) {
+    queue.async([helper, item = asked[index], tally, index, finish] {
+      // The link the user gets: a screencast's page unless the settings ask
+      // for its video file. Its digest is made here, never on the main thread.
+      tally->links[size_t(index)] = helper->shareURL(*item);
+      if (--tally->pending == 0) finish();
+    });
+  }
 }
 
 bool ScreenCaptureActions::copyFiles(const QList<ScreenCapturePtr>& items) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,16 +44,20 @@ class ScreenCaptureActions final : public ScreenCaptureActionsService {
                                                   const QList<ScreenCapturePtr>& items) override;
   int deleteItems(const QList<QUrl>& urls) override;
 
-  // The public link of each item that has one, in the items' order (waits
-  // for the links, which hash the files).
-  QList<QUrl> links(const QList<ScreenCapturePtr>& items);
+  void performWhenReady(ScreenCaptureAction action, const QList<ScreenCapturePtr>& items,
+                        Completion completion) override;
+  // The public link of each item that has one, in the items' order, handed
+  // to `completion` on the main thread. The links hash the files: they are
+  // made on a queue of their own (a digest the hash cache holds is taken
+  // from there), never on the caller's thread.
+  void fetchLinks(const QList<ScreenCapturePtr>& items, std::function<void(QList<QUrl> links)> completion);
   // Puts the items' files on the clipboard; whether it worked.
   bool copyFiles(const QList<ScreenCapturePtr>& items);
 
   DesktopActions& desktop() { return desktop_; }
 
  private:
-  std::optional<ScreenCaptureActionError> copyLinks(const QList<ScreenCapturePtr>& items);
+  void copyLinks(const QList<ScreenCapturePtr>& items, bool open, Completion completion);
   std::shared_ptr<ScreenCaptureStoreService> store() const;
 
   Container* container_;

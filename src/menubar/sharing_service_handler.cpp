@@ -117,11 +117,23 @@ void MenuBarSharingServiceManager::presentError(const QString& message) const {
 }
 
 void MenuBarSharingServiceManager::copyLink(const QList<ScreenCapturePtr>& captures) {
-  auto actions = std::dynamic_pointer_cast<ScreenCaptureActions>(
-      optionalService<ScreenCaptureActionsService>(*container_, service_keys::screenCaptureActionsService));
-  const auto pasteboard = optionalService<PasteboardHelperService>(*container_, service_keys::pasteboardHelperService);
-  if (!actions || !pasteboard || !pasteboard->copyURLs(actions->links(captures))) {
+  const auto actions = optionalService<ScreenCaptureActionsService>(*container_, service_keys::screenCaptureActionsService);
+  if (!actions || captures.isEmpty()) {
     presentError(screenCaptureActionErrorText(ScreenCaptureActionError::shareUrlCantBeObtained));
+    return;
+  }
+  // The links hash the files: made off the main thread, acted on when ready.
+  const std::weak_ptr<MenuBarSharingServiceManager> weak = weak_from_this();
+  actions->performWhenReady(ScreenCaptureAction::copyLink, captures,
+                            [weak, captures](std::optional<ScreenCaptureActionError> error) {
+                              if (const auto self = weak.lock()) self->linksCopied(captures, error);
+                            });
+}
+
+void MenuBarSharingServiceManager::linksCopied(const QList<ScreenCapturePtr>& captures,
+                                               std::optional<ScreenCaptureActionError> error) {
+  if (error) {
+    presentError(screenCaptureActionErrorText(*error));
     return;
   }
   const ScreenCapturePtr& first = captures.first();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/screen_capture.h"
+#include "core/screen_capture_actions_service.h"
 #include "platform/container/container.h"
 #include "platform/reactive/passthrough_subject.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QWidget;
@@ -87,6 +89,7 @@ class MenuBarSharingServiceManager final : public SharingServiceHandlerDelegate,
 
  private:
   void copyLink(const QList<ScreenCapturePtr>& captures);
+  void linksCopied(const QList<ScreenCapturePtr>& captures, std::optional<ScreenCaptureActionError> error);
   void copyToClipboard(const QList<ScreenCapturePtr>& captures);
   void copyText(const ScreenCapturePtr& screenshot);
   void presentError(const QString& message) const;

@@ -1,9 +1,14 @@
 #include "core/hash_generator.h"
+#include "platform/files/native_path.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -51,6 +56,25 @@ TEST_F(HashGeneratorTest, FileDigestsMatchKnownValuesAcrossChunkBoundaries) {
 TEST_F(HashGeneratorTest, UnreadableFilesGiveNothing) {
   EXPECT_FALSE(HashGenerator::md5ForFile(QUrl::fromLocalFile(dir_.filePath("missing"))).has_value());
   EXPECT_FALSE(HashGenerator::md5ForFile(QUrl::fromLocalFile(dir_.path())).has_value());
+}
+
+// A FIFO without a writer would block the read for good, a link to
+// /dev/zero never end it; neither is hashed. A name that is not UTF-8 is.
+TEST_F(HashGeneratorTest, OnlyRegularFilesAreHashedByTheirOwnNames) {
+  const QByteArray fifo = QFile::encodeName(dir_.filePath(QStringLiteral("x.png")));
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  EXPECT_FALSE(HashGenerator::md5ForFile(NativePath::fileURL(fifo)).has_value());
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir_.filePath(QStringLiteral("zero.mp4"))));
+  EXPECT_FALSE(HashGenerator::md5ForFile(QUrl::fromLocalFile(dir_.filePath(QStringLiteral("zero.mp4")))).has_value());
+
+  const QByteArray odd = QFile::encodeName(dir_.path()) + "/M\xfc" "nchen.png";
+  const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "The quick brown fox jumps over the lazy dog", 43), 43);
+  ::close(fd);
+  const auto digest = HashGenerator::md5ForFile(NativePath::fileURL(odd));
+  ASSERT_TRUE(digest.has_value());
+  EXPECT_EQ(HashGenerator::hexString(*digest).join(QString()), QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"));
 }
 
 TEST(HashGenerator, HexStringIsTwoLowerCaseDigitsPerByte) {

@@ -4,13 +4,18 @@
 // the after-recording actions.
 #include "clipboard_reader.h"
 #include "e2e/signed_in_kelvo.h"
+#include "e2e/trim_editor_pixels.h"
 #include "recording/movie_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTest>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <optional>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -67,12 +72,20 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
 
   // The controls under the player: play, the range bar with its two
   // handles, the range's length, Cancel and OK. The start handle is dragged
-  // to about a third of the bar, then OK keeps that range.
-  QTest::qWait(2000);
+  // to about a third of the bar and the end handle a sixth back from its
+  // end, then OK keeps that range.
+  // The bar's yellow spans the whole recording once the player has it;
+  // after the drag it spans the kept range, which the copy must match.
+  std::optional<std::pair<int, int>> whole;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (whole = test::keptSpan(kelvo.desktopShot(), editor)).has_value(); }, 10000))
+      << "the range bar never became ready";
   const int row = editor.bottom() - 8 - 17;
-  const int barLeft = editor.left() + 8 + 30 + 8;
-  const int barRight = editor.right() - 8 - 200;
-  ASSERT_TRUE(test::drag(QPoint(barLeft + 6, row), QPoint(barLeft + (barRight - barLeft) / 3, row), 500));
+  ASSERT_TRUE(test::dragHandles(*whole, row, 1.0 / 3.0, 1.0 / 6.0));
+  QTest::qWait(300);
+  const auto span = test::keptSpan(kelvo.desktopShot(), editor);
+  ASSERT_TRUE(span.has_value());
+  const double kept = test::keptFraction(*span, *whole);
+  ASSERT_NEAR(kept, 0.5, 0.1);
   ASSERT_TRUE(click(editor.right() - 8 - 30, row));
 
   ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("Pictures/Kelvo")).isEmpty(); }, 60000))
@@ -87,9 +100,8 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
   const testing::MovieProbe probe = testing::probeMovie(kelvo.path(QStringLiteral("Pictures/Kelvo/")) + saved.first());
   ASSERT_TRUE(probe.readable);
   EXPECT_EQ(probe.count(QStringLiteral("video")), 1);
-  // About two thirds of the recording are kept.
-  EXPECT_LT(probe.duration, recorded - 0.8) << recorded;
-  EXPECT_GT(probe.duration, recorded * 0.3) << recorded;
+  // The range the bar showed, to a frame or two.
+  EXPECT_NEAR(probe.duration, recorded * kept, 0.25) << recorded << " s recorded, " << kept << " kept";
 
   // No after-recording action ran: the file is not on the clipboard.
   if (std::optional<QMap<QString, QByteArray>> clipboard = test::readClipboard({QStringLiteral("text/uri-list")})) {

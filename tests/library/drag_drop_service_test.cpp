@@ -4,6 +4,7 @@
 #include "library/library_fixture.h"
 
 #include <QMimeData>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,6 +52,10 @@ TEST_F(DragDropServiceTest, DroppedFilesAreCopiedUnderDatedNamesStampedAndShared
                           source(QStringLiteral("photo.png"), "png")});
   EXPECT_EQ(service_->draggingEntered(data.get()), Qt::CopyAction);
   EXPECT_TRUE(service_->performDragOperation(data.get()));
+  // The copies are made off the main thread: nothing is in yet when the
+  // drop returns, and each copy is shared once it is.
+  EXPECT_TRUE(shareService_->shared().empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shareService_->shared().size() == 3u; }, 10000));
 
   EXPECT_THAT(entries(captureFolder()),
               ElementsAre(QStringLiteral("README 2025-03-05 at 14.07.09"),
@@ -88,6 +93,7 @@ TEST_F(DragDropServiceTest, AFolderInTheDropIsSkippedAndTheOtherFilesAreTaken) {
   const auto data = drag({path(QStringLiteral("desktop/folder")), source(QStringLiteral("after.txt")),
                           path(QStringLiteral("desktop/missing.txt"))});
   EXPECT_TRUE(service_->handleDrop(data.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shareService_->shared().size() == 1u; }, 10000));
   EXPECT_THAT(entries(captureFolder()), ElementsAre(QStringLiteral("after 2025-03-05 at 14.07.09.txt")));
 
   const auto onlyFolder = drag({path(QStringLiteral("desktop/folder"))});
@@ -98,10 +104,13 @@ TEST_F(DragDropServiceTest, AFolderInTheDropIsSkippedAndTheOtherFilesAreTaken) {
 TEST_F(DragDropServiceTest, SameNameInOneSecondFailsTheSecondCopyVisibly) {
   const QString file = source(QStringLiteral("twice.png"), "first");
   EXPECT_TRUE(service_->handleDrop(drag({file}).get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shareService_->shared().size() == 1u; }, 10000));
   writeFile(file, "second");
   LogCapture log;
-  EXPECT_FALSE(service_->handleDrop(drag({file}).get()));
-  EXPECT_TRUE(log.hasError(QStringLiteral("Drag and drop error: \"")));
+  // Taken, then the copy fails on its thread: logged, the first stays.
+  EXPECT_TRUE(service_->handleDrop(drag({file}).get()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return log.hasError(QStringLiteral("Drag and drop error: \"")); }, 10000));
+  QTest::qWait(100);
   EXPECT_EQ(readFile(capture(QStringLiteral("twice 2025-03-05 at 14.07.09.png"))), "first");
   EXPECT_EQ(shareService_->shared().size(), 1u);
 }
@@ -141,6 +150,7 @@ TEST_F(DragDropServiceTest, UsesTheStoredCaptureFolderWithoutCreatingIt) {
 
   ASSERT_TRUE(QDir().mkpath(other));
   EXPECT_TRUE(service_->handleDrop(drag({source(QStringLiteral("x.png"))}).get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shareService_->shared().size() == 1u; }, 10000));
   EXPECT_THAT(entries(other), ElementsAre(QStringLiteral("x 2025-03-05 at 14.07.09.png")));
 }
 

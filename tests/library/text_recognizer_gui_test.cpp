@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace kelvo {
@@ -219,6 +221,16 @@ TEST_F(TextRecognizerTest, AHugeClaimedSizeIsRefusedBeforeDecodingAndLargeImages
   const TextResult result = recognizer_->recognizeTextInFile(QUrl::fromLocalFile(huge));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind(), TextRecognizerError::Kind::fileIsntImage);
+
+  // A FIFO named like a screenshot, with no writer: refused at once, where
+  // opening it to read would wait for good.
+  const QString fifo = folder.filePath(QStringLiteral("x.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_TRUE(TextRecognizer::readImage(fifo, &error).isNull());
+  EXPECT_EQ(error, QStringLiteral("not a regular file"));
+  const TextResult fromFifo = recognizer_->recognizeTextInFile(QUrl::fromLocalFile(fifo));
+  ASSERT_FALSE(fromFifo.ok());
+  EXPECT_EQ(fromFifo.error().kind(), TextRecognizerError::Kind::fileIsntImage);
 }
 
 }  // namespace

@@ -349,23 +349,29 @@ TEST_F(MenuBarViewModelTest, PlainClickCopiesTheLinkAndUploadsWhatIsNotUploaded)
   EXPECT_CALL(*analytics_, track(ActionType::selectMenuBarItem, _)).Times(3);
   m->selectedItems.send({fresh, done});
 
+  // The link is made off the main thread; the rest follows once it is on
+  // the clipboard.
   m->itemClicked(store_->screenCapture(fresh), 1, ItemClickKind::plainClick);
   EXPECT_TRUE(m->selectedItems.value().isEmpty());
-  ASSERT_TRUE(pasteboard_->links.has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard_->links.has_value(); }, 5000));
   EXPECT_EQ(pasteboard_->links->size(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return executed.size() == 1; }, 5000));
   ASSERT_EQ(share_->shared().size(), 1u);
   EXPECT_EQ(share_->shared()[0]->fileURL(), fresh);
   ASSERT_EQ(notifications_->sent.size(), 1);
   EXPECT_EQ(notifications_->sent[0].first.kind(), NotificationType::Case::share);
 
   m->itemClicked(store_->screenCapture(done), 0, ItemClickKind::plainClick);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return executed.size() == 2; }, 5000));
   EXPECT_EQ(share_->shared().size(), 1u) << "an uploaded capture is not uploaded again";
   EXPECT_EQ(executed, (QList<QUrl>{fresh, done}));
 
   // No link (the file is gone): the error is shown, nothing else happens.
   const auto gone = store_->screenCapture(QUrl::fromLocalFile(folder_ + QStringLiteral("/gone.png")));
   m->itemClicked(gone, 0, ItemClickKind::plainClick);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !router_->events.isEmpty(); }, 5000));
   m->shareLinkButtonPressed(store_->screenCapture(fresh));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return executed.size() == 3; }, 5000));
   EXPECT_EQ(router_->events.first(),
             QStringLiteral("error: The URL to share can't be obtained. Please restart the app and try again"));
   EXPECT_EQ(notifications_->sent.size(), 3);
@@ -422,6 +428,7 @@ TEST_F(MenuBarViewModelTest, MenuChoicesAndDelegatedActions) {
   m->actionMenuDidSelect(ScreenCaptureAction::copyLink,
                          ActionMenuRepresentedObject(QList<ScreenCapturePtr>{
                              store_->screenCapture(cast), store_->screenCapture(first), store_->screenCapture(second)}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return share_->shared().size() == 2u; }, 5000));
   EXPECT_EQ(pasteboard_->links->size(), 3);
   ASSERT_EQ(share_->shared().size(), 2u);
   EXPECT_EQ(share_->shared()[0]->fileURL(), cast);

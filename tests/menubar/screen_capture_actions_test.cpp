@@ -9,7 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 
 namespace kelvo::test {
 namespace {
@@ -23,6 +31,45 @@ class Delegate final : public ScreenCaptureActionsDelegate {
   }
   QList<QPair<ScreenCaptureAction, int>> requests;
   QList<bool> screens;
+};
+
+// Makes links as slowly as hashing a big movie does: each waits until the
+// test lets it through (at most 3 s), and notes whether it ran on the main
+// thread.
+class GatedShareURLHelper final : public ShareURLHelperService {
+ public:
+  std::optional<QUrl> publicURL(const ScreenCapture&, bool) const override { return std::nullopt; }
+  std::optional<QUrl> thumbnailURL(const ScreenCapture&) const override { return std::nullopt; }
+  // Made where the actions ask for it, held until the gate opens.
+  std::optional<QUrl> shareURL(const ScreenCapture& item) const override {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) onMainThread = true;
+    std::shared_future<void> gate;
+    {
+      std::lock_guard lock(mutex_);
+      gate = gate_;
+    }
+    gate.wait_for(std::chrono::seconds(3));
+    return QUrl(QStringLiteral("https://links.test/") + item.fileURL().fileName());
+  }
+  void fetchShareURL(const ScreenCapturePtr& item, DispatchQueue& queue, Completion completion) override {
+    queue.async([this, item, completion = std::move(completion)] { completion(shareURL(*item)); });
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    opener_ = {};
+    gate_ = opener_.get_future().share();
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    opener_.set_value();
+  }
+
+  mutable std::atomic<bool> onMainThread = false;
+
+ private:
+  mutable std::mutex mutex_;
+  std::promise<void> opener_;
+  std::shared_future<void> gate_ = opener_.get_future().share();
 };
 
 class ScreenCaptureActionsTest : public ::testing::Test {
@@ -103,11 +150,21 @@ TEST(ScreenCaptureActionTitles, SingularForExactlyOneAndPluralOnlyForTheFirstFiv
   EXPECT_EQ(screenCaptureAction(QStringLiteral("delete")), ScreenCaptureAction::deleteItem);
 }
 
+// The outcome of performWhenReady once it has come.
+std::optional<std::optional<ScreenCaptureActionError>> performed(ScreenCaptureActions& actions, ScreenCaptureAction action,
+                                                                 const QList<ScreenCapturePtr>& items) {
+  std::optional<std::optional<ScreenCaptureActionError>> outcome;
+  actions.performWhenReady(action, items, [&outcome](std::optional<ScreenCaptureActionError> error) { outcome = error; });
+  if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 10000)) return std::nullopt;
+  return outcome;
+}
+
 TEST_F(ScreenCaptureActionsTest, CopyLinkWithoutAnyLinkFailsAndLeavesTheClipboardAlone) {
   // Files that are gone have no digest, so no link.
   const auto gone = store_->screenCapture(QUrl::fromLocalFile(folder_ + QStringLiteral("/gone.png")));
   for (const auto action : {ScreenCaptureAction::copyLink, ScreenCaptureAction::openLink}) {
-    EXPECT_EQ(actions_->perform(action, {gone}), ScreenCaptureActionError::shareUrlCantBeObtained);
+    EXPECT_EQ(performed(*actions_, action, {gone}), ScreenCaptureActionError::shareUrlCantBeObtained);
+    EXPECT_EQ(performed(*actions_, action, {}), ScreenCaptureActionError::shareUrlCantBeObtained);
     EXPECT_EQ(actions_->perform(action, {}), ScreenCaptureActionError::shareUrlCantBeObtained);
   }
   EXPECT_FALSE(pasteboard_->links.has_value());
@@ -120,7 +177,9 @@ TEST_F(ScreenCaptureActionsTest, OpenLinkCopiesTheLinksInOrderThenOpensEach) {
   const auto first = held(QStringLiteral("a.png"), "first");
   const auto missing = store_->screenCapture(QUrl::fromLocalFile(folder_ + QStringLiteral("/gone.gif")));
   const auto second = held(QStringLiteral("b.mp4"), "second");
-  EXPECT_EQ(actions_->perform(ScreenCaptureAction::openLink, {first, missing, second}), std::nullopt);
+  const auto outcome = performed(*actions_, ScreenCaptureAction::openLink, {first, missing, second});
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome, std::nullopt);
   const QList<QUrl> expected{QUrl(QStringLiteral("https://links.test/") + *first->hash() + QStringLiteral(".png")),
                              QUrl(QStringLiteral("https://links.test/v") + *second->hash() + QStringLiteral(".mp4"))};
   ASSERT_TRUE(pasteboard_->links.has_value());
@@ -152,12 +211,69 @@ TEST_F(ScreenCaptureActionsTest, AScreencastsLinkIsItsPageUnlessTheSettingsAskFo
       defaults_->remove(urlLinkTypeKey);
     }
     // What the copy-link and open-link entries and the share menu use.
-    EXPECT_EQ(actions_->links({testCase.item}), QList<QUrl>{QUrl(testCase.link)});
     launches_.opened.clear();
-    EXPECT_EQ(actions_->perform(ScreenCaptureAction::openLink, {testCase.item}), std::nullopt);
+    const auto outcome = performed(*actions_, ScreenCaptureAction::openLink, {testCase.item});
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, std::nullopt);
     ASSERT_TRUE(pasteboard_->links.has_value());
     EXPECT_EQ(*pasteboard_->links, QList<QUrl>{QUrl(testCase.link)});
     EXPECT_EQ(launches_.opened, QList<QUrl>{QUrl(testCase.link)});
+  }
+}
+
+// A click or Copy Link on a big movie hashes it: the main thread must not
+// wait for that. The call returns at once; the links reach the clipboard
+// (and are opened) when they are made.
+TEST_F(ScreenCaptureActionsTest, LinksAreMadeOffTheMainThreadAndActedOnWhenReady) {
+  const auto first = held(QStringLiteral("big.mp4"));
+  const auto second = held(QStringLiteral("shot.png"));
+  const QList<QUrl> expected{QUrl(QStringLiteral("https://links.test/big.mp4")),
+                             QUrl(QStringLiteral("https://links.test/shot.png"))};
+  enum class Call { perform, performWhenReady };
+  struct Case {
+    ScreenCaptureAction action;
+    Call call;
+  } cases[] = {
+      {ScreenCaptureAction::copyLink, Call::perform},
+      {ScreenCaptureAction::openLink, Call::perform},
+      {ScreenCaptureAction::copyLink, Call::performWhenReady},
+      {ScreenCaptureAction::openLink, Call::performWhenReady},
+  };
+  const auto helper = std::make_shared<GatedShareURLHelper>();
+  Container container;
+  container.registerFactory<ScreenCaptureStoreService>(service_keys::screenCaptureStoreService, [this] { return store_; });
+  container.registerFactory<PasteboardHelperService>(service_keys::pasteboardHelperService, [this] { return pasteboard_; });
+  container.registerFactory<ShareURLHelperService>(service_keys::shareURLHelperService, [helper] { return helper; });
+  ScreenCaptureActions actions(container, DesktopActions(launches_.launcher()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rawValue(c.action).toStdString() + (c.call == Call::perform ? " perform" : " performWhenReady"));
+    helper->close();
+    pasteboard_->links.reset();
+    launches_.opened.clear();
+    std::optional<std::optional<ScreenCaptureActionError>> outcome;
+    QElapsedTimer clock;
+    clock.start();
+    if (c.call == Call::perform) {
+      EXPECT_EQ(actions.perform(c.action, {first, second}), std::nullopt);
+    } else {
+      actions.performWhenReady(c.action, {first, second},
+                                 [&outcome](std::optional<ScreenCaptureActionError> error) { outcome = error; });
+    }
+    EXPECT_LT(clock.elapsed(), 1000) << "the caller waited for the links";
+    QTest::qWait(100);
+    EXPECT_FALSE(pasteboard_->links.has_value());
+    EXPECT_FALSE(outcome.has_value());
+    helper->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard_->links.has_value(); }, 10000));
+    EXPECT_EQ(*pasteboard_->links, expected);
+    if (c.call == Call::performWhenReady) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+      EXPECT_EQ(*outcome, std::nullopt);
+    }
+    if (c.action == ScreenCaptureAction::openLink) {
+      EXPECT_EQ(launches_.opened, expected);
+    }
+    EXPECT_FALSE(helper->onMainThread);
   }
 }
 

@@ -99,7 +99,9 @@ TEST_F(ShareMenuTest, OwnEntriesByKind) {
 TEST_F(ShareMenuTest, CopyLinkUploadsOnlyTheFirstWhenItIsNotThere) {
   const QUrl first = file("a.png", "one");
   const QUrl second = file("b.gif", "two");
+  // The links hash the files off the main thread; the rest follows them.
   choose({first, second}, KelvoSharingServiceType::copyLink);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return executed_.size() == 1; }, 5000));
   ASSERT_TRUE(pasteboard_->links.has_value());
   EXPECT_EQ(pasteboard_->links->size(), 2);
   ASSERT_EQ(share_->shared().size(), 1u);
@@ -108,6 +110,7 @@ TEST_F(ShareMenuTest, CopyLinkUploadsOnlyTheFirstWhenItIsNotThere) {
 
   states_->setStoredState(first, ShareState::uploaded);
   choose({first}, KelvoSharingServiceType::copyLink);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return executed_.size() == 2; }, 5000));
   EXPECT_EQ(share_->shared().size(), 1u) << "nothing uploaded again";
   ASSERT_EQ(notifications_->sent.size(), 1);
   EXPECT_EQ(notifications_->sent[0].first.kind(), NotificationType::Case::share);

@@ -1,5 +1,6 @@
 #include "platform/dispatch/dispatch_labels.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/watcher/directory_watcher.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -123,6 +127,21 @@ TEST_F(DirectoryWatcherTest, ReportsCreatedRenamedAndRemovedEntriesOnItsQueue) {
 
   EXPECT_TRUE(recorder_->everRemoved().contains(url(QStringLiteral("shot.png"))));
   EXPECT_FALSE(recorder_->offQueue());
+}
+
+// A name that is no UTF-8 is reported by a URL that keeps its bytes, when
+// it comes and when it goes.
+TEST_F(DirectoryWatcherTest, ANameThatIsNoTextKeepsItsBytes) {
+  startWatcher();
+  const QByteArray name = QFile::encodeName(folder_) + "/Falke M\xfc" "nchen.png";
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(waitForPresent({NativePath::fileURL(name)}));
+  EXPECT_EQ(NativePath::fromURL(*recorder_->present().begin()), name);
+  ASSERT_EQ(::unlink(name.constData()), 0);
+  ASSERT_TRUE(waitForPresent({}));
+  EXPECT_TRUE(recorder_->everRemoved().contains(NativePath::fileURL(name)));
 }
 
 TEST_F(DirectoryWatcherTest, IgnoresHiddenEntriesAndEntriesInsideSubfolders) {

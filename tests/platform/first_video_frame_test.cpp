@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -52,6 +54,17 @@ class FirstVideoFrameTest : public ::testing::Test {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
+    return path;
+  }
+
+  QString fifo(const QString& name) {
+    const QString path = dir_.filePath(name);
+    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    return path;
+  }
+  QString link(const QString& target, const QString& name) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(QFile::link(target, path));
     return path;
   }
 
@@ -128,6 +141,10 @@ TEST_F(FirstVideoFrameTest, FilesWithoutAPictureGiveAnError) {
       {"truncated recording", writeFile(QStringLiteral("truncated.mp4"), bytes.left(bytes.size() / 2))},
       {"sound only", makeMedia(QStringLiteral("sound.m4a"), {QStringLiteral("-f"), QStringLiteral("lavfi"),
                                                              QStringLiteral("-i"), QStringLiteral("sine=duration=1")})},
+      // Without a writer, opening it to read would wait for good.
+      {"FIFO", fifo(QStringLiteral("fifo.mp4"))},
+      // Zeros without end.
+      {"link to /dev/zero", link(QStringLiteral("/dev/zero"), QStringLiteral("zero.mp4"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

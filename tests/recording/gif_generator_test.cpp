@@ -3,17 +3,27 @@
 #include "recording/gif/gif_generator.h"
 #include "recording/gif/gif_generator_task.h"
 #include "recording/gif_test_support.h"
+#include "recording/movie_probe.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <mutex>
 
 namespace kelvo {
 namespace {
+
+bool sameBytes(const QString& a, const QString& b) {
+  QFile first(a);
+  QFile second(b);
+  return first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) && first.readAll() == second.readAll();
+}
 
 using testing::RecordingGeneratorDelegate;
 
@@ -24,30 +34,47 @@ TEST(GIFGeneratorArgumentsTest, FilterGraphsForFrameRatesAndDivisors) {
     std::optional<QSize> size;
     const char* graph;
   } cases[] = {
-      {16, 1, std::nullopt, "fps=16,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse"},
-      {10, 2, QSize(1920, 1080), "fps=10, scale=960:540:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse"},
-      {16, 3, QSize(1280, 720), "fps=16, scale=426:240:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse"},
+      {16, 1, std::nullopt, "fps=16"},
+      {10, 2, QSize(1920, 1080), "fps=10, scale=960:540:flags=lanczos"},
+      {16, 3, QSize(1280, 720), "fps=16, scale=426:240:flags=lanczos"},
       // Zero or less is taken as 1.
-      {0, 0, QSize(1280, 720), "fps=1,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse"},
+      {0, 0, QSize(1280, 720), "fps=1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GIFGenerator::filterGraph(c.fps, c.scale, c.size), QString::fromUtf8(c.graph)) << c.fps << " " << c.scale;
   }
 }
 
-TEST(GIFGeneratorArgumentsTest, PathsWithQuotesAndBlanksStaySixArguments) {
+// Both passes read the movie as MPEG-4 from the disk only; every path is
+// one argument, absolute and canonical, whatever it contains.
+TEST(GIFGeneratorArgumentsTest, BothPassesPinTheMovieAndKeepPathsWhole) {
   QTemporaryDir dir;
   const QString folder = QDir(dir.path()).filePath(QStringLiteral("it's a folder"));
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString movie = QDir(folder).filePath(QStringLiteral("Screen Cast 'one'.mp4"));
   QFile(movie).open(QIODevice::WriteOnly);
   const QUrl relativeGif = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("../it's a folder/out put.gif")));
-  const QStringList arguments =
-      GIFGenerator::makeArgumentList(QUrl::fromLocalFile(movie), QStringLiteral("fps=16,graph"), relativeGif);
   const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-  EXPECT_EQ(arguments, (QStringList{QStringLiteral("-i"), QDir(canonicalFolder).filePath(QStringLiteral("Screen Cast 'one'.mp4")),
-                                    QStringLiteral("-vf"), QStringLiteral("fps=16,graph"), QStringLiteral("-y"),
-                                    QDir(canonicalFolder).filePath(QStringLiteral("out put.gif"))}));
+  const QString canonicalMovie = QDir(canonicalFolder).filePath(QStringLiteral("Screen Cast 'one'.mp4"));
+  const QUrl palette = GIFGenerator::paletteURL(relativeGif);
+  const QString canonicalPalette = QDir(canonicalFolder).filePath(QStringLiteral("out put.gif.palette.png"));
+  EXPECT_EQ(palette.toLocalFile(), canonicalPalette);
+  const QStringList movieInput{QStringLiteral("-f"), QStringLiteral("mov"), QStringLiteral("-protocol_whitelist"),
+                               QStringLiteral("file"), QStringLiteral("-i"), canonicalMovie};
+
+  EXPECT_EQ(GIFGenerator::paletteArgumentList(QUrl::fromLocalFile(movie), QStringLiteral("fps=16"), palette),
+            (movieInput + QStringList{QStringLiteral("-filter_complex"), QStringLiteral("[0:v]fps=16,split[s0][s1];[s0]palettegen[p]"),
+                                     QStringLiteral("-map"), QStringLiteral("[p]"), QStringLiteral("-update"),
+                                     QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"),
+                                     QStringLiteral("-y"), canonicalPalette, QStringLiteral("-map"),
+                                     QStringLiteral("[s1]"), QStringLiteral("-f"), QStringLiteral("null"),
+                                     QStringLiteral("-")}));
+  EXPECT_EQ(GIFGenerator::makeArgumentList(QUrl::fromLocalFile(movie), QStringLiteral("fps=16"), palette, relativeGif),
+            (movieInput + QStringList{QStringLiteral("-f"), QStringLiteral("png_pipe"), QStringLiteral("-protocol_whitelist"),
+                                     QStringLiteral("file"), QStringLiteral("-i"), canonicalPalette,
+                                     QStringLiteral("-lavfi"), QStringLiteral("[0:v]fps=16[s1];[s1][1:v]paletteuse"),
+                                     QStringLiteral("-f"), QStringLiteral("gif"), QStringLiteral("-y"),
+                                     QDir(canonicalFolder).filePath(QStringLiteral("out put.gif"))}));
 }
 
 TEST(GIFGeneratorProgressTest, StatusLinesGiveSeconds) {
@@ -131,6 +158,17 @@ TEST_F(GIFGeneratorRunTest, AOneSecondMovieBecomesAScaledGIFWithRisingProgress) 
   ASSERT_TRUE(std::holds_alternative<std::vector<MovieTrack>>(tracks));
   ASSERT_FALSE(std::get<std::vector<MovieTrack>>(tracks).empty());
   EXPECT_EQ(std::get<std::vector<MovieTrack>>(tracks).front().naturalSize, QSizeF(426, 240));
+  // The same GIF as ffmpeg's one pass makes, and no palette left beside it.
+  int code = -1;
+  testing::runTool(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path(QStringLiteral("movie.mp4")),
+                    QStringLiteral("-vf"),
+                    QStringLiteral("fps=10, scale=426:240:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse"),
+                    QStringLiteral("-y"), path(QStringLiteral("one pass.gif"))},
+                   &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(sameBytes(path(QStringLiteral("out.gif")), path(QStringLiteral("one pass.gif"))));
+  EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*.png")}, QDir::Files), QStringList());
   // Progress reports dispatched before the end have run by now; later ones too.
   QTest::qWait(100);
   ASSERT_FALSE(delegate->progress.empty());
@@ -166,6 +204,32 @@ TEST_F(GIFGeneratorRunTest, FailuresAndCancellationsAreReported) {
     if (c.cancelFirst) EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.gif"))));  // ffmpeg never ran
     if (c.kind == GIFGeneratorError::Kind::ffmpegError) EXPECT_FALSE(delegate->failed->descriptionText().value_or(QString()).isEmpty());
   }
+}
+
+// A file named .mp4 that holds an HLS playlist naming another movie of the
+// disk: ffmpeg must not follow it (the GIF of that movie would be uploaded).
+TEST_F(GIFGeneratorRunTest, APlaylistNamedLikeAMovieFailsWithoutReadingWhatItNames) {
+  ASSERT_TRUE(testing::makeMovie(path(QStringLiteral("private.mp4")), QSize(160, 120)));
+  QFile playlist(path(QStringLiteral("Screen Cast.mp4")));
+  ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+  playlist.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1.0,\n" + QFile::encodeName(path(QStringLiteral("private.mp4"))) +
+                 "\n#EXT-X-ENDLIST\n");
+  playlist.close();
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(path(QStringLiteral("private.mp4"))).constData(), IN_OPEN), 0);
+
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const auto delegate = generate(QStringLiteral("Screen Cast.mp4"), scale);
+    ASSERT_TRUE(delegate->failed);
+    EXPECT_FALSE(delegate->finished);
+    EXPECT_EQ(delegate->failed->kind(),
+              scale == 1 ? GIFGeneratorError::Kind::ffmpegError : GIFGeneratorError::Kind::cantLoadVideoFileTracks);
+  }
+  alignas(inotify_event) char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the movie the playlist names was opened";
+  ::close(watch);
 }
 
 TEST_F(GIFGeneratorRunTest, ACancelDuringTheRunEndsCancelled) {

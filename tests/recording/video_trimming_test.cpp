@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <optional>
 #include <vector>
 
@@ -81,6 +84,81 @@ TEST(VideoTrimming, OneRangeOfARealMovieBecomesAMovieOfThatLength) {
   EXPECT_EQ(run.progress.back(), 1.0);
   // The movie itself is untouched.
   EXPECT_NEAR(probeMovie(movie).duration, 3.0, 0.1);
+}
+
+// ffmpeg ends well on a range past the last picture of a movie whose sound
+// runs longer, writing a file without any video: that is a failure, and
+// neither that file nor any change to the movie stays.
+TEST(VideoTrimming, ARangeWithoutAPictureFailsAndLeavesNoCopy) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString movie = dir.filePath(QStringLiteral("sound runs longer.mp4"));
+  int made = -1;
+  runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                 QStringLiteral("testsrc=size=160x120:rate=20:duration=2"),
+                                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                 QStringLiteral("sine=frequency=440:duration=3"),
+                                                 QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+                                                 QStringLiteral("libx264"), QStringLiteral("-c:a"), QStringLiteral("aac"), movie},
+          &made);
+  ASSERT_EQ(made, 0);
+  ASSERT_NEAR(probeMovie(movie).duration, 3.0, 0.1);
+  QFile original(movie);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray bytes = original.readAll();
+  original.close();
+  const QString output = dir.filePath(QStringLiteral("trimmed.mp4"));
+
+  VideoTrimmingManager manager;
+  ExportRun run;
+  run.start(manager, movie, {2.4, 0.6}, output);
+  ASSERT_TRUE(run.wait());
+  ASSERT_EQ(run.result->status, VideoExportResult::Status::failed);
+  const auto* error = errorAs<VideoEditorError>(run.result->error);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->kind(), VideoEditorError::Kind::exportFailed);
+  // It says which movie, and that it is kept.
+  EXPECT_TRUE(error->systemError().contains(movie)) << error->systemError().toStdString();
+  EXPECT_TRUE(error->systemError().contains(QStringLiteral("kept"))) << error->systemError().toStdString();
+  EXPECT_FALSE(manager.isExporting());
+  EXPECT_FALSE(QFileInfo::exists(output));
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  EXPECT_EQ(original.readAll(), bytes);
+}
+
+// A file named .mp4 that holds an HLS playlist naming another movie of the
+// disk: ffmpeg must not follow it into that movie.
+TEST(VideoTrimming, APlaylistNamedLikeAMovieFailsWithoutReadingWhatItNames) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString other = dir.filePath(QStringLiteral("private.ts"));
+  int made = -1;
+  runTool(QStringLiteral("ffmpeg"),
+          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+           QStringLiteral("testsrc=size=160x120:rate=20:duration=2"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+           QStringLiteral("-f"), QStringLiteral("mpegts"), other},
+          &made);
+  ASSERT_EQ(made, 0);
+  const QString playlist = dir.filePath(QStringLiteral("Screen Cast.mp4"));
+  QFile file(playlist);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:2.0,\n" + QFile::encodeName(other) + "\n#EXT-X-ENDLIST\n");
+  file.close();
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(other).constData(), IN_OPEN), 0);
+
+  const QString output = dir.filePath(QStringLiteral("trimmed.mp4"));
+  VideoTrimmingManager manager;
+  ExportRun run;
+  run.start(manager, playlist, {0.5, 1.0}, output);
+  ASSERT_TRUE(run.wait());
+  EXPECT_EQ(run.result->status, VideoExportResult::Status::failed);
+  EXPECT_FALSE(QFileInfo::exists(output));
+  alignas(inotify_event) char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the movie the playlist names was opened";
+  ::close(watch);
 }
 
 TEST(VideoTrimming, ExportsThatDoNotCompleteLeaveNoFileBehind) {

@@ -1,6 +1,9 @@
 #include "platform/ffmpeg/ffmpeg_trim_export.h"
 
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/ffmpeg/ffmpeg_kit.h"
+#include "platform/ffmpeg/movie_asset.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -20,6 +23,7 @@ QString seconds(double value) { return QString::number(std::max(0.0, value), 'f'
 FFmpegTrimExport::FFmpegTrimExport(QObject* parent) : QObject(parent) {}
 
 FFmpegTrimExport::~FFmpegTrimExport() {
+  *alive_ = false;
   if (!process_) return;
   QProcess* process = process_;
   process_ = nullptr;
@@ -33,7 +37,11 @@ FFmpegTrimExport::~FFmpegTrimExport() {
 }
 
 QStringList FFmpegTrimExport::arguments(const QString& input, const QString& output, double start, double end) {
-  return {QStringLiteral("-nostdin"), QStringLiteral("-y"),          QStringLiteral("-ss"),
+  // The movie is read as an MPEG-4 file from the disk only, whatever its
+  // content claims (a playlist named .mp4 would make ffmpeg read others).
+  return {QStringLiteral("-nostdin"), QStringLiteral("-y"),          QStringLiteral("-f"),
+          QStringLiteral("mov"),      QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
+          QStringLiteral("-ss"),
           seconds(start),             QStringLiteral("-to"),         seconds(end),
           QStringLiteral("-i"),       input,                         QStringLiteral("-map"),
           QStringLiteral("0:v:0"),    QStringLiteral("-map"),        QStringLiteral("0:a?"),
@@ -47,6 +55,13 @@ QStringList FFmpegTrimExport::arguments(const QString& input, const QString& out
 void FFmpegTrimExport::start(const QString& input, const QString& output, double start, double end,
                              Progress progress, Completion completion) {
   cancel();
+  if (checking_) {
+    // The check of the cancelled run reports nothing any more.
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(true);
+    checking_ = false;
+    finish({FFmpegTrimExportResult::Status::cancelled, {}});
+  }
   if (process_) {
     // The cancelled run's completion has not come yet; end it here.
     QProcess* previous = process_;
@@ -61,6 +76,8 @@ void FFmpegTrimExport::start(const QString& input, const QString& output, double
   completion_ = std::move(completion);
   length_ = std::max(0.0, end - start);
   cancelled_ = false;
+  input_ = input;
+  output_ = output;
   pendingOutput_.clear();
   lastLogLines_.clear();
 
@@ -90,8 +107,7 @@ void FFmpegTrimExport::start(const QString& input, const QString& output, double
     if (cancelled_) {
       finish({FFmpegTrimExportResult::Status::cancelled, {}});
     } else if (exitStatus == QProcess::NormalExit && exitCode == 0) {
-      if (progress_) progress_(1.0);
-      finish({FFmpegTrimExportResult::Status::completed, {}});
+      checkOutput();
     } else {
       QString message = lastLogLines_.join(u'\n');
       if (message.isEmpty()) message = QStringLiteral("ffmpeg ended with status %1").arg(exitCode);
@@ -101,7 +117,38 @@ void FFmpegTrimExport::start(const QString& input, const QString& output, double
   process->start();
 }
 
+// ffmpeg ends with status 0 also when the range holds no picture (past the
+// last video frame of a movie whose sound runs longer): the copy must open
+// and hold a frame that lasts before it counts as done. Read off the main
+// thread.
+void FFmpegTrimExport::checkOutput() {
+  static DispatchQueue checks(QStringLiteral("com.kelvo.FFmpegTrimExport.check"), QoS::userInitiated);
+  checking_ = true;
+  checks.async([this, alive = std::weak_ptr<bool>(alive_), output = output_] {
+    const std::optional<MovieAssetError> problem = MovieAsset(output).checkHoldsVideoFrame();
+    MainQueue::async([this, alive, problem] {
+      const auto living = alive.lock();
+      if (!living || !*living) return;
+      checking_ = false;
+      if (cancelled_) {
+        finish({FFmpegTrimExportResult::Status::cancelled, {}});
+      } else if (problem) {
+        finish({FFmpegTrimExportResult::Status::failed,
+                QStringLiteral("The trimmed copy of %1 can't be used: %2. The movie is kept as it was.")
+                    .arg(input_, problem->message)});
+      } else {
+        if (progress_) progress_(1.0);
+        finish({FFmpegTrimExportResult::Status::completed, {}});
+      }
+    });
+  });
+}
+
 void FFmpegTrimExport::cancel() {
+  if (checking_) {
+    cancelled_ = true;
+    return;
+  }
   if (!process_ || cancelled_) return;
   cancelled_ = true;
   process_->terminate();

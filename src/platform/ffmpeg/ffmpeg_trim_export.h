@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QProcess;
@@ -22,7 +23,8 @@ struct FFmpegTrimExportResult {
 // Writes one time range of a movie into a new MPEG-4 file by running the
 // ffmpeg program (an argument list, never a shell), re-encoding H.264 and
 // AAC. Progress comes from ffmpeg's "-progress" report (its "out_time_us"
-// against the range's length). Runs on the thread that owns it (the main
+// against the range's length). A copy that does not open or holds no video
+// frame of a positive duration is a failure. Runs on the thread that owns it (the main
 // thread), without blocking it; one export at a time.
 class FFmpegTrimExport final : public QObject {
   Q_OBJECT
@@ -47,10 +49,11 @@ class FFmpegTrimExport final : public QObject {
   // Terminates a running export; its completion reports cancelled. Nothing
   // when none runs.
   void cancel();
-  bool isRunning() const { return process_ != nullptr; }
+  bool isRunning() const { return process_ != nullptr || checking_; }
 
  private:
   void readProgress();
+  void checkOutput();
   void finish(const FFmpegTrimExportResult& result);
 
   QProcess* process_ = nullptr;
@@ -58,6 +61,12 @@ class FFmpegTrimExport final : public QObject {
   Completion completion_;
   double length_ = 0;
   bool cancelled_ = false;
+  // ffmpeg has ended well and its output is being read back.
+  bool checking_ = false;
+  QString input_;
+  QString output_;
+  // Cleared when this object goes, so a check ending later reports nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QByteArray pendingOutput_;
   QStringList lastLogLines_;
 };

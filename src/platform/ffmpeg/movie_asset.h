@@ -32,6 +32,9 @@ class MovieAsset {
   std::variant<std::vector<MovieTrack>, MovieAssetError> loadTracks() const;
   // The length in seconds; none when the file tells none.
   std::optional<double> loadDuration() const;
+  // None when the file opens as a movie whose video track holds at least one
+  // frame of a positive duration; otherwise what it lacks.
+  std::optional<MovieAssetError> checkHoldsVideoFrame() const;
 
  private:
   QString path_;

@@ -48,6 +48,29 @@ int openRegular(const QByteArray& nativePath, QString& reason, ReadError::Kind& 
 
 }  // namespace
 
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+QByteArray Descriptor::path() const { return "/proc/self/fd/" + QByteArray::number(fd_); }
+
+std::variant<Descriptor, QString> openDescriptor(const QByteArray& nativePath) {
+  QString reason;
+  ReadError::Kind kind = ReadError::Kind::failed;
+  const int fd = openRegular(nativePath, reason, kind);
+  if (fd < 0) return reason;
+  return Descriptor(fd);
+}
+
 std::optional<QString> openForReading(const QByteArray& nativePath, QFile& file) {
   QString reason;
   ReadError::Kind kind = ReadError::Kind::failed;

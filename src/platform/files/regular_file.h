@@ -25,6 +25,30 @@ std::optional<QString> openForReading(const QString& path, QFile& file);
 // not valid in the locale's encoding).
 std::optional<QString> openForReading(const QByteArray& nativePath, QFile& file);
 
+// An open descriptor of a regular file, for libraries that only take a path
+// (libavformat): path() names the descriptor itself under /proc/self/fd, so
+// they read the very file whose type was checked. Closed with the object.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+
+  int fd() const { return fd_; }
+  QByteArray path() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a regular file at `nativePath` (the file system's bytes); the reason
+// when it is none or can't be opened.
+std::variant<Descriptor, QString> openDescriptor(const QByteArray& nativePath);
+
 struct ReadError {
   enum class Kind { notFound, notRegular, tooLarge, failed };
   Kind kind = Kind::failed;

@@ -1,7 +1,9 @@
 #include "platform/thumbnails/thumbnail_generator.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/thumbnails/first_video_frame.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -55,7 +57,12 @@ QImage inDisplayFormat(QImage image, QSize pixelSize) {
 }
 
 ThumbnailGeneratorResult imageThumbnail(const QString& path, QSize pixelSize) {
-  QImageReader reader(path);
+  // Only a regular file: a FIFO of that name would block the open.
+  QFile file;
+  if (const auto reason = RegularFile::openForReading(path, file)) {
+    return failure(ThumbnailGeneratorFailure::failed, *reason);
+  }
+  QImageReader reader(&file);
   reader.setAutoTransform(true);
   if (!reader.canRead()) return failure(ThumbnailGeneratorFailure::failed, reader.errorString());
   const QSize full = reader.size();

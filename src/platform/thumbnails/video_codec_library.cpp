@@ -76,3 +76,16 @@ const VideoCodecLibrary* VideoCodecLibrary::load(QString* error) {
 const VideoCodecLibrary& videoCodecs() { return loaded().library; }
 
 }  // namespace kelvo
+
+namespace kelvo {
+
+int openLibraryFile(AVFormatContext** context, const char* path) {
+  AVDictionary* options = nullptr;
+  videoCodecs().av_dict_set(&options, "format_whitelist", "mov,gif", 0);
+  videoCodecs().av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const int status = videoCodecs().avformat_open_input(context, path, nullptr, &options);
+  videoCodecs().av_dict_free(&options);
+  return status;
+}
+
+}  // namespace kelvo

@@ -65,4 +65,10 @@ struct VideoCodecLibrary {
 // The loaded libraries; only after load() succeeded.
 const VideoCodecLibrary& videoCodecs();
 
+// Opens a movie or GIF of the library for reading: only the MPEG-4 and GIF
+// demuxers and only the file protocol, so that a file whose content claims
+// another format (an HLS playlist named .mp4) can't make the demuxer open
+// the files it names. Returns avformat_open_input's status.
+int openLibraryFile(AVFormatContext** context, const char* path);
+
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #include "platform/thumbnails/video_frame_reader.h"
 
+#include "platform/files/regular_file.h"
 #include "platform/thumbnails/video_codec_library.h"
 
 #include <QFile>
@@ -42,6 +43,8 @@ qint64 framePts(const AVFrame& frame) {
 }  // namespace
 
 struct VideoFrameReader::State {
+  // The file the demuxer reads, open as long as it is.
+  RegularFile::Descriptor file;
   QString path;
   QString quoted;
   FormatContext format;
@@ -144,9 +147,14 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
     return nullptr;
   };
   if (!QFile::exists(path)) return fail(QStringLiteral("The file %1 doesn't exist").arg(state->quoted));
-  const QByteArray encodedPath = QFile::encodeName(path);
+  // Only a regular file: a FIFO named like a movie would block the open.
+  auto opened = RegularFile::openDescriptor(QFile::encodeName(path));
+  if (const auto* reason = std::get_if<QString>(&opened)) {
+    return fail(QStringLiteral("Can't open the video %1: %2").arg(state->quoted, *reason));
+  }
+  state->file = std::move(std::get<RegularFile::Descriptor>(opened));
   AVFormatContext* rawFormat = nullptr;
-  int status = videoCodecs().avformat_open_input(&rawFormat, encodedPath.constData(), nullptr, nullptr);
+  int status = openLibraryFile(&rawFormat, state->file.path().constData());
   if (status < 0) return fail(QStringLiteral("Can't open the video %1: %2").arg(state->quoted, avErrorText(status)));
   state->format.reset(rawFormat);
   status = videoCodecs().avformat_find_stream_info(state->format.get(), nullptr);

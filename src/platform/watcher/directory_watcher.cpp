@@ -1,6 +1,7 @@
 #include "platform/watcher/directory_watcher.h"
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 
 #include <QDir>
@@ -33,7 +34,9 @@ constexpr uint32_t kAncestorMask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN
 // the events of its parent.
 constexpr int kRetryMilliseconds = 1000;
 
-bool isHidden(const QString& name) { return name.startsWith(u'.'); }
+// Entry names are kept as the file system's bytes: a name that is not valid
+// UTF-8 would not survive a QString.
+bool isHidden(const QByteArray& name) { return name.startsWith('.'); }
 
 bool isDirectory(const QString& path) {
   struct stat info {};
@@ -52,13 +55,13 @@ QString parentOf(const QString& path) {
 }
 
 // The visible direct entries of a folder; none when it cannot be read.
-QSet<QString> listNames(const QString& folder, bool* ok) {
-  QSet<QString> names;
+QSet<QByteArray> listNames(const QString& folder, bool* ok) {
+  QSet<QByteArray> names;
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
   *ok = dir != nullptr;
   if (!dir) return names;
   while (const dirent* entry = ::readdir(dir)) {
-    const QString name = QFile::decodeName(entry->d_name);
+    const QByteArray name(entry->d_name);
     if (!isHidden(name)) names.insert(name);
   }
   ::closedir(dir);
@@ -183,7 +186,7 @@ class DirectoryWatcher::Worker {
         return;
       }
       if (event.len == 0) return;
-      const QString name = QFile::decodeName(event.name);
+      const QByteArray name(event.name);
       if (isHidden(name)) return;
       if (event.mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) appear(name);
       if (event.mask & (IN_DELETE | IN_MOVED_FROM)) disappear(name);
@@ -201,20 +204,20 @@ class DirectoryWatcher::Worker {
     // Anything else belongs to a watch given up earlier.
   }
 
-  void touch(const QString& name) {
+  void touch(const QByteArray& name) {
     const auto now = Clock::now();
     if (pending_.isEmpty()) firstEvent_ = now;
     lastEvent_ = now;
     if (!pending_.contains(name)) pending_.insert(name, Change{present_.contains(name), false});
   }
 
-  void appear(const QString& name) {
+  void appear(const QByteArray& name) {
     touch(name);
     present_.insert(name);
     pending_[name].appeared = true;
   }
 
-  void disappear(const QString& name) {
+  void disappear(const QByteArray& name) {
     touch(name);
     present_.remove(name);
   }
@@ -222,13 +225,13 @@ class DirectoryWatcher::Worker {
   // Brings the known entries in line with a fresh listing.
   void rescan() {
     bool listed = false;
-    const QSet<QString> names = listNames(folder_, &listed);
+    const QSet<QByteArray> names = listNames(folder_, &listed);
     if (!listed) return;
-    const QSet<QString> known = present_;
-    for (const QString& name : names) {
+    const QSet<QByteArray> known = present_;
+    for (const QByteArray& name : names) {
       if (!known.contains(name)) appear(name);
     }
-    for (const QString& name : known) {
+    for (const QByteArray& name : known) {
       if (!names.contains(name)) disappear(name);
     }
   }
@@ -236,8 +239,8 @@ class DirectoryWatcher::Worker {
   void folderGone() {
     if (folderWd_ >= 0) ::inotify_rm_watch(inotifyFd_, folderWd_);  // a moved folder keeps its watch
     folderWd_ = -1;
-    const QSet<QString> known = present_;
-    for (const QString& name : known) disappear(name);
+    const QSet<QByteArray> known = present_;
+    for (const QByteArray& name : known) disappear(name);
     attach();
   }
 
@@ -277,23 +280,25 @@ class DirectoryWatcher::Worker {
   }
 
   void flush() {
-    const QDir dir(folder_);
+    // The folder as QDir(folder_).filePath(name) joins it to a name.
+    const QByteArray prefix = QFile::encodeName(QDir(folder_).filePath(QStringLiteral("x"))).chopped(1);
     QSet<QUrl> added;
     QSet<QUrl> removed;
     for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
-      const QString& name = it.key();
-      const QString path = dir.filePath(name);
+      const QByteArray& name = it.key();
+      const QByteArray path = prefix + name;
       bool present = present_.contains(name);
       // Events of an entry can come out of step with the disk (a file closed
       // after it was unlinked); the disk has the last word on presence.
-      if (present && !entryExists(path)) {
+      struct stat info {};
+      if (present && ::lstat(path.constData(), &info) != 0) {
         present = false;
         present_.remove(name);
       }
       if (present && (it->appeared || !it->wasPresent)) {
-        added.insert(QUrl::fromLocalFile(path));
+        added.insert(NativePath::fileURL(path));
       } else if (!present && it->wasPresent) {
-        removed.insert(QUrl::fromLocalFile(path));
+        removed.insert(NativePath::fileURL(path));
       }
     }
     pending_.clear();
@@ -313,8 +318,8 @@ class DirectoryWatcher::Worker {
   QString ancestorPath_;
   Clock::time_point nextRetry_{};
 
-  QSet<QString> present_;
-  QHash<QString, Change> pending_;
+  QSet<QByteArray> present_;
+  QHash<QByteArray, Change> pending_;
   Clock::time_point firstEvent_{};
   Clock::time_point lastEvent_{};
 };

@@ -3,6 +3,7 @@
 #include "platform/dispatch/main_queue.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -49,16 +50,49 @@ GIFGenerator::GIFGenerator(const GIFGeneratorOptions& options)
 QString GIFGenerator::filterGraph(int fps, int scale, std::optional<QSize> size) {
   fps = std::max(1, fps);
   scale = std::max(1, scale);
-  QString scaling = QStringLiteral(",");
+  QString graph = QStringLiteral("fps=%1").arg(fps);
   if (scale > 1 && size) {
-    scaling = QStringLiteral(", scale=%1:%2:flags=lanczos,").arg(size->width() / scale).arg(size->height() / scale);
+    graph += QStringLiteral(", scale=%1:%2:flags=lanczos").arg(size->width() / scale).arg(size->height() / scale);
   }
-  return QStringLiteral("fps=%1").arg(fps) + scaling + QStringLiteral("split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse");
+  return graph;
 }
 
-QStringList GIFGenerator::makeArgumentList(const QUrl& input, const QString& graph, const QUrl& output) {
-  return {QStringLiteral("-i"), canonicalPath(input), QStringLiteral("-vf"), graph, QStringLiteral("-y"),
-          canonicalPath(output)};
+QUrl GIFGenerator::paletteURL(const QUrl& output) {
+  return QUrl::fromLocalFile(canonicalPath(output) + QStringLiteral(".palette.png"));
+}
+
+namespace {
+
+// The movie as the first input: read as an MPEG-4/QuickTime file from the
+// disk only, whatever its name or content claims (a playlist named .mp4
+// would otherwise make ffmpeg read the files it lists).
+QStringList movieInput(const QUrl& input) {
+  return {QStringLiteral("-f"), QStringLiteral("mov"), QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
+          QStringLiteral("-i"), canonicalPath(input)};
+}
+
+}  // namespace
+
+QStringList GIFGenerator::paletteArgumentList(const QUrl& input, const QString& graph, const QUrl& palette) {
+  // The frames also go to a null output, so that ffmpeg's status lines tell
+  // how far the pass has read (the palette itself is written at the end).
+  return movieInput(input) + QStringList{QStringLiteral("-filter_complex"),
+                                         QStringLiteral("[0:v]") + graph + QStringLiteral(",split[s0][s1];[s0]palettegen[p]"),
+                                         QStringLiteral("-map"), QStringLiteral("[p]"), QStringLiteral("-update"),
+                                         QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"),
+                                         QStringLiteral("-y"), canonicalPath(palette), QStringLiteral("-map"),
+                                         QStringLiteral("[s1]"), QStringLiteral("-f"), QStringLiteral("null"),
+                                         QStringLiteral("-")};
+}
+
+QStringList GIFGenerator::makeArgumentList(const QUrl& input, const QString& graph, const QUrl& palette,
+                                           const QUrl& output) {
+  return movieInput(input) + QStringList{QStringLiteral("-f"), QStringLiteral("png_pipe"),
+                                         QStringLiteral("-protocol_whitelist"), QStringLiteral("file"),
+                                         QStringLiteral("-i"), canonicalPath(palette), QStringLiteral("-lavfi"),
+                                         QStringLiteral("[0:v]") + graph + QStringLiteral("[s1];[s1][1:v]paletteuse"),
+                                         QStringLiteral("-f"), QStringLiteral("gif"), QStringLiteral("-y"),
+                                         canonicalPath(output)};
 }
 
 std::optional<double> GIFGenerator::parseProgressTime(const QString& message) {
@@ -104,26 +138,37 @@ void GIFGenerator::makeArguments() {
     }
     size = QSize(width, height);
   }
-  run(makeArgumentList(QUrl::fromLocalFile(asset_.path()), filterGraph(fps_, scale_, size), gifOutputURL_));
+  const QUrl movie = QUrl::fromLocalFile(asset_.path());
+  const QString graph = filterGraph(fps_, scale_, size);
+  const QUrl palette = paletteURL(gifOutputURL_);
+  {
+    std::lock_guard lock(stateLock_);
+    gifArguments_ = makeArgumentList(movie, graph, palette, gifOutputURL_);
+    palettePath_ = palette.toLocalFile();
+  }
+  run(paletteArgumentList(movie, graph, palette));
 }
 
 void GIFGenerator::run(const QStringList& arguments) {
   bool cancelled = false;
+  int pass = 0;
   {
     std::lock_guard lock(stateLock_);
     cancelled = isCancelled_;
+    pass = ++pass_;
   }
   if (cancelled) {
+    removePalette();
     report(GIFGeneratorError::cancelled());
     return;
   }
   std::weak_ptr<GIFGenerator> weakSelf = weak_from_this();
   auto session = FFmpegKit::executeWithArgumentsAsync(
       arguments, [self = shared_from_this()](const FFmpegSessionPtr& finished) { self->complete(finished); },
-      [weakSelf](const FFmpegLog& log) {
+      [weakSelf, pass](const FFmpegLog& log) {
         auto self = weakSelf.lock();
         if (!self || log.message.isEmpty()) return;
-        if (const auto time = parseProgressTime(log.message)) self->progress(*time);
+        if (const auto time = parseProgressTime(log.message)) self->progress(*time, pass);
       });
   bool cancelledMeanwhile = false;
   {
@@ -146,6 +191,18 @@ void GIFGenerator::cancel() {
 
 void GIFGenerator::complete(const FFmpegSessionPtr& session) {
   const std::optional<ReturnCode> code = session ? session->returnCode() : std::nullopt;
+  QStringList next;
+  if (ReturnCode::isSuccess(code)) {
+    std::lock_guard lock(stateLock_);
+    next = std::move(gifArguments_);
+    gifArguments_.clear();
+  }
+  if (!next.isEmpty()) {
+    // The palette is made; the second pass applies it.
+    run(next);
+    return;
+  }
+  removePalette();
   if (!code) {
     report(GIFGeneratorError::videoFileIsAbsent());
   } else if (ReturnCode::isSuccess(code)) {
@@ -163,9 +220,22 @@ void GIFGenerator::complete(const FFmpegSessionPtr& session) {
   }
 }
 
-void GIFGenerator::progress(double currentTime) {
+void GIFGenerator::removePalette() {
+  QString palette;
+  {
+    std::lock_guard lock(stateLock_);
+    palette = std::move(palettePath_);
+    palettePath_.clear();
+  }
+  if (!palette.isEmpty()) QFile::remove(palette);
+}
+
+void GIFGenerator::progress(double time, int pass) {
   // The length is read once, here on ffmpeg's thread, never on the main one.
   std::call_once(durationOnce_, [this] { duration_ = asset_.loadDuration().value_or(0); });
+  // Both passes read the whole movie: each counts for half of the way.
+  double currentTime = time;
+  if (duration_ > 0) currentTime = (pass > 1 ? duration_ : 0.0) / 2 + std::min(time, duration_) / 2;
   MainQueue::async([delegate = delegate_, currentTime, duration = duration_] {
     if (auto target = delegate.lock()) target->gifGeneratorDidUpdateProgress(currentTime, duration);
   });

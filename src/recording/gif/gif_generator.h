@@ -55,9 +55,13 @@ class GIFGeneratorDelegate {
   virtual void gifGeneratorDidUpdateProgress(double /*currentTime*/, double /*duration*/) {}
 };
 
-// Turns one movie into one animated GIF with ffmpeg:
-//   -i <movie> -vf fps=<fps>[, scale=W:H:flags=lanczos],split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse -y <gif>
-// and reports exactly one end (finished, failed or cancelled) to its weak
+// Turns one movie into one animated GIF with ffmpeg, in two passes that
+// each read the movie once: the first makes the palette of every frame
+// (fps=<fps>[, scale=W:H:flags=lanczos],palettegen) into a file beside the
+// GIF, the second applies it (paletteuse). One pass that does both holds
+// every decoded frame until the palette is known; two keep memory flat
+// whatever the length, for the same GIF. The movie is always read as an
+// MPEG-4 file from the disk only. Reports exactly one end (finished, failed or cancelled) to its weak
 // delegate, with progress from ffmpeg's status lines before it. Used once.
 // Nothing here removes a partial file.
 class GIFGenerator final : public std::enable_shared_from_this<GIFGenerator> {
@@ -70,7 +74,8 @@ class GIFGenerator final : public std::enable_shared_from_this<GIFGenerator> {
   // starts ffmpeg. Blocking while it reads the movie: call it off the main
   // thread. Every failure is reported to the delegate.
   void makeArguments();
-  // Starts ffmpeg unless cancelled already.
+  // Starts ffmpeg unless cancelled already (the palette pass; the GIF pass
+  // follows it).
   void run(const QStringList& arguments);
   // Any moment, any thread; a running ffmpeg is stopped.
   void cancel();
@@ -79,13 +84,18 @@ class GIFGenerator final : public std::enable_shared_from_this<GIFGenerator> {
   int scale() const { return scale_; }
   int fps() const { return fps_; }
 
-  // The filter graph for a frame rate and divisor; `size` is the movie's
-  // picture size, needed only when `scale` is above 1. Both are taken as at
-  // least 1.
+  // The frames' filters for a frame rate and divisor ("fps=10, scale=960:540:
+  // flags=lanczos"); `size` is the movie's picture size, needed only when
+  // `scale` is above 1. Both are taken as at least 1.
   static QString filterGraph(int fps, int scale, std::optional<QSize> size);
-  // The six arguments: -i, the movie, -vf, the graph, -y, the GIF. Paths are
-  // made absolute and canonical (a missing file keeps its absolute path).
-  static QStringList makeArgumentList(const QUrl& input, const QString& graph, const QUrl& output);
+  // Where the palette of a GIF is kept while it is made: beside it.
+  static QUrl paletteURL(const QUrl& output);
+  // The first pass: the movie's frames through the graph into the palette.
+  static QStringList paletteArgumentList(const QUrl& input, const QString& graph, const QUrl& palette);
+  // The second pass: the frames through the graph and the palette into the
+  // GIF. Paths are made absolute and canonical (a missing file keeps its
+  // absolute path), each one argument.
+  static QStringList makeArgumentList(const QUrl& input, const QString& graph, const QUrl& palette, const QUrl& output);
   // The seconds of an ffmpeg status line ("frame= ... time=01:02:03.50 ...");
   // none for any other line or a time of N/A.
   static std::optional<double> parseProgressTime(const QString& message);
@@ -94,7 +104,8 @@ class GIFGenerator final : public std::enable_shared_from_this<GIFGenerator> {
   void report(const GIFGeneratorError& error);
   void reportFinished();
   void complete(const FFmpegSessionPtr& session);
-  void progress(double currentTime);
+  void progress(double time, int pass);
+  void removePalette();
 
   std::weak_ptr<GIFGeneratorDelegate> delegate_;
   MovieAsset asset_;
@@ -104,6 +115,11 @@ class GIFGenerator final : public std::enable_shared_from_this<GIFGenerator> {
   std::mutex stateLock_;
   FFmpegSessionPtr ffmpegSession_;
   bool isCancelled_ = false;
+  // The GIF pass, waiting for the palette; the palette file; the pass that
+  // runs (1 or 2).
+  QStringList gifArguments_;
+  QString palettePath_;
+  int pass_ = 0;
   // The movie's length, read once on the first status line.
   std::once_flag durationOnce_;
   double duration_ = 0;

@@ -1,0 +1,143 @@
+// The whole program on the test desktop, signed in, with odd entries in its
+// capture folder: FIFOs named like screenshots must not stall the text
+// recognition of the captures that come after them, and a capture whose name
+// is not valid UTF-8 is recognised like any other.
+#include "clipboard_reader.h"
+#include "signed_in_kelvo.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace kelvo {
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The word in black on white, drawn by ImageMagick (this test process has
+// no fonts of its own).
+bool writeWordPicture(const QString& path, const QString& word) {
+  return QProcess::execute(QStringLiteral("convert"),
+                           {QStringLiteral("-size"), QStringLiteral("700x240"), QStringLiteral("xc:white"),
+                            QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-pointsize"),
+                            QStringLiteral("96"), QStringLiteral("-draw"), QStringLiteral("text 40,160 '%1'").arg(word),
+                            QStringLiteral("png:") + path}) == 0;
+}
+
+// Draws the picture under a hidden name (the library ignores those), then
+// gives it its name in one step, as a finished capture arrives.
+bool addWordPicture(const QString& folder, const QByteArray& name, const QString& word) {
+  const QString hidden = QDir(folder).filePath(QStringLiteral(".drawing.png"));
+  if (!writeWordPicture(hidden, word)) return false;
+  const QByteArray target = QFile::encodeName(folder) + '/' + name;
+  return std::rename(QFile::encodeName(hidden).constData(), target.constData()) == 0;
+}
+
+class LibraryFilesE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "convert is missing";
+    ASSERT_TRUE(QDir().mkpath(captureFolder()));
+  }
+  void TearDown() override { kelvo.stop(); }
+
+  QString captureFolder() const { return kelvo.path(QStringLiteral("Pictures/Kelvo")); }
+  QString index() const { return kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json")); }
+
+  test::SignedInKelvo kelvo;
+};
+
+TEST_F(LibraryFilesE2ETest, AFifoNamedLikeAScreenshotStallsNothingAndOddNamesAreRecognised) {
+  // No one ever writes into them: opening one for reading waits for good.
+  // One for each recognition worker the program may run on this computer.
+  for (int n = 0; n < std::max(1, QThread::idealThreadCount()); ++n) {
+    const QByteArray fifo =
+        QFile::encodeName(QDir(captureFolder()).filePath(QStringLiteral("Screen Shot x%1.png").arg(n)));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  }
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eFifoKey48")));
+  // The FIFOs are listed and queued for recognition first.
+  QTest::qWait(2000);
+
+  ASSERT_TRUE(addWordPicture(captureFolder(), "Parrot.png", QStringLiteral("PARROT")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(index()).toUpper().contains("PARROT"); }, 60000))
+      << "a capture after the FIFO is never recognised\n"
+      << readAll(index()).toStdString() << "\n"
+      << kelvo.log().toStdString();
+
+  // Latin-1 bytes in a UTF-8 system: the name is no valid text.
+  ASSERT_TRUE(addWordPicture(captureFolder(), "Falke M\xfc" "nchen.png", QStringLiteral("FALCON")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(index()).toUpper().contains("FALCON"); }, 60000))
+      << "the capture whose name is not UTF-8 is never recognised\n"
+      << readAll(index()).toStdString() << "\n"
+      << kelvo.log().toStdString();
+  // Quitting ends it by itself, promptly: no worker waits on the FIFO.
+  ASSERT_EQ(kelvo.program().state(), QProcess::Running);
+  kelvo.program().terminate();
+  ASSERT_TRUE(kelvo.program().waitForFinished(10000)) << kelvo.log().toStdString();
+  EXPECT_EQ(kelvo.program().exitStatus(), QProcess::NormalExit);
+}
+
+// A click on a capture copies its link, which needs the file's MD5: for a
+// movie of gigabytes that takes seconds, and the program must keep
+// answering meanwhile. The movie is a sparse file of 8 GiB (it takes no
+// disk space; its reads are zeros).
+TEST_F(LibraryFilesE2ETest, AClickOnABigMovieCopiesItsLinkWhileTheProgramKeepsAnswering) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
+  const QString movie = QDir(captureFolder()).filePath(QStringLiteral("Screen Cast 2026-01-02 at 3.04.05 PM.mp4"));
+  {
+    QFile file(movie);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(8) << 30));
+  }
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eClickKey48")));
+  std::optional<QRect> popover;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000))
+      << kelvo.log().toStdString();
+  QTest::qWait(2500);  // the list follows the library at most every 2 s
+  const int border = (popover->width() - 350) / 2;
+  const QPoint cell = popover->topLeft() + QPoint(border, border) + QPoint(4 + 78, 120 + 4 + 78);
+  ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QString::number(cell.x()), QString::number(cell.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+
+  // While the digest is made, the main loop answers a second instance.
+  QElapsedTimer clock;
+  clock.start();
+  int answered = 0;
+  int asked = 0;
+  while (clock.elapsed() < 2000) {
+    ++asked;
+    if (kelvo.answers(500)) ++answered;
+    QTest::qWait(100);
+  }
+  EXPECT_EQ(answered, asked) << "the program stopped answering after the click";
+
+  std::optional<QMap<QString, QByteArray>> clipboard;
+  const bool copied = QTest::qWaitFor(
+      [&] {
+        clipboard = test::readClipboard({QStringLiteral("text/plain")});
+        return clipboard && clipboard->value(QStringLiteral("text/plain")).endsWith(".mp4");
+      },
+      60000);
+  EXPECT_TRUE(copied) << (clipboard ? clipboard->value(QStringLiteral("text/plain")).toStdString() : std::string())
+                      << "\n" << kelvo.log().toStdString();
+}
+
+}  // namespace
+}  // namespace kelvo

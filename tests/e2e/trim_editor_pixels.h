@@ -1,0 +1,61 @@
+#pragma once
+
+// Reads the trimming editor's range bar off the test desktop: its yellow
+// (the two handles and the kept range between them) tells which part of
+// the movie the bar keeps, as the user sees it.
+#include "signed_in_kelvo.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <optional>
+#include <utility>
+
+namespace kelvo::test {
+
+// The width of each handle, in pixels.
+constexpr int kRangeBarHandleWidth = 12;
+
+// The left and right ends of the bar's yellow in the editor's control row;
+// none while the bar is not shown or disabled.
+inline std::optional<std::pair<int, int>> keptSpan(const QImage& shot, const QRect& editor) {
+  const QColor accent(255, 196, 0);
+  std::optional<std::pair<int, int>> best;
+  int bestCount = 0;
+  for (int y = editor.bottom() - 50; y <= editor.bottom(); ++y) {
+    int count = 0;
+    int left = 0;
+    int right = 0;
+    for (int x = editor.left(); x <= editor.right(); ++x) {
+      if (!shot.rect().contains(x, y) || !near(shot.pixelColor(x, y), accent, 30)) continue;
+      if (count++ == 0) left = x;
+      right = x;
+    }
+    if (count > bestCount) {
+      bestCount = count;
+      best = std::make_pair(left, right);
+    }
+  }
+  if (bestCount < 20) return std::nullopt;
+  return best;
+}
+
+// The share of the movie a span keeps, against the span of the whole movie.
+inline double keptFraction(const std::pair<int, int>& span, const std::pair<int, int>& whole) {
+  const int track = whole.second - whole.first + 1 - 2 * kRangeBarHandleWidth;
+  return double(span.second - span.first + 1 - 2 * kRangeBarHandleWidth) / track;
+}
+
+// Drags the start handle `startFraction` of the track to the right and the
+// end handle `endFraction` to the left, along the control row `row`, from
+// the span of the whole movie.
+inline bool dragHandles(const std::pair<int, int>& whole, int row, double startFraction, double endFraction) {
+  const int handle = kRangeBarHandleWidth;
+  const int track = whole.second - whole.first + 1 - 2 * handle;
+  const int lowerGrip = whole.first + handle / 2;
+  const int upperGrip = whole.second - handle / 2;
+  return drag(QPoint(lowerGrip, row), QPoint(lowerGrip + int(startFraction * track), row), 500) &&
+         drag(QPoint(upperGrip, row), QPoint(upperGrip - int(endFraction * track), row), 500);
+}
+
+}  // namespace kelvo::test
