@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <malloc.h>
@@ -33,6 +34,10 @@ QImage opaqueRgb(const QImage& image) {
 // other recognitions: every recognition stays on its calling thread (the
 // setting is the thread's own).
 void keepRecognitionOnThisThread() { omp_set_max_active_levels(0); }
+
+thread_local OcrCancellationScope* innermostScope = nullptr;
+
+bool cancelRequested(void* /*unused*/, int /*words*/) { return OcrCancellationScope::isCancelled(); }
 
 QString takeText(char* text) {
   const QString result = QString::fromUtf8(text);
@@ -71,7 +76,14 @@ OcrResult OcrEngine::recognize(const QImage& image) {
   const QImage pixels = opaqueRgb(image);
   api_->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, static_cast<int>(pixels.bytesPerLine()));
   api_->SetSourceResolution(assumedDpi);
-  if (api_->Recognize(nullptr) != 0) {
+  tesseract::ETEXT_DESC monitor;
+  monitor.cancel = &cancelRequested;
+  const bool failed = api_->Recognize(&monitor) != 0;
+  if (OcrCancellationScope::isCancelled()) {
+    api_->Clear();
+    return {{}, QStringLiteral("The text recognition was cancelled")};
+  }
+  if (failed) {
     api_->Clear();
     return {{}, QStringLiteral("The text recognition engine failed on a %1×%2 image").arg(image.width()).arg(image.height())};
   }
@@ -121,6 +133,17 @@ OcrEngine& OcrEngine::forCurrentThread(const QString& languages) {
   if (!made->isReady()) Log::error(made->initError());
   engine = std::move(made);
   return *engine;
+}
+
+OcrCancellationScope::OcrCancellationScope(std::function<bool()> cancelled)
+    : cancelled_(std::move(cancelled)), outer_(innermostScope) {
+  innermostScope = this;
+}
+
+OcrCancellationScope::~OcrCancellationScope() { innermostScope = outer_; }
+
+bool OcrCancellationScope::isCancelled() {
+  return innermostScope != nullptr && innermostScope->cancelled_ && innermostScope->cancelled_();
 }
 
 void setCurrentThreadIdlePriority() {
