@@ -313,6 +313,16 @@ class SignedInKelvo {
     // one, else a port where nothing listens.
     environment.insert(QStringLiteral("KELVO_API_URL"), apiBaseUrl);
     if (!linkDomain.isEmpty()) environment.insert(QStringLiteral("KELVO_LINK_DOMAIN"), linkDomain);
+    // Mesa's software driver (under the movie player) keeps allocations for
+    // its lifetime, which tests/support/lsan.supp lets pass; a program that
+    // ends cleanly unloads it before the leak check, which then cannot tell
+    // whose they were. Loaded from the start, it stays.
+    const QString mesa = QStringLiteral("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
+    if (QFile::exists(mesa) && environment.contains(QStringLiteral("ASAN_OPTIONS"))) {
+      environment.insert(QStringLiteral("LD_PRELOAD"), mesa);
+      environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                             QStringLiteral(":verify_asan_link_order=0"));
+    }
     for (const auto& [name, value] : extraEnvironment) environment.insert(name, value);
     {
       UserDefaults defaults(defaultsFile());
