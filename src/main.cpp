@@ -5,6 +5,7 @@
 #include "build_config.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/logging/log.h"
 #include "platform/loginitem/login_item.h"
 #include "platform/screen/display_probe.h"
@@ -136,6 +137,19 @@ int main(int argc, char** argv) {
   application.setDelegate(delegate.get());
   application.run();
   application.setDelegate(nullptr);
+  // What the program made goes while the application object, its screens
+  // and the session bus are still there: the delegate with its windows,
+  // then every service with the queues and workers it stops and joins, then
+  // the queues let go of without waiting (a closed editor's recognition).
+  // None of their work is left running while the process exits and the
+  // libraries it uses are torn down.
+  delegate.reset();
+  Container::shared().releaseInstances();
+  // What the teardown left for the event loop's next turn (a window's
+  // controller deleted once the event that closed it is over) is done now:
+  // no loop comes round again.
+  QCoreApplication::sendPostedEvents();
+  joinRetiredQueues();
   // The last changes of the settings reach the file before the process ends.
   UserDefaults::flushAll(UserDefaults::standardFilePath());
   return 0;

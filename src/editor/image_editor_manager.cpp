@@ -28,6 +28,21 @@
 
 namespace kelvo {
 
+namespace {
+
+// Holds what it is given until the event loop that runs when it is made
+// deletes it; the loops of modal alerts and menus opened meanwhile do not
+// (deferred deletion waits for the loop it was asked in).
+class DeferredRelease final : public QObject {
+ public:
+  explicit DeferredRelease(std::shared_ptr<void> kept) : kept_(std::move(kept)) { deleteLater(); }
+
+ private:
+  std::shared_ptr<void> kept_;
+};
+
+}  // namespace
+
 ImageEditorManager::ImageEditorManager(Container& container, std::shared_ptr<ScreenProvider> screens)
     : container_(container),
       screens_(std::move(screens)),
@@ -179,10 +194,12 @@ void ImageEditorManager::handleResult(ImageEditorWindowController* controller, c
   if (entry == captureWindowControllers_.end()) return;
   barWindowManager_.hideBar(controller->window());
   controller->close();
-  // Released on the next turn: the call may come from inside the editor.
-  std::shared_ptr<ImageEditorWindowController> closing(std::move(*entry));
+  // The call comes from inside the editor (its view model, a key press, a
+  // menu entry), which is still on the stack when this returns: the editor
+  // is released only once the event loop that delivered the call takes over
+  // again. A modal alert below runs a loop of its own, which must not.
+  new DeferredRelease(std::shared_ptr<ImageEditorWindowController>(std::move(*entry)));
   captureWindowControllers_.erase(entry);
-  QMetaObject::invokeMethod(qApp, [closing] {}, Qt::QueuedConnection);
   if (const auto* generated = std::get_if<OutputGenerated>(&result)) {
     handleOutput(generated->output, source, generated->byCopyAction);
   }

@@ -13,6 +13,7 @@
 #include "platform/container/container.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/ocr/ocr_engine.h"
 #include "platform/logging/log.h"
 
 #include <QBuffer>
@@ -86,7 +87,9 @@ ImageEditorViewModel::ImageEditorViewModel(QByteArray originalImageData, QImage 
 ImageEditorViewModel::~ImageEditorViewModel() {
   cancellables_.clear();
   alive_.reset();
-  recognitionQueue_.reset();
+  // A recognition still running finishes on its own thread, its result
+  // dropped: closing the editor never waits for it.
+  retireQueue(std::move(recognitionQueue_));
   filtersManager_.reset();
 }
 
@@ -340,6 +343,8 @@ void ImageEditorViewModel::recognizeEmails(const QImage& image) {
   auto recognizer = textRecognizerService_;
   recognitionQueue_->async([alive, this, recognizer, image] {
     if (!alive.lock()) return;
+    // Closing the editor stops the recognition under way.
+    const OcrCancellationScope whileOpen([alive] { return alive.expired(); });
     recognizer->recognizeEmails(image, [alive, this](EmailsResult result) {
       MainQueue::async([alive, this, result] {
         if (alive.lock()) handleRecognizedEmails(result);

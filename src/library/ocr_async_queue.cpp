@@ -94,7 +94,12 @@ void OCRAsyncQueue::start(TaskRecord record, bool idlePriority) {
   executingTasks_.insert({record.id, RunningTask{cancellation, worker}});
   workers_[worker].queue->async([this, id = record.id, actions = std::move(record.actions), cancellation, idlePriority] {
     if (idlePriority) setCurrentThreadIdlePriority();
-    if (actions) actions(*cancellation);
+    {
+      // cancelAll() (and so the end of the queue) stops the recognition
+      // under way, not only the work's next step.
+      const OcrCancellationScope scope([cancellation] { return cancellation->isCancelled(); });
+      if (actions) actions(*cancellation);
+    }
     queue_.async([this, id, cancellation] {
       updateTaskState(id, cancellation, cancellation->isCancelled() ? TaskState::cancelled : TaskState::finished);
     });

@@ -224,11 +224,18 @@ OCRItemsManager::OCRItemsManager(Token, Container& container)
   }
 }
 
+// The blocks on the manager's own threads take no reference to it (a
+// thread must not end the queue it runs on); they check that it is not
+// going, and what already runs is waited for here, before the queues and
+// the state they use go.
 OCRItemsManager::~OCRItemsManager() {
   cancellable_.cancel();
   stopping_ = true;
   if (imageQueueMonitorTask_.joinable()) imageQueueMonitorTask_.join();
   if (videoQueueMonitorTask_.joinable()) videoQueueMonitorTask_.join();
+  imagesQueue_.cancelAll();
+  videoQueue_.cancelAll();
+  publicationQueue_.sync([] {});
   // What was recognised since the last write is not lost.
   storageQueue_.sync([this] { saveIfScheduled(); });
 }
@@ -246,8 +253,8 @@ void OCRItemsManager::start() {
   cancellable_ = screenCaptureStore_->screenCaptureURLsGroupPublisher().sink([weak](const ScreenCaptureURLsGroup& group) {
     const auto manager = weak.lock();
     if (!manager) return;
-    manager->publicationQueue_.async([weak, group] {
-      if (const auto self = weak.lock()) self->handle(group);
+    manager->publicationQueue_.async([weak, raw = manager.get(), group] {
+      if (!weak.expired()) raw->handle(group);
     });
   });
 }
@@ -387,11 +394,12 @@ int OCRItemsManager::enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue) {
     const bool movie = !isImage(extension);
     const quint64 generation = generation_.load();
     const std::weak_ptr<OCRItemsManager> weak = weak_from_this();
-    queue.enqueue(id, [weak, task, url, id, movie, generation](const OCRCancellation& cancellation) {
-      if (!weak.lock()) return;
+    // The work holds no reference of its own: the last one must not go on
+    // a thread of the manager's, which its destructor joins.
+    queue.enqueue(id, [weak, self = this, task, url, id, movie, generation](const OCRCancellation& cancellation) {
+      if (weak.expired()) return;
       const OCRTaskResult result = task->recognize(url, cancellation);
-      const auto self = weak.lock();
-      if (!self) return;
+      if (weak.expired()) return;
       QString text;
       if (const auto* recognized = std::get_if<QString>(&result)) {
         text = *recognized;
@@ -444,8 +452,8 @@ void OCRItemsManager::resumeVideos() {
     isVideoQueueSuspended_ = false;
     urls = std::exchange(pendingVideoURLs_, {});
   }
-  publicationQueue_.async([weak = weak_from_this(), urls] {
-    if (const auto self = weak.lock()) self->enqueue(urls, self->videoQueue_);
+  publicationQueue_.async([weak = weak_from_this(), this, urls] {
+    if (!weak.expired()) enqueue(urls, videoQueue_);
   });
 }
 

@@ -11,6 +11,8 @@ namespace kelvo {
 OCRTaskResult OCRScreenshotTask::recognize(const QUrl& url, const OCRCancellation& cancellation) {
   if (cancellation.isCancelled()) return OCRTaskError::cancelled();
   const TextResult result = textRecognitionService_->recognizeTextInFile(url);
+  // A recognition cut short is no result: the capture is recognised again.
+  if (cancellation.isCancelled()) return OCRTaskError::cancelled();
   if (!result.ok()) return OCRTaskError::recognizer(result.error());
   return result.value();
 }

@@ -57,7 +57,7 @@ QString TextRecognizer::languages() const {
 void TextRecognizer::recognizeText(const QImage& image, const std::function<void(TextResult)>& completion) {
   const OcrResult result = OcrEngine::forCurrentThread(languages()).recognize(downscaledImage(image));
   if (!result.ok()) {
-    Log::error(QStringLiteral("Error recognizing text: \"%1\"").arg(result.error));
+    if (!OcrCancellationScope::isCancelled()) Log::error(QStringLiteral("Error recognizing text: \"%1\"").arg(result.error));
     completion(TextRecognizerError::recognizeTextRequestError(result.error));
     return;
   }
@@ -68,7 +68,9 @@ void TextRecognizer::recognizeEmails(const QImage& image, const std::function<vo
   const QImage scaled = downscaledImage(image);
   const OcrResult result = OcrEngine::forCurrentThread(languages()).recognize(scaled);
   if (!result.ok()) {
-    Log::error(QStringLiteral("Error recognizing text to obfuscate emails: %1").arg(result.error));
+    if (!OcrCancellationScope::isCancelled()) {
+      Log::error(QStringLiteral("Error recognizing text to obfuscate emails: %1").arg(result.error));
+    }
     completion(TextRecognizerError::recognizeTextRequestError(result.error));
     return;
   }

@@ -53,7 +53,7 @@ class AnnotationOverlayE2ETest : public ::testing::Test {
   }
 
   void TearDown() override {
-    kelvo.stop();
+    EXPECT_TRUE(kelvo.stop());
     test::stopProgram(viewer);
   }
 

@@ -102,7 +102,7 @@ class CaptureCopyE2ETest : public ::testing::TestWithParam<bool> {
   }
 
   void TearDown() override {
-    kelvo.stop();
+    EXPECT_TRUE(kelvo.stop());
     if (viewer.state() == QProcess::NotRunning) return;
     viewer.terminate();
     if (!viewer.waitForFinished(5000)) {

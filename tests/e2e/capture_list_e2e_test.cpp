@@ -54,7 +54,7 @@ class CaptureListE2ETest : public ::testing::Test {
   }
 
   void TearDown() override {
-    kelvo.stop();
+    EXPECT_TRUE(kelvo.stop());
     if (viewer.state() == QProcess::NotRunning) return;
     viewer.terminate();
     if (!viewer.waitForFinished(5000)) viewer.kill();
@@ -77,7 +77,7 @@ TEST_F(CaptureListE2ETest, AScreenshotTakenWithTheHotKeyShowsInThePopoverWithIts
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(captureFolder).isEmpty(); }, 15000)) << kelvo.log().toStdString();
   QTest::qWait(500);
-  kelvo.stop();
+  EXPECT_TRUE(kelvo.stop());
 
   // Started again, the popover opens by itself with the capture in the list.
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eListKey42")));

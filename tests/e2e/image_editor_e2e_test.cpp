@@ -60,7 +60,7 @@ class ImageEditorE2ETest : public ::testing::Test {
 
   void TearDown() override {
     if (capsLockOn) key(QStringLiteral("Caps_Lock"));
-    kelvo.stop();
+    EXPECT_TRUE(kelvo.stop());
     test::stopProgram(viewer);
   }
 

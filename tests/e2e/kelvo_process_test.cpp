@@ -1,5 +1,6 @@
 // The whole program on the test desktop: start-up, the second instance
 // handing over a kelvo: link, desktop entries and a clean stop.
+#include "e2e/signed_in_kelvo.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/urlscheme/desktop_entry.h"
 
@@ -36,12 +37,7 @@ class KelvoProcessTest : public ::testing::Test {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
   }
 
-  void TearDown() override {
-    if (primary.state() != QProcess::NotRunning) {
-      primary.kill();
-      primary.waitForFinished(5000);
-    }
-  }
+  void TearDown() override { EXPECT_TRUE(test::terminateCleanly(primary, home.filePath(QStringLiteral("data/kelvo")))); }
 
   QString defaultsPath() const { return home.filePath(QStringLiteral("config/Kelvo/defaults.json")); }
 
@@ -57,6 +53,7 @@ class KelvoProcessTest : public ::testing::Test {
   void startPrimary(const QStringList& arguments = {}) {
     primary.setProcessEnvironment(environment);
     primary.setProcessChannelMode(QProcess::SeparateChannels);
+    test::endWithThisProcess(primary);
     primary.start(QStringLiteral(KELVO_EXECUTABLE), arguments);
     ASSERT_TRUE(primary.waitForStarted(10000));
     ASSERT_TRUE(waitForLog("The app has been launched")) << log.toStdString();
@@ -126,6 +123,7 @@ TEST_F(KelvoProcessTest, FileSizeLimitDoesNotKillTheProgram) {
     defaults.setString(QStringLiteral("padding"), QString(64 * 1024, u'x'));
   }
   primary.setProcessEnvironment(environment);
+  test::endWithThisProcess(primary);
   primary.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=16384"), QStringLiteral("--"),
                                            QStringLiteral(KELVO_EXECUTABLE)});
   ASSERT_TRUE(primary.waitForStarted(10000));

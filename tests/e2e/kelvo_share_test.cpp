@@ -1,5 +1,6 @@
 // The share executable: files sent with kelvo-share wait in the app group's
 // shared folder, and Kelvo offers it to the desktop.
+#include "e2e/signed_in_kelvo.h"
 #include "platform/urlscheme/desktop_entry.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +36,7 @@ class KelvoShareTest : public ::testing::Test {
     write(QStringLiteral("one/shot.png"), "first");
     write(QStringLiteral("two/shot.png"), "second");
   }
-  void TearDown() override {
-    if (kelvo.state() != QProcess::NotRunning) {
-      kelvo.terminate();
-      if (!kelvo.waitForFinished(10000)) kelvo.kill();
-    }
-  }
+  void TearDown() override { EXPECT_TRUE(test::terminateCleanly(kelvo, home.filePath(QStringLiteral("data/kelvo")))); }
 
   void write(const QString& relative, const QByteArray& content) {
     QFile file(home.filePath(relative));
@@ -76,6 +72,7 @@ class KelvoShareTest : public ::testing::Test {
 
   void startKelvo() {
     kelvo.setProcessEnvironment(environment);
+    test::endWithThisProcess(kelvo);
     kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
     ASSERT_TRUE(kelvo.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] {

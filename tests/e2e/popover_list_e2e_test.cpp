@@ -152,7 +152,7 @@ class PopoverListE2ETest : public ::testing::Test {
   }
 
   void TearDown() override {
-    kelvo.stop();
+    EXPECT_TRUE(kelvo.stop());
     test::stopProgram(viewer);
   }
 

@@ -73,7 +73,7 @@ class PopoverToolbarE2ETest : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(captureFolder()));
   }
 
-  void TearDown() override { kelvo.stop(); }
+  void TearDown() override { EXPECT_TRUE(kelvo.stop()); }
 
   QString captureFolder() const { return kelvo.path(QStringLiteral("Pictures/Kelvo")); }
 
@@ -133,7 +133,7 @@ TEST_F(PopoverToolbarE2ETest, AfterARestartThePopoverListsTheCapturesNewestFirst
   ASSERT_TRUE(writeColourPicture(QDir(captureFolder()).filePath(QStringLiteral("Newer.png")), kGreen, now.addSecs(-30)));
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eOrderKey42")));
   ASSERT_TRUE(waitForPopover().has_value()) << kelvo.log().toStdString();
-  kelvo.stop();
+  EXPECT_TRUE(kelvo.stop());
 
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eOrderKey42")));
   const std::optional<QRect> content = waitForPopover();

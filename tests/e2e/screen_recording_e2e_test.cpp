@@ -1,7 +1,9 @@
 // The whole program on the test desktop: the area hot key and a drag open
 // the capture toolbar; in screencast mode its shutter records the area
 // until it is pressed again (or the stop hot key is pressed), its hot keys
-// pause and stop it, and the movie lands in the capture folder; quitting while recording still leaves a complete movie.
+// pause and stop it, and the movie lands in the capture folder; quitting
+// while recording (SIGTERM, "Quit Kelvo") ends the program by itself and
+// still leaves a complete movie.
 #include "clipboard_reader.h"
 #include "e2e/signed_in_kelvo.h"
 #include "recording/movie_probe.h"
@@ -107,6 +109,29 @@ class ScreenRecordingE2ETest : public ::testing::Test {
     EXPECT_LT(probe.duration, maximumSeconds);
   }
 
+  // A movie left in the recordings folder when the program quit: complete,
+  // every frame decodes, about as long as it was recorded.
+  static void expectPlayableMovie(const QString& movie) {
+    const testing::MovieProbe probe = testing::probeMovie(movie);
+    ASSERT_TRUE(probe.readable) << movie.toStdString();
+    EXPECT_EQ(probe.count(QStringLiteral("video")), 1);
+    EXPECT_GT(probe.duration, 1.5);
+    EXPECT_GE(testing::frameColours(movie).size(), 10u) << "the frames decode";
+  }
+
+  // Kelvo's icon in the tray: its own small window, in root coordinates.
+  std::optional<QRect> trayIcon() {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(kelvo.program().processId())});
+    search.waitForFinished(10000);
+    for (const QString& id : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+      const QRect frame = test::windowGeometry(id);
+      if (frame.isValid() && frame.width() <= 48 && frame.height() <= 48 && frame.top() < 48) return frame;
+    }
+    return std::nullopt;
+  }
+
   test::SignedInKelvo kelvo;
   QString savedMovie;
 };
@@ -194,17 +219,39 @@ TEST_F(ScreenRecordingE2ETest, TheStoredCopyActionPutsTheRecordedFileOnTheClipbo
       << (clipboard ? clipboard->value(QStringLiteral("text/uri-list")).toStdString() : std::string("(nothing)"));
 }
 
-TEST_F(ScreenRecordingE2ETest, QuittingWhileRecordingLeavesAPlayableMovie) {
+TEST_F(ScreenRecordingE2ETest, SigtermFourSecondsIntoARecordingEndsTheProgramAndLeavesAPlayableMovie) {
   start();
   startRecording();
   ASSERT_TRUE(QTest::qWaitFor([this] { return !movies().isEmpty(); }, 5000)) << kelvo.log().toStdString();
   const QString movie = kelvo.path(QStringLiteral("data/kelvo/videos/")) + movies().first();
-  QTest::qWait(1500);
-  kelvo.stop();
-  const testing::MovieProbe probe = testing::probeMovie(movie);
-  ASSERT_TRUE(probe.readable) << kelvo.log().toStdString();
-  EXPECT_EQ(probe.count(QStringLiteral("video")), 1);
-  EXPECT_GT(probe.duration, 1.0);
+  QTest::qWait(4000);
+  ASSERT_TRUE(kelvo.stop(10000));
+  expectPlayableMovie(movie);
+}
+
+TEST_F(ScreenRecordingE2ETest, QuitKelvoFromTheGearMenuWhileRecordingEndsTheProgramAndLeavesAPlayableMovie) {
+  // The tray icon opens the popover while recording instead of stopping it.
+  start([](UserDefaults& defaults) { defaults.setBool(QStringLiteral("stopScreencastOnMenuBarItem"), false); });
+  startRecording();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !movies().isEmpty(); }, 5000)) << kelvo.log().toStdString();
+  const QString movie = kelvo.path(QStringLiteral("data/kelvo/videos/")) + movies().first();
+  QTest::qWait(2000);
+
+  const std::optional<QRect> icon = trayIcon();
+  ASSERT_TRUE(icon.has_value()) << "Kelvo's icon in the tray";
+  ASSERT_TRUE(click(icon->center().x(), icon->center().y()));
+  std::optional<QRect> popover;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 5000))
+      << "the popover opens while recording\n" << kelvo.log().toStdString();
+  QTest::qWait(500);
+  // The gear at the popover's top right; "Quit Kelvo" is its menu's last
+  // entry, the one Up selects first.
+  ASSERT_TRUE(click(popover->right() - 27, popover->top() + 23));
+  QTest::qWait(800);
+  ASSERT_TRUE(test::key(QStringLiteral("Up")));
+  ASSERT_TRUE(test::key(QStringLiteral("Return"), 0));
+  ASSERT_TRUE(kelvo.endsByItself(10000, "\"Quit Kelvo\""));
+  expectPlayableMovie(movie);
 }
 
 }  // namespace

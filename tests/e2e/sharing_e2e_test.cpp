@@ -44,7 +44,7 @@ class SharingE2ETest : public ::testing::Test {
     kelvo.apiBaseUrl = service.apiBaseUrl();
     kelvo.linkDomain = service.apiBaseUrl() + QStringLiteral("/p");
   }
-  void TearDown() override { kelvo.stop(); }
+  void TearDown() override { EXPECT_TRUE(kelvo.stop()); }
 
   QString captureFolder() const { return kelvo.path(QStringLiteral("Pictures/Kelvo")); }
   QString statesFile() const { return kelvo.path(QStringLiteral("data/kelvo/share_states.json")); }

@@ -6,6 +6,7 @@
 //
 // A desktop of its own: its keyring holds no key of another test's program.
 #include "private_desktop.h"
+#include "signed_in_kelvo.h"
 
 #include <gtest/gtest.h>
 
@@ -58,12 +59,7 @@ class SignInTest : public ::testing::Test {
     environment.insert(QStringLiteral("KELVO_BASE_API_URL"), QString::fromLatin1(signInBase));
   }
 
-  void TearDown() override {
-    if (kelvo.state() == QProcess::NotRunning) return;
-    kelvo.terminate();
-    if (!kelvo.waitForFinished(5000)) kelvo.kill();
-    kelvo.waitForFinished(5000);
-  }
+  void TearDown() override { EXPECT_TRUE(test::terminateCleanly(kelvo, home.filePath(QStringLiteral("data/kelvo")))); }
 
   QString openedFile() const { return home.filePath(QStringLiteral("opened.txt")); }
   QString opened() const {
@@ -114,6 +110,7 @@ class SignInTest : public ::testing::Test {
 
 TEST_F(SignInTest, TheLoginPanelSendsTheUserToTheBrowserAndTheCallbackSignsIn) {
   kelvo.setProcessEnvironment(environment);
+  test::endWithThisProcess(kelvo);
   kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
   ASSERT_TRUE(kelvo.waitForStarted(10000));
   ASSERT_TRUE(waitForLog("The app has been launched")) << log().toStdString();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QColor>
 #include <QImage>
@@ -23,6 +24,10 @@
 #include <QTest>
 
 #include <xcb/xcb.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -58,6 +63,58 @@ inline void stopProgram(QProcess& program) {
     program.kill();
     program.waitForFinished(5000);
   }
+}
+
+// The child the program becomes dies with the test process, however that
+// ends (an abort, the kill of a time-out): a program a test started never
+// outlives it on the shared test desktop. Call before start().
+inline void endWithThisProcess(QProcess& program) {
+  const pid_t parent = ::getpid();
+  program.setChildProcessModifier([parent] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The test may have ended between the fork and the line above.
+    if (::getppid() != parent) ::_exit(127);
+  });
+}
+
+// Whether a Kelvo the test started ends by itself within `timeoutMs` of
+// `cause` (a SIGTERM, "Quit Kelvo"), with status 0 and without a fatal
+// report in its internal folder `internalFolder`. One that is still running
+// then is killed (by its process id, through QProcess); the result says
+// which of these failed.
+inline ::testing::AssertionResult endsCleanly(QProcess& program, const QString& internalFolder, int timeoutMs,
+                                              const char* cause) {
+  const qint64 pid = program.processId();
+  QElapsedTimer clock;
+  clock.start();
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  if (program.state() != QProcess::NotRunning && !program.waitForFinished(timeoutMs)) {
+    program.kill();
+    program.waitForFinished(5000);
+    result = ::testing::AssertionFailure() << "Kelvo (pid " << pid << ") did not end within " << timeoutMs
+                                           << " ms of " << cause << " and was killed";
+  } else if (program.exitStatus() != QProcess::NormalExit) {
+    result = ::testing::AssertionFailure() << "Kelvo (pid " << pid << ") ended by a signal " << clock.elapsed()
+                                           << " ms after " << cause;
+  } else if (program.exitCode() != 0) {
+    result = ::testing::AssertionFailure() << "Kelvo (pid " << pid << ") ended with status " << program.exitCode()
+                                           << " after " << cause;
+  }
+  QFile fatal(QDir(internalFolder).filePath(QStringLiteral("fatal_errors.log")));
+  if (fatal.open(QIODevice::ReadOnly) && fatal.size() > 0) {
+    if (result) result = ::testing::AssertionFailure();
+    result << "\nKelvo wrote a crash report:\n" << fatal.readAll().left(4000).toStdString();
+  }
+  return result;
+}
+
+// Ends a Kelvo the test started as the desktop does at logout: SIGTERM, and
+// then it must end cleanly by itself (see endsCleanly()).
+inline ::testing::AssertionResult terminateCleanly(QProcess& program, const QString& internalFolder,
+                                                   int timeoutMs = 5000) {
+  if (program.state() == QProcess::NotRunning) return ::testing::AssertionSuccess();
+  program.terminate();
+  return endsCleanly(program, internalFolder, timeoutMs, "SIGTERM");
 }
 
 // Whether each channel of `seen` lies within `tolerance` of `wanted`.
@@ -214,7 +271,11 @@ class SignedInKelvo {
   SignedInKelvo() = default;
   SignedInKelvo(const SignedInKelvo&) = delete;
   SignedInKelvo& operator=(const SignedInKelvo&) = delete;
-  ~SignedInKelvo() { stop(); }
+  // A program still running when the test ends is stopped and checked here,
+  // also after a failed assertion ended the test early.
+  ~SignedInKelvo() {
+    if (const ::testing::AssertionResult stopped = stop(); !stopped) ADD_FAILURE() << stopped.message();
+  }
 
   QString path(const QString& relative) const { return home_.filePath(relative); }
 
@@ -252,6 +313,16 @@ class SignedInKelvo {
     // one, else a port where nothing listens.
     environment.insert(QStringLiteral("KELVO_API_URL"), apiBaseUrl);
     if (!linkDomain.isEmpty()) environment.insert(QStringLiteral("KELVO_LINK_DOMAIN"), linkDomain);
+    // Mesa's software driver (under the movie player) keeps allocations for
+    // its lifetime, which tests/support/lsan.supp lets pass; a program that
+    // ends cleanly unloads it before the leak check, which then cannot tell
+    // whose they were. Loaded from the start, it stays.
+    const QString mesa = QStringLiteral("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so");
+    if (QFile::exists(mesa) && environment.contains(QStringLiteral("ASAN_OPTIONS"))) {
+      environment.insert(QStringLiteral("LD_PRELOAD"), mesa);
+      environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                             QStringLiteral(":verify_asan_link_order=0"));
+    }
     for (const auto& [name, value] : extraEnvironment) environment.insert(name, value);
     {
       UserDefaults defaults(defaultsFile());
@@ -261,8 +332,10 @@ class SignedInKelvo {
     }
     program_.setProcessEnvironment(environment);
     program_.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithThisProcess(program_);
     program_.start(QStringLiteral(KELVO_EXECUTABLE), {QStringLiteral("kelvo://setup?key=") + key});
     if (!program_.waitForStarted(10000)) return ::testing::AssertionFailure() << "the program did not start";
+    started_ = true;
     if (!waitForLog("The app has been launched")) return ::testing::AssertionFailure() << log().toStdString();
     const bool tookKey = QTest::qWaitFor(
         [&] { return !UserDefaults(defaultsFile()).contains(QStringLiteral("signInPendingSince")); }, 15000);
@@ -292,13 +365,44 @@ class SignedInKelvo {
     return SingleInstance::send(path(QStringLiteral("runtime/kelvo.socket")), {}, timeoutMs);
   }
 
-  void stop() {
-    if (program_.state() == QProcess::NotRunning) return;
-    program_.terminate();
-    if (!program_.waitForFinished(5000)) {
-      program_.kill();
-      program_.waitForFinished(5000);
+  // SIGTERM, after which the program must end by itself within `timeoutMs`
+  // with status 0 and no crash report; else it is killed and the result
+  // says which of these failed, with the end of its log.
+  // A program that ended before without being asked fails it too.
+  [[nodiscard]] ::testing::AssertionResult stop(int timeoutMs = 5000) {
+    if (!started_) return ::testing::AssertionSuccess();
+    started_ = false;
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (program_.state() == QProcess::NotRunning) {
+      result = ::testing::AssertionFailure() << "Kelvo ended before the test stopped it: ";
+      if (const auto ended = endsCleanly(program_, internalFolder(), 0, "its start"); !ended) {
+        result << ended.message();
+      } else {
+        result << "status 0";
+      }
+    } else {
+      result = terminateCleanly(program_, internalFolder(), timeoutMs);
     }
+    if (!result) result << logTail();
+    return result;
+  }
+
+  // Whether the program, asked to quit by the user (`cause`), ends by
+  // itself within `timeoutMs` as cleanly as stop() asks.
+  [[nodiscard]] ::testing::AssertionResult endsByItself(int timeoutMs, const char* cause) {
+    started_ = false;
+    ::testing::AssertionResult result = endsCleanly(program_, internalFolder(), timeoutMs, cause);
+    if (!result) result << logTail();
+    return result;
+  }
+
+  // The end of the log for a failure message: from a sanitizer's report on
+  // when there is one.
+  std::string logTail() {
+    const QString& all = log();
+    const qsizetype report = all.indexOf(QRegularExpression(QStringLiteral("==\\d+==ERROR: \\w+Sanitizer")));
+    if (report >= 0) return "\nIts sanitizer report:\n" + all.mid(report, 12000).toStdString();
+    return "\nIts log ends:\n" + all.right(4000).toStdString();
   }
 
   QProcess& program() { return program_; }
@@ -310,10 +414,14 @@ class SignedInKelvo {
 
  private:
   QString defaultsFile() const { return path(QStringLiteral("config/Kelvo/defaults.json")); }
+  // Where the program keeps its crash reports.
+  QString internalFolder() const { return path(QStringLiteral("data/kelvo")); }
 
   QTemporaryDir home_;
   QProcess program_;
   QString log_;
+  // Started and not yet stopped or seen to end.
+  bool started_ = false;
 };
 
 }  // namespace kelvo::test

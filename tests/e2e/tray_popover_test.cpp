@@ -7,6 +7,7 @@
 // focus or the tray from it.
 #include "platform/defaults/user_defaults.h"
 #include "private_desktop.h"
+#include "signed_in_kelvo.h"
 #include "support/stand_in_status_notifier_watcher.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,7 @@ class TrayPopoverTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (kelvo.state() != QProcess::NotRunning) {
-      kelvo.terminate();
-      if (!kelvo.waitForFinished(5000)) kelvo.kill();
-      kelvo.waitForFinished(5000);
-    }
+    EXPECT_TRUE(test::terminateCleanly(kelvo, QDir(desktop.homePath()).filePath(QStringLiteral("data/kelvo"))));
   }
 
   void startKelvo(const QStringList& arguments = {}) {
@@ -57,6 +54,7 @@ class TrayPopoverTest : public ::testing::Test {
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     kelvo.setProcessEnvironment(environment);
+    test::endWithThisProcess(kelvo);
     kelvo.start(QStringLiteral(KELVO_EXECUTABLE), arguments);
     ASSERT_TRUE(kelvo.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor(

@@ -52,7 +52,7 @@ class TutorialE2ETest : public ::testing::Test {
     kelvo.extraEnvironment = {{QStringLiteral("KELVO_VIDEO_DEVICE_FOLDER"), devices.path()},
                               {QStringLiteral("KELVO_SOUND_DEVICE_FOLDER"), devices.filePath(QStringLiteral("snd"))}};
   }
-  void TearDown() override { kelvo.stop(); }
+  void TearDown() override { EXPECT_TRUE(kelvo.stop()); }
 
   static void touch(const QString& path) {
     QFile file(path);
@@ -114,7 +114,7 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
       [&] { return !QDir(captureFolder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files).isEmpty(); }, 15000))
       << kelvo.log().toStdString();
   QTest::qWait(500);
-  kelvo.stop();
+  EXPECT_TRUE(kelvo.stop());
 
   // Started again, the popover opens by itself with the list, no tutorial.
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eTutorialKey7")));

@@ -28,10 +28,12 @@
 #include <QDrag>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,8 +57,20 @@ struct FakeDirectories : DirectoriesService {
 
 struct FakeAlerts : AlertsPresenterService {
   QStringList messages;
-  void presentError(const QString& message) override { messages.append(message); }
-  void present(const LocalizedError& error) override { messages.append(error.localizedDescription()); }
+  // As the desktop's alerts: each runs a modal loop of its own until it is
+  // closed (a moment later), and the program's events are handled meanwhile.
+  bool modal = false;
+  void presentError(const QString& message) override { record(message); }
+  void present(const LocalizedError& error) override { record(error.localizedDescription()); }
+
+ private:
+  void record(const QString& message) {
+    messages.append(message);
+    if (!modal) return;
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Kelvo"), message, QMessageBox::Close);
+    QTimer::singleShot(200, &alert, [&alert] { alert.done(QMessageBox::Close); });
+    alert.exec();
+  }
 };
 
 struct FakePasteboard : PasteboardHelperService {
@@ -346,6 +360,46 @@ TEST_F(ImageEditorManagerTest, AFailedCopyIntoTheStoreLeavesTheOutputAndShowsWhy
   ASSERT_EQ(alerts_->messages.size(), 1);
   EXPECT_EQ(alerts_->messages.first(), qtTrId("ime_error_cantCopyCapturedWindow"));
   EXPECT_EQ(filesIn(directories_->app).filter(QStringLiteral("_annotated.png")).size(), 1) << "the output is kept";
+}
+
+TEST_F(ImageEditorManagerTest, AnAlertRaisedWhileTheEditorClosesLeavesTheEditorsOwnCallsAlive) {
+  // The key's call is still on the stack, in the view model and the window,
+  // when the failed copy's alert runs its loop.
+  alerts_->modal = true;
+  store_->failCopies = true;
+  const QString original = dir_.filePath(QStringLiteral("Pictures/Kelvo/original.png"));
+  QDir().mkpath(QFileInfo(original).absolutePath());
+  ASSERT_TRUE(picture().save(original));
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool recognizes;
+  };
+  const Case cases[] = {
+      {"Ctrl+T copies the text", Qt::Key_T, Qt::ControlModifier, true},
+      {"Ctrl+C copies the picture", Qt::Key_C, Qt::ControlModifier, false},
+      {"Return saves", Qt::Key_Return, Qt::NoModifier, false},
+  };
+  for (const Case& c : cases) {
+    alerts_->messages.clear();
+    manager_->openEditor(QUrl::fromLocalFile(original), screen_);
+    ImageEditorWindow* window = only()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << c.name;
+    settle();
+    drawRectangle();
+    int recognitions = 0;
+    model().setTextRecognition([&recognitions](const QImage&) { ++recognitions; });
+    // Through the window system, as a key press of the user's arrives.
+    QTest::keyClick(window->windowHandle(), c.key, c.modifiers);
+    settle();
+    ASSERT_EQ(alerts_->messages.size(), 1) << c.name;
+    EXPECT_EQ(alerts_->messages.first(), qtTrId("ime_error_cantCopyCapturedWindow")) << c.name;
+    EXPECT_TRUE(manager_->captureWindowControllers().empty()) << c.name;
+    EXPECT_EQ(recognitions, c.recognizes ? 1 : 0) << c.name;
+    EXPECT_TRUE(QFile::exists(original)) << c.name << ": the stored picture stays";
+  }
+  EXPECT_EQ(filesIn(directories_->app).filter(QStringLiteral("_annotated.png")).size(), 3) << "every output is kept";
 }
 
 TEST_F(ImageEditorManagerTest, BadSourcesOpenNothingAndSayWhy) {

@@ -13,6 +13,7 @@
 #include "platform/annotations/annotations_canvas.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,13 +21,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace kelvo {
 namespace {
@@ -48,14 +54,37 @@ struct FakeAlerts : AlertsPresenterService {
 struct FakeRecognizer : TextRecognizerService {
   QList<RecognizedEmail> emails;
   std::atomic<int> emailCalls{0};
+  std::atomic<int> emailsDone{0};
   void recognizeText(const QImage&, const std::function<void(TextResult)>& completion) override { completion(QString()); }
   void recognizeEmails(const QImage&, const std::function<void(EmailsResult)>& completion) override {
     ++emailCalls;
     QThread::msleep(20);
+    {
+      // A held recognition takes until it is let go, or 5 s at most.
+      std::unique_lock lock(mutex_);
+      letGo_.wait_for(lock, std::chrono::seconds(5), [this] { return !held_; });
+    }
     completion(emails);
+    ++emailsDone;
+  }
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void letGo() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    letGo_.notify_all();
   }
   TextResult recognizeTextAsync(const QImage&) override { return QString(); }
   TextResult recognizeTextInFile(const QUrl&) override { return QString(); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable letGo_;
+  bool held_ = false;
 };
 
 struct FakeCanvas : ImageEditorCanvas, ImageEditorAnalyticsSource {
@@ -355,6 +384,29 @@ TEST_F(ImageEditorViewModelTest, RedactionRecognisesOnceAndPlacesBoxesInTheWindo
   const QImage rendered = QImage::fromData(bytes.value(), "PNG");
   EXPECT_EQ(rendered.pixelColor(50, 80), QColor(Qt::black));
   EXPECT_EQ(rendered.pixelColor(50, 20), QColor(Qt::white));
+}
+
+TEST_F(ImageEditorViewModelTest, ClosingWhileEmailsAreRecognisedNeverWaitsForTheRecognition) {
+  recognizer_->emails = {address};
+  recognizer_->hold();
+  settings_->setRedactEmailsEnabled(true);
+  auto model = std::make_unique<ImageEditorViewModel>(QByteArray(), picture(), ImageEditorMode::captureScreenshot,
+                                                      ImageEditorOptions{}, container_);
+  model->canvas = &canvas_;
+  model->bind();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return recognizer_->emailCalls == 1; }, 5000)) << "the recognition runs";
+
+  QElapsedTimer closing;
+  closing.start();
+  model.reset();
+  EXPECT_LT(closing.elapsed(), 1000) << "the editor waited for its recognition";
+  EXPECT_EQ(recognizer_->emailsDone, 0);
+
+  // The recognition ends on its own thread; its result goes nowhere.
+  recognizer_->letGo();
+  joinRetiredQueues();
+  EXPECT_EQ(recognizer_->emailsDone, 1);
+  QCoreApplication::processEvents();
 }
 
 TEST_F(ImageEditorViewModelTest, ResizedPicturesOpenCentredOnTheOldWindow) {

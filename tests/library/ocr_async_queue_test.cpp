@@ -1,5 +1,7 @@
 #include "library/ocr_async_queue.h"
 
+#include "platform/ocr/ocr_engine.h"
+
 #include <QScopeGuard>
 #include <QSet>
 
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -134,6 +137,27 @@ TEST(OCRAsyncQueueTest, CancelAllDropsWaitingJobsAndReportsTheRunningOneCancelle
   EXPECT_TRUE(sawCancellation);
   EXPECT_TRUE(gate.started().empty()) << "dropped jobs never run";
   EXPECT_EQ(queue.taskCount(), 0);
+}
+
+TEST(OCRAsyncQueueTest, TheQueuesEndCancelsTheRecognitionUnderWayInItsJob) {
+  std::atomic<bool> started{false};
+  std::atomic<bool> engineSawCancellation{false};
+  auto queue = std::make_unique<OCRAsyncQueue>(1);
+  queue->enqueue(QStringLiteral("run"), [&](const OCRCancellation&) {
+    started = true;
+    // What the engine asks between words.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!OcrCancellationScope::isCancelled() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    engineSawCancellation = OcrCancellationScope::isCancelled();
+  });
+  while (!started) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(OcrCancellationScope::isCancelled()) << "only the job's own thread";
+  const auto ending = std::chrono::steady_clock::now();
+  queue.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, 2s) << "the recognition was let run to its end";
+  EXPECT_TRUE(engineSawCancellation);
 }
 
 TEST(OCRAsyncQueueTest, RespectsAHigherLimit) {

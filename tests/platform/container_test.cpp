@@ -59,6 +59,51 @@ struct ThirdService {
   LazyInjected<FirstService> first;
 };
 
+// Appends its name to `gone` when destroyed; a `resolveOnDestruction` key
+// is resolved from the destructor.
+struct Named {
+  Named(QString name, std::vector<QString>& gone, Container& container, QString resolveOnDestruction = {})
+      : name(std::move(name)), gone(gone), container(container), resolveOnDestruction(std::move(resolveOnDestruction)) {}
+  ~Named() {
+    gone.push_back(name);
+    if (!resolveOnDestruction.isEmpty()) container.resolve<Named>(resolveOnDestruction);
+  }
+  QString name;
+  std::vector<QString>& gone;
+  Container& container;
+  QString resolveOnDestruction;
+};
+
+TEST(ContainerTest, ReleasingLetsGoOfTheServicesNewestFirstAndOfThoseMadeMeanwhile) {
+  Container container;
+  std::vector<QString> gone;
+  const auto named = [&](const char* name, const char* resolves = "") {
+    container.registerFactory<Named>(QString::fromLatin1(name), [&, name, resolves] {
+      return std::make_shared<Named>(QString::fromLatin1(name), gone, container, QString::fromLatin1(resolves));
+    });
+  };
+  named("first");
+  named("second", "late");
+  named("third");
+  named("held");
+  named("late");
+  named("never");
+  container.resolve<Named>(QStringLiteral("first"));
+  container.resolve<Named>(QStringLiteral("second"));
+  std::shared_ptr<Named> held = container.resolve<Named>(QStringLiteral("held"));
+  container.resolve<Named>(QStringLiteral("third"));
+
+  container.releaseInstances();
+  EXPECT_EQ(gone, (std::vector<QString>{QStringLiteral("third"), QStringLiteral("second"), QStringLiteral("late"),
+                                        QStringLiteral("first")}))
+      << "made by the second one's destructor, let go of in turn";
+  EXPECT_FALSE(container.isResolved(QStringLiteral("held")));
+  EXPECT_EQ(held->name, QStringLiteral("held")) << "a service held elsewhere goes with its holder";
+  held.reset();
+  EXPECT_EQ(gone.back(), QStringLiteral("held"));
+  EXPECT_TRUE(container.hasFactory(QStringLiteral("first"))) << "the factories stay";
+}
+
 TEST(ContainerTest, LazyAndWeakLazyInjectionsBreakACycle) {
   Container container;
   container.registerFactory<FirstService>(QStringLiteral("first"),

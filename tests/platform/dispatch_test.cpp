@@ -524,5 +524,27 @@ TEST(OperationQueueTest, DestructorCancelsWaitingOperationsAndWaitsForExecutingO
   EXPECT_FALSE(waitingRan);
 }
 
+// A running operation whose cancellation finishes it on the main thread, as
+// aborting a network reply does.
+class MainThreadCancelledOperation : public ManualOperation {
+ public:
+  void cancel() override {
+    Operation::cancel();
+    MainQueue::async([self = shared_from_this(), this] { complete(); });
+  }
+};
+
+TEST(OperationQueueTest, DestroyedOnTheMainThreadAfterTheLoopItCancelsRunningOperationsAndDeliversTheirEnd) {
+  auto queue = std::make_unique<OperationQueue>(QStringLiteral("test.quit"));
+  auto running = std::make_shared<MainThreadCancelledOperation>();
+  queue->addOperation(running);
+  ASSERT_TRUE(running->begun.wait());
+
+  // No event loop runs here, as after the program's own has ended.
+  queue.reset();
+  EXPECT_TRUE(running->isCancelled());
+  EXPECT_TRUE(running->isFinished());
+}
+
 }  // namespace
 }  // namespace kelvo

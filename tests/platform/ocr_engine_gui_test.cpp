@@ -42,6 +42,47 @@ TEST(OcrEngineTest, OneEnginePerThreadReusedAndFallingBackToEnglish) {
   EXPECT_FALSE(result.lines[0].unitBoxes[0].isNull());
 }
 
+// `lines` lines of four words each.
+QImage pageOfWords(int lines) {
+  QImage image(900, 30 + lines * 60, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(36);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  for (int line = 0; line < lines; ++line) painter.drawText(30, 60 + line * 60, QStringLiteral("Many more words %1").arg(line));
+  return image;
+}
+
+TEST(OcrEngineTest, ARecognitionEndsBetweenWordsOnceItsScopeSaysCancelled) {
+  const QImage page = pageOfWords(12);
+  OcrEngine& engine = OcrEngine::forCurrentThread();
+  int asked = 0;
+  {
+    const OcrCancellationScope scope([&asked] { return ++asked > 3; });
+    const OcrResult cut = engine.recognize(page);
+    EXPECT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error, QStringLiteral("The text recognition was cancelled"));
+    EXPECT_TRUE(cut.lines.isEmpty());
+  }
+  EXPECT_LT(asked, 12) << "it stopped after a few of the page's 48 words";
+
+  // The same engine, without a scope or with one that never cancels, reads
+  // the whole page.
+  EXPECT_FALSE(OcrCancellationScope::isCancelled());
+  const OcrResult whole = engine.recognize(page);
+  ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+  EXPECT_EQ(whole.lines.size(), 12);
+  asked = 0;
+  const OcrCancellationScope outer([] { return true; });
+  const OcrCancellationScope inner([&asked] { return ++asked < 0; });
+  const OcrResult read = engine.recognize(page);
+  ASSERT_TRUE(read.ok()) << "the innermost scope counts: " << read.error.toStdString();
+  EXPECT_EQ(read.lines.size(), 12);
+  EXPECT_GE(asked, 12) << "asked as the words were read";
+}
+
 TEST(OcrEngineTest, IdlePriorityMovesOnlyTheCallingThread) {
   int policy = -1;
   std::thread([&] {

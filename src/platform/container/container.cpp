@@ -2,6 +2,8 @@
 
 #include "platform/logging/log.h"
 
+#include <vector>
+
 namespace kelvo {
 
 Container& Container::shared() {
@@ -58,8 +60,36 @@ std::shared_ptr<void> Container::resolveErased(const QString& key, std::type_ind
       fatalError(QStringLiteral("The factory of the service key '%1' returned nothing").arg(key));
     }
     found->instance = std::move(created);
+    found->created = ++creations_;
   }
   return found->instance;
+}
+
+void Container::releaseInstances() {
+  for (;;) {
+    std::vector<std::shared_ptr<Entry>> all;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [key, each] : entries_) all.push_back(each);
+    }
+    std::shared_ptr<Entry> newest;
+    quint64 newestCreated = 0;
+    for (const std::shared_ptr<Entry>& each : all) {
+      std::lock_guard lock(each->creation);
+      if (each->instance && each->created > newestCreated) {
+        newest = each;
+        newestCreated = each->created;
+      }
+    }
+    if (!newest) return;
+    std::shared_ptr<void> released;
+    {
+      std::lock_guard lock(newest->creation);
+      released = std::move(newest->instance);
+    }
+    // Outside the locks: the service's destructor may resolve others.
+    released.reset();
+  }
 }
 
 void Container::resetForTesting() {

@@ -14,9 +14,10 @@ namespace kelvo {
 
 // The process-wide service container: named factories with singleton scope.
 // Each key has one factory; its service is created on the first resolution,
-// from any thread, exactly once, and kept until the process ends. Resolving
-// a key without a factory is a programming error: it is logged with the key
-// and the process stops.
+// from any thread, exactly once, and kept until releaseInstances() (the
+// program calls it when its event loop has ended). Resolving a key without a
+// factory is a programming error: it is logged with the key and the process
+// stops.
 class Container {
  public:
   static Container& shared();
@@ -40,6 +41,15 @@ class Container {
   // Whether the key's service has been created already.
   bool isResolved(const QString& key) const;
 
+  // Lets go of every service, the most recently created first, and waits
+  // for each to go: what a service stops and joins when it is destroyed
+  // (its queues and workers) ends while the application object, the
+  // screens and the session bus are still there, not at the exit of the
+  // process. A service still held elsewhere goes with its last holder; one
+  // resolved again meanwhile is made anew and let go in turn. The factories
+  // stay.
+  void releaseInstances();
+
   // Drops every factory and instance. For tests only.
   void resetForTesting();
 
@@ -48,6 +58,8 @@ class Container {
     std::type_index type{typeid(void)};
     std::function<std::shared_ptr<void>()> factory;
     std::shared_ptr<void> instance;
+    // The order of creation (under `creation`).
+    quint64 created = 0;
     std::mutex creation;
     std::atomic<std::thread::id> creatingThread{};
   };
@@ -58,6 +70,7 @@ class Container {
 
   mutable std::mutex mutex_;
   std::map<QString, std::shared_ptr<Entry>> entries_;
+  std::atomic<quint64> creations_{0};
 };
 
 // Eager injection: resolved while the owner is constructed, held strongly.

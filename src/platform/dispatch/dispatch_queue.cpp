@@ -6,7 +6,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <exception>
+#include <list>
 
 namespace kelvo {
 namespace {
@@ -39,7 +41,66 @@ void applyQoS(QoS qos, const QString& label) {
   }
 }
 
+// The threads that destroy retired queues.
+class RetiredQueues {
+ public:
+  ~RetiredQueues() { joinAll(); }
+
+  void add(std::unique_ptr<DispatchQueue> queue) {
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    std::thread ender([queue = std::move(queue), gone]() mutable {
+      queue.reset();
+      gone->store(true);
+    });
+    std::list<Ender> finished;
+    {
+      std::lock_guard lock(mutex_);
+      // Those that are done are joined now, so the list does not grow.
+      for (auto it = enders_.begin(); it != enders_.end();) {
+        if (it->gone->load()) {
+          finished.splice(finished.end(), enders_, it++);
+        } else {
+          ++it;
+        }
+      }
+      enders_.push_back({std::move(ender), std::move(gone)});
+    }
+    for (Ender& each : finished) each.thread.join();
+  }
+
+  void joinAll() {
+    std::list<Ender> all;
+    {
+      std::lock_guard lock(mutex_);
+      all.swap(enders_);
+    }
+    for (Ender& each : all) each.thread.join();
+  }
+
+ private:
+  struct Ender {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> gone;
+  };
+
+  std::mutex mutex_;
+  std::list<Ender> enders_;
+};
+
+RetiredQueues& retiredQueues() {
+  static RetiredQueues queues;
+  return queues;
+}
+
 }  // namespace
+
+void retireQueue(std::unique_ptr<DispatchQueue> queue) {
+  if (!queue) return;
+  if (queue->isCurrent()) fatalError(QStringLiteral("Queue \"%1\" retired from its own thread").arg(queue->label()));
+  retiredQueues().add(std::move(queue));
+}
+
+void joinRetiredQueues() { retiredQueues().joinAll(); }
 
 DispatchQueue::DispatchQueue(QString label, QoS qos) : label_(std::move(label)), qos_(qos) {}
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <deque>
@@ -73,5 +74,15 @@ class DispatchQueue {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+// Ends a queue whose results nobody waits for any more without waiting for
+// it on the calling thread: the blocks already queued still run (each checks
+// whether its result is still wanted) and the queue is destroyed, its thread
+// joined, on a thread of its own. Any thread but the queue's own.
+void retireQueue(std::unique_ptr<DispatchQueue> queue);
+// Returns when every retired queue is gone. The program calls it when it
+// ends, before what their blocks use (the application object, the engines)
+// is torn down.
+void joinRetiredQueues();
 
 }  // namespace kelvo

@@ -1,8 +1,11 @@
 #include "platform/dispatch/operation_queue.h"
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
 #include "platform/reactive/current_value_subject.h"
+
+#include <QCoreApplication>
 
 #include <pthread.h>
 
@@ -260,9 +263,23 @@ OperationQueue::~OperationQueue() {
     operation->start();
   }
   waiting.clear();
+  std::vector<std::shared_ptr<Operation>> running;
+  {
+    std::lock_guard lock(core_->mutex);
+    running = core_->operations;
+  }
+  for (const auto& operation : running) operation->cancel();
+  running.clear();
   {
     std::unique_lock lock(core_->mutex);
-    core_->allFinished.wait(lock, [this] { return core_->operations.empty(); });
+    const bool onMainThread = MainQueue::isMainThread();
+    while (!core_->allFinished.wait_for(lock, std::chrono::milliseconds(10),
+                                        [this] { return core_->operations.empty(); })) {
+      if (!onMainThread) continue;
+      lock.unlock();
+      QCoreApplication::sendPostedEvents();
+      lock.lock();
+    }
     core_->stopping = true;
   }
   core_->changed.notify_all();

@@ -114,6 +114,10 @@ class OperationQueue {
   static constexpr int kDefaultMaxConcurrentOperationCount = -1;
 
   explicit OperationQueue(QString name = {});
+  // Waiting operations finish without running; running ones are cancelled
+  // and waited for. Destroyed on the main thread, it delivers meanwhile
+  // what their cancellation posts there (the abort of a network reply):
+  // the program's event loop has ended when it goes.
   ~OperationQueue();
 
   OperationQueue(const OperationQueue&) = delete;

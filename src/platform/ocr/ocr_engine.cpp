@@ -5,6 +5,10 @@
 
 #include <QPainter>
 
+// The progress monitor a recognition is cancelled through: a plain struct,
+// defined whole in the header, handed to the engine by pointer.
+#include <tesseract/ocrclass.h>
+
 #include <malloc.h>
 #include <utility>
 #include <omp.h>
@@ -32,6 +36,10 @@ QImage opaqueRgb(const QImage& image) {
 // other recognitions: every recognition stays on its calling thread (the
 // setting is the thread's own).
 void keepRecognitionOnThisThread() { omp_set_max_active_levels(0); }
+
+thread_local OcrCancellationScope* innermostScope = nullptr;
+
+bool cancelRequested(void* /*unused*/, int /*words*/) { return OcrCancellationScope::isCancelled(); }
 
 QString takeText(const TextRecognitionLibrary& library, char* text) {
   const QString result = QString::fromUtf8(text);
@@ -81,7 +89,14 @@ OcrResult OcrEngine::recognize(const QImage& image) {
   l.TessBaseAPISetImage(api_, pixels.constBits(), pixels.width(), pixels.height(), 3,
                         static_cast<int>(pixels.bytesPerLine()));
   l.TessBaseAPISetSourceResolution(api_, assumedDpi);
-  if (l.TessBaseAPIRecognize(api_, nullptr) != 0) {
+  tesseract::ETEXT_DESC monitor;
+  monitor.cancel = &cancelRequested;
+  const bool failed = l.TessBaseAPIRecognize(api_, &monitor) != 0;
+  if (OcrCancellationScope::isCancelled()) {
+    l.TessBaseAPIClear(api_);
+    return {{}, QStringLiteral("The text recognition was cancelled")};
+  }
+  if (failed) {
     l.TessBaseAPIClear(api_);
     return {{}, QStringLiteral("The text recognition engine failed on a %1×%2 image").arg(image.width()).arg(image.height())};
   }
@@ -136,6 +151,17 @@ OcrEngine& OcrEngine::forCurrentThread(const QString& languages) {
   if (!made->isReady()) Log::error(made->initError());
   engine = std::move(made);
   return *engine;
+}
+
+OcrCancellationScope::OcrCancellationScope(std::function<bool()> cancelled)
+    : cancelled_(std::move(cancelled)), outer_(innermostScope) {
+  innermostScope = this;
+}
+
+OcrCancellationScope::~OcrCancellationScope() { innermostScope = outer_; }
+
+bool OcrCancellationScope::isCancelled() {
+  return innermostScope != nullptr && innermostScope->cancelled_ && innermostScope->cancelled_();
 }
 
 void setCurrentThreadIdlePriority() {

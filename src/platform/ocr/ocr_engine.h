@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tesseract {
@@ -67,6 +68,28 @@ class OcrEngine {
   QString initError_;
   const TextRecognitionLibrary* library_ = nullptr;
   tesseract::TessBaseAPI* api_ = nullptr;
+};
+
+// While one lives on a thread, the recognitions on that thread ask
+// `cancelled` between words and end early, with an error, once it says
+// yes: a job that is cancelled, or whose owner goes, stops its recognition
+// within moments instead of letting it run to the end. The innermost scope
+// of a thread counts.
+class OcrCancellationScope {
+ public:
+  explicit OcrCancellationScope(std::function<bool()> cancelled);
+  ~OcrCancellationScope();
+
+  OcrCancellationScope(const OcrCancellationScope&) = delete;
+  OcrCancellationScope& operator=(const OcrCancellationScope&) = delete;
+
+  // Whether the innermost scope of the calling thread says cancelled; false
+  // without one.
+  static bool isCancelled();
+
+ private:
+  std::function<bool()> cancelled_;
+  OcrCancellationScope* outer_;
 };
 
 // Moves the calling thread to the idle scheduling class (SCHED_IDLE), so

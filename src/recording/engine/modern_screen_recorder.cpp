@@ -215,6 +215,9 @@ void ModernScreenRecorder::handleTermination() {
     printLine("Writing finished");
   }
   removeObservers();
+  // The observer talks to the session bus, which goes with the application
+  // object: it is let go of now, while both are there.
+  interruptions_.reset();
 }
 
 void ModernScreenRecorder::handleImpossibilityToRecord() {

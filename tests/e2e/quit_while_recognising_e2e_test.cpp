@@ -1,0 +1,93 @@
+// The whole program on the test desktop, signed in: the capture folder holds
+// pages of words and a capture of words has just been taken, so their text
+// is being recognised, when the desktop ends the program (SIGTERM). It ends
+// by itself within 5 s, with status 0 and without a crash report.
+#include "signed_in_kelvo.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kelvo {
+namespace {
+
+using test::xdotool;
+
+// A page of `lines` lines of words in black on white, each word of the page
+// ending in its `tag`, drawn by ImageMagick (this process has no fonts).
+bool writePageOfWords(const QString& path, const QString& tag, int lines, QSize size) {
+  QStringList arguments{QStringLiteral("-size"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                        QStringLiteral("xc:white"), QStringLiteral("-fill"), QStringLiteral("black"),
+                        QStringLiteral("-pointsize"), QStringLiteral("30")};
+  for (int line = 0; line < lines; ++line) {
+    arguments << QStringLiteral("-draw")
+              << QStringLiteral("text 40,%1 'Quick%2 brown%2 foxes%2 jump%2 over%2 lazy%2 dogs%2 line%3'")
+                     .arg(60 + line * 48)
+                     .arg(tag)
+                     .arg(line);
+  }
+  arguments << path;
+  return QProcess::execute(QStringLiteral("convert"), arguments) == 0;
+}
+
+QStringList screenShots(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files);
+}
+
+class QuitWhileRecognisingE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xdotool", "display", "convert"}) {
+      if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty()) GTEST_SKIP() << tool << " is missing";
+    }
+    ASSERT_TRUE(scratch.isValid());
+    // Under the selection the hot key drags, X11 (300, 200)-(700, 500).
+    const QString shown = scratch.filePath(QStringLiteral("words.png"));
+    ASSERT_TRUE(writePageOfWords(shown, QStringLiteral("Shown"), 8, {600, 500}));
+    viewer.start(QStringLiteral("display"), {QStringLiteral("-geometry"), QStringLiteral("+200+100"),
+                                             QStringLiteral("-borderwidth"), QStringLiteral("0"), shown});
+    ASSERT_TRUE(viewer.waitForStarted(10000));
+  }
+
+  void TearDown() override { test::stopProgram(viewer); }
+
+  QTemporaryDir scratch;
+  QProcess viewer;
+  test::SignedInKelvo kelvo;
+};
+
+TEST_F(QuitWhileRecognisingE2ETest, SigtermRightAfterACaptureOfWordsEndsCleanlyWithinFiveSeconds) {
+  const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  // Pages that take the recognition a while, so it still runs at the end.
+  const QStringList tags{QStringLiteral("Aa"), QStringLiteral("Bb"), QStringLiteral("Cc"), QStringLiteral("Dd"),
+                         QStringLiteral("Ee"), QStringLiteral("Ff")};
+  for (const QString& tag : tags) {
+    ASSERT_TRUE(writePageOfWords(QDir(captureFolder).filePath(QStringLiteral("Page %1.png").arg(tag)), tag, 30,
+                                 {2400, 1500}));
+  }
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eQuitOcrKey42")));
+  ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
+  QTest::qWait(800);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(captureFolder).isEmpty(); }, 15000))
+      << kelvo.log().toStdString();
+
+  ASSERT_TRUE(kelvo.stop(5000));
+
+  // The quit came while text was still being recognised: not every page is
+  // in the index the recognition writes.
+  QFile index(kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json")));
+  const QByteArray indexed = index.open(QIODevice::ReadOnly) ? index.readAll() : QByteArray();
+  int pagesIndexed = 0;
+  for (const QString& tag : tags) pagesIndexed += indexed.contains(QStringLiteral("Quick%1").arg(tag).toUtf8());
+  EXPECT_LT(pagesIndexed, tags.size()) << "every page was recognised before the quit: " << indexed.toStdString();
+}
+
+}  // namespace
+}  // namespace kelvo
