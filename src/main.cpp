@@ -15,13 +15,20 @@
 
 #include <optional>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 using namespace kelvo;
 
 namespace {
+
+// How long the end of the program waits for the recognitions of closed
+// editors.
+constexpr std::chrono::milliseconds retiredQueuesWaitAtQuit{2000};
 
 struct Arguments {
   bool loginItem = false;
@@ -149,8 +156,18 @@ int main(int argc, char** argv) {
   // controller deleted once the event that closed it is over) is done now:
   // no loop comes round again.
   QCoreApplication::sendPostedEvents();
-  joinRetiredQueues();
+  // A closed editor's recognition ends between two words, but not while its
+  // engine loads its models, which can take seconds on a busy machine: the
+  // program does not wait for that past a moment.
+  const bool joined = joinRetiredQueues(retiredQueuesWaitAtQuit);
   // The last changes of the settings reach the file before the process ends.
   UserDefaults::flushAll(UserDefaults::standardFilePath());
+  if (!joined) {
+    Log::notice(QStringLiteral("A closed editor's text recognition is still starting; ending without waiting for it"));
+    std::fflush(nullptr);
+    // Everything the program writes is written; only that engine's thread is
+    // left, and nothing may be torn down under it.
+    std::_Exit(0);
+  }
   return 0;
 }

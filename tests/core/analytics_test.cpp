@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The names the Part's table gives, in case order.
+// The events' names as the analytics service receives them, in case order.
 TEST(AnalyticsNamesTest, EventsAreSentUnderTheirHumanisedNames) {
   const std::pair<ActionType, const char*> events[] = {
       {ActionType::startApp, "Start App"},

@@ -230,6 +230,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // MainQueue
 
+// The end of the program waits only so long for a retired queue whose block
+// cannot stop (an engine loading its models), and joins it once it is done.
+TEST(DispatchQueueTest, RetiredQueuesAreWaitedForOnlyAsLongAsAsked) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto queue = std::make_unique<DispatchQueue>(QStringLiteral("test.retired"));
+  std::atomic<bool> started{false};
+  queue->async([&started, released] {
+    started = true;
+    released.wait();
+  });
+  retireQueue(std::move(queue));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(joinRetiredQueues(std::chrono::milliseconds(200)));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  release.set_value();
+  EXPECT_TRUE(joinRetiredQueues(std::chrono::seconds(10)));
+}
+
 TEST(MainQueueTest, RunsBlocksOnTheMainThreadInOrder) {
   ASSERT_TRUE(MainQueue::isMainThread());
   std::vector<int> order;  // touched on the main thread only

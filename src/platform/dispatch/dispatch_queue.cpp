@@ -77,6 +77,30 @@ class RetiredQueues {
     for (Ender& each : all) each.thread.join();
   }
 
+  // Joins those that are gone by the deadline; false, with the others left
+  // running, when any is not.
+  bool joinAll(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::list<Ender> all;
+    {
+      std::lock_guard lock(mutex_);
+      all.swap(enders_);
+    }
+    for (auto it = all.begin(); it != all.end();) {
+      while (!it->gone->load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (!it->gone->load()) {
+        std::lock_guard lock(mutex_);
+        enders_.splice(enders_.end(), all, it, all.end());
+        return false;
+      }
+      it->thread.join();
+      it = all.erase(it);
+    }
+    return true;
+  }
+
  private:
   struct Ender {
     std::thread thread;
@@ -101,6 +125,8 @@ void retireQueue(std::unique_ptr<DispatchQueue> queue) {
 }
 
 void joinRetiredQueues() { retiredQueues().joinAll(); }
+
+bool joinRetiredQueues(std::chrono::milliseconds limit) { return retiredQueues().joinAll(limit); }
 
 DispatchQueue::DispatchQueue(QString label, QoS qos) : label_(std::move(label)), qos_(qos) {}
 

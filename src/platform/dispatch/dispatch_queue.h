@@ -84,5 +84,8 @@ void retireQueue(std::unique_ptr<DispatchQueue> queue);
 // ends, before what their blocks use (the application object, the engines)
 // is torn down.
 void joinRetiredQueues();
+// The same, waiting no longer than `limit`: false when a retired queue is
+// still at work then (its threads are left running).
+bool joinRetiredQueues(std::chrono::milliseconds limit);
 
 }  // namespace kelvo
