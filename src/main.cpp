@@ -21,9 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
-
-#include <unistd.h>
 
 using namespace kelvo;
 
@@ -150,15 +147,8 @@ int main(int argc, char** argv) {
   application.setDelegate(nullptr);
   // The end below stops and joins everything the program started; a step
   // that cannot be interrupted (an engine loading its models on a busy
-  // machine) must not keep a quitting program alive. Past the limit the
-  // process ends as it is: what it writes is written atomically, so at
-  // worst the last change of a file is not there.
-  std::thread([] {
-    std::this_thread::sleep_for(teardownLimit);
-    const char line[] = "Kelvo: the end of the program took too long; it ends now\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
-    std::_Exit(0);
-  }).detach();
+  // machine) must not keep a quitting program alive.
+  KelvoApplication::endWithin(teardownLimit);
   // What the program made goes while the application object, its screens
   // and the session bus are still there: the delegate with its windows,
   // then every service with the queues and workers it stops and joins, then

@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,6 +83,18 @@ int KelvoApplication::run() {
   return exec();
 }
 
+void KelvoApplication::endWithin(std::chrono::milliseconds limit) {
+  static std::once_flag started;
+  std::call_once(started, [limit] {
+    std::thread([limit] {
+      std::this_thread::sleep_for(limit);
+      const char line[] = "Kelvo: the end of the program took too long; it ends now\n";
+      [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+      std::_Exit(0);
+    }).detach();
+  });
+}
+
 // Termination signals end the event loop the ordinary way, so the delegate's
 // applicationWillTerminate runs and nothing is cut off half-way.
 void KelvoApplication::installTerminationSignals() {
@@ -93,6 +108,8 @@ void KelvoApplication::installTerminationSignals() {
     while (::read(signalPipe[0], &byte, 1) > 0) {
     }
     Log::info(QStringLiteral("Termination requested by signal %1").arg(static_cast<int>(byte)));
+    // The session asks the program to go: it goes, promptly, in any state.
+    endWithin(std::chrono::milliseconds(4500));
     quit();
   });
   struct sigaction action {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QApplication>
 
 namespace kelvo {
@@ -40,6 +42,13 @@ class KelvoApplication : public QApplication {
 
   // Runs the event loop, calling the delegate around it.
   int run();
+
+  // Makes sure the process ends within `limit` from now, whatever its end
+  // still waits for: past it a line on standard error says so and the
+  // process ends with status 0. What the program writes is written
+  // atomically, so at worst a file's last change is not there. The first
+  // call sets the deadline; later calls change nothing.
+  static void endWithin(std::chrono::milliseconds limit);
 
  signals:
   void activationPolicyChanged(kelvo::ActivationPolicy policy);
