@@ -104,6 +104,10 @@ bool AnnotationWindow::event(QEvent* event) {
 
     case QEvent::Show: {
       input_shape::setPassesPointer(*this, testAttribute(Qt::WA_TransparentForMouseEvents));
+      // Its combinations hold from the moment it shows, not only once the
+      // focus has arrived (which can take a while without a window
+      // manager); another window taking the focus lets them go.
+      if (content_) content_->setWindowIsKey(true);
       if (annotationDelegate_) annotationDelegate_->annotationWindowDidBecomeKey();
       // Taken once the session's other windows have been shown with it.
       takeKeyboardSoon();
