@@ -3,6 +3,7 @@
 #include "controls/miniaturizable_window_controller.h"
 #include "platform/logging/log.h"
 
+#include <QEvent>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -81,6 +82,17 @@ int KelvoApplication::run() {
   if (delegate_) delegate_->applicationWillFinishLaunching();
   if (delegate_) delegate_->applicationDidFinishLaunching();
   return exec();
+}
+
+bool KelvoApplication::event(QEvent* event) {
+  // A quit ends the event loop in any state. QApplication's own first asks
+  // every window to close and gives the quit up when one refuses, leaving
+  // the windows it had not come to open; the image and video editors refuse
+  // (their controllers close them), so with one of them open a quit would
+  // be lost or not depending on the order of the windows. The delegate's
+  // teardown after the loop closes every window instead.
+  if (event->type() == QEvent::Quit) return QCoreApplication::event(event);
+  return QApplication::event(event);
 }
 
 void KelvoApplication::endWithin(std::chrono::milliseconds limit) {

@@ -53,6 +53,9 @@ class KelvoApplication : public QApplication {
  signals:
   void activationPolicyChanged(kelvo::ActivationPolicy policy);
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void installTerminationSignals();
 

@@ -125,6 +125,24 @@ TEST_F(ImageEditorE2ETest, APinnedSelectionOpensInPlaceAndTheCloseKeySavesTheDra
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
 
+// Every editor window refuses a close (its controller closes it), so a quit
+// that asked the windows first would be given up at the first of them and
+// leave the other open: with two of them it always was.
+TEST_F(ImageEditorE2ETest, SigtermRightAfterTwoEditorsOpenedEndsTheProgramByItselfWithinFiveSeconds) {
+  for (int opened = 1; opened <= 2; ++opened) {
+    ASSERT_TRUE(kelvo.selectArea({960, 800})) << kelvo.log().toStdString();
+    QTest::qWait(800);
+    ASSERT_TRUE(key(QStringLiteral("Tab"), 0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return kelvo.log().count(QStringLiteral("Image editor opened at 300,200 400x300")) == opened; }, 10000))
+        << kelvo.log().toStdString();
+  }
+
+  ASSERT_TRUE(kelvo.stop(5000));
+  EXPECT_FALSE(kelvo.log().contains(QStringLiteral("the end of the program took too long")))
+      << "only the last-resort deadline ended it:\n" << kelvo.log().right(2000).toStdString();
+}
+
 TEST_F(ImageEditorE2ETest, ShortcutsWorkWithCapsLockOn) {
   pinSelection();
   ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
