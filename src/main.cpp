@@ -11,6 +11,7 @@
 #include "platform/screen/display_probe.h"
 #include "platform/urlscheme/single_instance.h"
 
+#include <QEvent>
 #include <QTranslator>
 
 #include <optional>
@@ -159,8 +160,10 @@ int main(int argc, char** argv) {
   Container::shared().releaseInstances();
   // What the teardown left for the event loop's next turn (a window's
   // controller deleted once the event that closed it is over) is done now:
-  // no loop comes round again.
+  // no loop comes round again. Deferred deletions asked for after the loop
+  // ended go only when asked for by name.
   QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   // A closed editor's recognition ends between two words, but not while its
   // engine loads its models, which can take seconds on a busy machine: the
   // program does not wait for that past a moment.

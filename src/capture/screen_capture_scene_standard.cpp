@@ -24,7 +24,6 @@
 #include "core/undo_redo_window_controller.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWindow>
 #include "core/webcam_scene.h"
 #include "core/webcam_scene_host.h"
@@ -117,13 +116,12 @@ void setTransparentForInput(QWidget* window, bool ignores) {
   if (QWindow* handle = window->windowHandle()) handle->setFlag(Qt::WindowTransparentForInput, ignores);
 }
 
-// Deletes a window's controller once the event loop comes round: the window
-// may be in the middle of the event that closed the session.
+// Deletes a window's controller once the event loop that delivered the
+// event that closed the session takes over again: the window may be in the
+// middle of that event, and an alert opened meanwhile runs a loop of its own.
 template <class Controller>
 void deleteSoon(std::unique_ptr<Controller> controller) {
-  if (!controller) return;
-  Controller* raw = controller.release();
-  QTimer::singleShot(0, [raw] { delete raw; });
+  if (controller) MainQueue::releaseLater(std::shared_ptr<Controller>(std::move(controller)));
 }
 
 // A small tool window of the session over its window controller.

@@ -13,6 +13,7 @@
 #include "core/share_service.h"
 #include "editor/image_editor_scene_assembler.h"
 #include "platform/container/container.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
 #include "platform/screen/screen_coordinates.h"
 #include "platform/screen/screen_provider.h"
@@ -27,21 +28,6 @@
 #include <cmath>
 
 namespace kelvo {
-
-namespace {
-
-// Holds what it is given until the event loop that runs when it is made
-// deletes it; the loops of modal alerts and menus opened meanwhile do not
-// (deferred deletion waits for the loop it was asked in).
-class DeferredRelease final : public QObject {
- public:
-  explicit DeferredRelease(std::shared_ptr<void> kept) : kept_(std::move(kept)) { deleteLater(); }
-
- private:
-  std::shared_ptr<void> kept_;
-};
-
-}  // namespace
 
 ImageEditorManager::ImageEditorManager(Container& container, std::shared_ptr<ScreenProvider> screens)
     : container_(container),
@@ -198,7 +184,7 @@ void ImageEditorManager::handleResult(ImageEditorWindowController* controller, c
   // menu entry), which is still on the stack when this returns: the editor
   // is released only once the event loop that delivered the call takes over
   // again. A modal alert below runs a loop of its own, which must not.
-  new DeferredRelease(std::shared_ptr<ImageEditorWindowController>(std::move(*entry)));
+  MainQueue::releaseLater(std::shared_ptr<ImageEditorWindowController>(std::move(*entry)));
   captureWindowControllers_.erase(entry);
   if (const auto* generated = std::get_if<OutputGenerated>(&result)) {
     handleOutput(generated->output, source, generated->byCopyAction);

@@ -5,8 +5,10 @@
 #include "platform/logging/log.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -293,6 +295,39 @@ TEST(MainQueueTest, AsyncAfterRunsOnTheMainThreadByDeadline) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 4; }, 10000));
   EXPECT_THAT(order, ElementsAre("now", "soon 1", "soon 2", "late"));
   EXPECT_FALSE(wrongThread);
+}
+
+// What an event still uses (the window its key press closed) is let go once
+// that event is over, not inside the loop of an alert opened meanwhile,
+// which delivers everything else that is posted.
+TEST(MainQueueTest, ReleaseLaterWaitsForTheLoopThatDeliveredTheEvent) {
+  auto kept = std::make_shared<int>(0);
+  const std::weak_ptr<int> watched = kept;
+  bool alertLoopRanOthers = false;
+  bool keptThroughTheAlert = false;
+  QEventLoop mainLoop;
+  MainQueue::async([&] {
+    MainQueue::releaseLater(std::move(kept));
+    QEventLoop alertLoop;
+    MainQueue::async([&] { alertLoopRanOthers = true; });
+    QTimer::singleShot(100, &alertLoop, &QEventLoop::quit);
+    alertLoop.exec();
+    keptThroughTheAlert = !watched.expired();
+    MainQueue::async([&] { mainLoop.quit(); });
+  });
+  QTimer::singleShot(10000, &mainLoop, &QEventLoop::quit);
+  mainLoop.exec();
+  EXPECT_TRUE(alertLoopRanOthers);
+  EXPECT_TRUE(keptThroughTheAlert);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watched.expired(); }, 2000)) << "let go once the event was over";
+
+  // After the main loop has ended: with the program's last deferred deletions.
+  auto late = std::make_shared<int>(0);
+  const std::weak_ptr<int> lateWatched = late;
+  MainQueue::releaseLater(std::move(late));
+  EXPECT_FALSE(lateWatched.expired());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(lateWatched.expired());
 }
 
 TEST(MainQueueTest, SyncWaitsForTheMainThreadAndRunsInlineOnIt) {

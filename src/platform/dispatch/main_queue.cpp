@@ -37,7 +37,23 @@ void startTimer(QCoreApplication* app, std::chrono::milliseconds delay, MainQueu
   QTimer::singleShot(delay, Qt::PreciseTimer, app, [block = std::move(block)] { perform(block); });
 }
 
+// Deferred deletion waits for the loop it was asked in, unlike a posted
+// block or a zero timer, which any loop delivers.
+class DeferredRelease final : public QObject {
+ public:
+  explicit DeferredRelease(std::shared_ptr<void> kept) : kept_(std::move(kept)) { deleteLater(); }
+
+ private:
+  std::shared_ptr<void> kept_;
+};
+
 }  // namespace
+
+void MainQueue::releaseLater(std::shared_ptr<void> kept) {
+  // Without an application there is no loop to wait for: it goes now.
+  if (!kept || !QCoreApplication::instance()) return;
+  new DeferredRelease(std::move(kept));
+}
 
 bool MainQueue::isMainThread() {
   const QCoreApplication* app = QCoreApplication::instance();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace kelvo {
 
@@ -29,6 +30,14 @@ class MainQueue {
   static void sync(const Block& block);
 
   static bool isMainThread();
+
+  // Holds `kept` until the event loop that runs when this is called takes
+  // over again, then lets it go: for what the event being delivered still
+  // uses (a window closed by its own key press or menu call). The loops of
+  // modal alerts and menus opened meanwhile do not let it go. Called after
+  // the main loop has ended, it goes when the program's end delivers what
+  // was left for the loop (QEvent::DeferredDelete). On the main thread.
+  static void releaseLater(std::shared_ptr<void> kept);
 };
 
 }  // namespace kelvo
