@@ -360,11 +360,17 @@ void MenuBarViewModel::performDefaultAction(const ScreenCapturePtr& capture) {
                        {ActionProperty::actionTrigger, humanized(QStringLiteral("itemClick"))},
                        {ActionProperty::itemType, capture->displayName()}});
   }
+  // A link is only worth copying when its file gets there.
+  copyLinkAndUpload(capture, true);
+}
+
+void MenuBarViewModel::copyLinkAndUpload(const ScreenCapturePtr& capture, bool preparingCountsAsUnderWay) {
   // The link hashes the file: it is made off the main thread, and the rest
   // follows once it is on the clipboard.
   const std::weak_ptr<MenuBarViewModel> weak = weak_from_this();
   screenCaptureActions_->performWhenReady(
-      ScreenCaptureAction::copyLink, {capture}, [weak, capture](std::optional<ScreenCaptureActionError> error) {
+      ScreenCaptureAction::copyLink, {capture},
+      [weak, capture, preparingCountsAsUnderWay](std::optional<ScreenCaptureActionError> error) {
         const auto self = weak.lock();
         if (!self) return;
         if (error) {
@@ -374,11 +380,10 @@ void MenuBarViewModel::performDefaultAction(const ScreenCapturePtr& capture) {
         if (self->notificationsService_) {
           self->notificationsService_->send(NotificationType::of(NotificationType::Case::share), capture);
         }
-        // A link is only worth copying when its file gets there: upload what
-        // is neither uploading nor uploaded, as the share-link button does.
         const ShareState state = self->shareState(*capture);
-        if (state != ShareState::uploading && state != ShareState::uploaded &&
-            state != ShareState::preparingForUploading) {
+        const bool underWay = state == ShareState::uploading || state == ShareState::uploaded ||
+                              (preparingCountsAsUnderWay && state == ShareState::preparingForUploading);
+        if (!underWay) {
           if (auto share = self->shareService()) share->share(capture);
         }
         self->screenCaptureActionExecuted.send(capture->fileURL());
@@ -435,25 +440,9 @@ void MenuBarViewModel::shareLinkButtonPressed(const ScreenCapturePtr& capture) {
   if (!index) return;
   const auto item = itemViewModel(*index);
   if (!item) return;
-  const ScreenCapturePtr listed = item->screenCapture;
-  const std::weak_ptr<MenuBarViewModel> weak = weak_from_this();
-  screenCaptureActions_->performWhenReady(
-      ScreenCaptureAction::copyLink, {listed}, [weak, capture = listed](std::optional<ScreenCaptureActionError> error) {
-        const auto self = weak.lock();
-        if (!self) return;
-        if (error) {
-          self->router_->presentError(screenCaptureActionErrorText(*error));
-          return;
-        }
-        if (self->notificationsService_) {
-          self->notificationsService_->send(NotificationType::of(NotificationType::Case::share), capture);
-        }
-        const ShareState state = self->shareState(*capture);
-        if (state != ShareState::uploading && state != ShareState::uploaded) {
-          if (auto share = self->shareService()) share->share(capture);
-        }
-        self->screenCaptureActionExecuted.send(capture->fileURL());
-      });
+  // The listed capture, with its current state; one being prepared for
+  // uploading is shared again.
+  copyLinkAndUpload(item->screenCapture, false);
 }
 
 void MenuBarViewModel::shareSelectedItems() {

@@ -134,6 +134,10 @@ class MenuBarViewModel final : public ActionMenuDelegate,
   void wire();
   void reloadVisibleItems();
   void performDefaultAction(const ScreenCapturePtr& capture);
+  // Copies the capture's link; once it is on the clipboard, tells the user
+  // and uploads the file unless it is uploading or uploaded already, or,
+  // when `preparingCountsAsUnderWay`, being prepared for it.
+  void copyLinkAndUpload(const ScreenCapturePtr& capture, bool preparingCountsAsUnderWay);
   void extendSelection(int index);
   std::shared_ptr<ShareService> shareService() const;
   ShareState shareState(const ScreenCapture& capture) const;

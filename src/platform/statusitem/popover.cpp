@@ -1,7 +1,7 @@
 #include "platform/statusitem/popover.h"
 
-#include "platform/screen/native_pixels.h"
 #include "platform/screen/panel_struts.h"
+#include "platform/screen/screen_provider.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -22,7 +22,8 @@ namespace kelvo {
 
 QRect Popover::workArea(const QScreen* screen) {
   QList<PanelStrut> struts = panelStruts();
-  for (PanelStrut& strut : struts) strut.area = logicalFromNative(strut.area);
+  const ScreenCoordinates coordinates = systemScreenProvider()->coordinates();
+  for (PanelStrut& strut : struts) strut.area = coordinates.rootPixelsToX11(QRectF(strut.area)).toRect();
   return withoutStruts(screen->availableGeometry(), struts);
 }
 

@@ -1,7 +1,7 @@
 #include "platform/statusitem/system_tray_status_item.h"
 
 #include "platform/logging/log.h"
-#include "platform/screen/native_pixels.h"
+#include "platform/screen/screen_provider.h"
 #include "platform/statusitem/status_notifier_item.h"
 #include "platform/statusitem/titled_icon.h"
 
@@ -54,7 +54,9 @@ void SystemTrayStatusItem::useStatusNotifierItem() {
     notifierItem_ = std::make_unique<StatusNotifierItem>(bus_);
     notifierItem_->setActivated([this](std::optional<QPoint> point) {
       // Hosts send the click in root-window pixels.
-      lastClick_ = point ? std::optional<QPoint>(logicalFromNative(*point)) : std::nullopt;
+      lastClick_ = point ? std::optional<QPoint>(
+                               systemScreenProvider()->coordinates().rootPixelsToX11(QPointF(*point)).toPoint())
+                         : std::nullopt;
       if (action_) action_();
     });
     notifierItem_->setIcon(shown_);
