@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -94,10 +95,8 @@ struct Fixture {
     }
   }
 
-  // The texts of `paths`, recognised through the images queue.
-  QStringList engineTexts(const QStringList& paths) {
-    QStringList texts(paths.size());
-    std::mutex mutex;
+  // Puts `paths` on the images queue; their texts land in `texts`.
+  void enqueueTexts(const QStringList& paths, QStringList& texts, std::mutex& mutex) {
     const auto task = std::make_shared<OCRScreenshotTask>(recognizer);
     for (qsizetype index = 0; index < paths.size(); ++index) {
       imagesQueue->enqueue(QString::number(index), [&, task, index](const OCRCancellation& cancellation) {
@@ -106,20 +105,62 @@ struct Fixture {
         if (const auto* text = std::get_if<QString>(&result)) texts[index] = *text;
       });
     }
-    for (qsizetype completed = 0; completed < paths.size();) {
+  }
+
+  void awaitCompletions(qsizetype count) {
+    for (qsizetype completed = 0; completed < count;) {
       const auto message = imagesQueue->stream().next(std::chrono::minutes(10));
       if (!message) break;
       if (message->kind == OCRAsyncQueueMessage::Kind::taskCompleted) ++completed;
     }
+  }
+
+  // The texts of `paths`, recognised through the images queue.
+  QStringList engineTexts(const QStringList& paths) {
+    QStringList texts(paths.size());
+    std::mutex mutex;
+    enqueueTexts(paths, texts, mutex);
+    awaitCompletions(paths.size());
     std::lock_guard lock(mutex);
     return texts;
   }
 
-  // Every worker of the queue makes its engine: as many jobs at once as it
-  // runs start on as many workers.
-  void warmUp() {
+  // The texts of `paths` on workers that have made their engines: every
+  // worker recognises a first file and then holds on until `paths` are
+  // queued (workers whose queue runs empty end, and their engines with
+  // them), so the timing in `timed` covers recognition only.
+  QStringList warmEngineTexts(const QStringList& paths, double* timed) {
     const qint64 workers = imagesQueue->maximumConcurrentTasks();
-    engineTexts(QStringList(workers, files.first()));
+    std::mutex mutex;
+    std::condition_variable changed;
+    qint64 ready = 0;
+    bool released = false;
+    const auto task = std::make_shared<OCRScreenshotTask>(recognizer);
+    for (qint64 worker = 0; worker < workers; ++worker) {
+      imagesQueue->enqueue(QStringLiteral("warm%1").arg(worker), [&, task](const OCRCancellation& cancellation) {
+        task->recognize(QUrl::fromLocalFile(files.first()), cancellation);
+        std::unique_lock lock(mutex);
+        ++ready;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+      });
+    }
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return ready == workers; });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    QStringList texts(paths.size());
+    enqueueTexts(paths, texts, mutex);
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+    awaitCompletions(workers + paths.size());
+    *timed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::lock_guard lock(mutex);
+    return texts;
   }
 };
 
@@ -181,14 +222,14 @@ double median(std::vector<double> values) {
 
 void BM_Engine(benchmark::State& state) {
   Fixture& f = fixture();
-  f.warmUp();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(f.engineTexts(f.files));
-    engineRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    double seconds = 0;
+    benchmark::DoNotOptimize(f.warmEngineTexts(f.files, &seconds));
+    state.SetIterationTime(seconds);
+    engineRuns.push_back(seconds);
   }
 }
-BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_Engine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
 void BM_EngineWhole(benchmark::State& state) {
   Fixture& f = fixture();

@@ -129,7 +129,13 @@ void OCRAsyncQueue::updateTaskState(const QString& id, const std::shared_ptr<OCR
 void OCRAsyncQueue::keepOnlyWorker(size_t index) {
   if (workers_.size() <= 1 || index >= workers_.size()) return;
   Worker kept = std::move(workers_[index]);
-  // Joins the others; none has work left.
+  // The others have no work left. Each ends on a thread of its own, all at
+  // once: an ending worker frees its engine, some tens of milliseconds,
+  // which one after another on this queue would hold up every caller
+  // waiting on it for the length of a burst's teardown.
+  for (size_t other = 0; other < workers_.size(); ++other) {
+    if (other != index) retireQueue(std::move(workers_[other].queue));
+  }
   workers_.clear();
   workers_.push_back(std::move(kept));
 }

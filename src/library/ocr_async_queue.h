@@ -79,8 +79,9 @@ struct OCRWorkerPolicy {
 // queue's worker threads, made when first needed, so whatever a work keeps
 // per thread (a recognition engine) is made once per thread and reused for
 // every job the thread runs. When the last job has ended, only the worker
-// that ran it is kept: the others end, and what they kept with them. A queue made with a policy function asks it
-// before it starts jobs, so the limit and the priority follow a setting:
+// that ran it is kept: the others end, and what they kept with them, each on
+// a thread of its own while the queue goes on. A queue made with a policy
+// function asks it before it starts jobs, so the limit and the priority follow a setting:
 // running jobs are never stopped, and a thread that once ran at idle
 // priority only ever runs idle-priority jobs (a thread cannot leave that
 // class again), so workers of the two kinds are kept apart.

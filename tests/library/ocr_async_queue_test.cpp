@@ -1,5 +1,6 @@
 #include "library/ocr_async_queue.h"
 
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/ocr/ocr_engine.h"
 
 #include <QScopeGuard>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -249,6 +251,71 @@ TEST(OCRAsyncQueueTest, IdleAndNormalJobsRunOnSeparateWorkersAndOneIsKept) {
   idle = true;
   EXPECT_EQ(runJob(QStringLiteral("4")).policy, SCHED_IDLE);
   EXPECT_EQ(queue.workerCount(), 1);
+}
+
+// What a worker keeps on its thread (an engine) and frees only as the thread
+// ends; here the freeing waits until the test lets it go.
+struct SlowToFree {
+  static inline std::mutex mutex;
+  static inline std::condition_variable changed;
+  static inline bool mayFree = false;
+  static inline int freed = 0;
+
+  bool made = false;
+  ~SlowToFree() {
+    if (!made) return;
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [] { return mayFree; });
+    ++freed;
+    changed.notify_all();
+  }
+  static void letGo() {
+    std::lock_guard lock(mutex);
+    mayFree = true;
+    changed.notify_all();
+  }
+};
+
+TEST(OCRAsyncQueueTest, WorkersEndingAfterABurstDoNotHoldUpTheQueue) {
+  constexpr int workers = 4;
+  Gate gate;
+  auto queue = std::make_unique<OCRAsyncQueue>(workers, QStringLiteral("test.ending"), false);
+  const auto release = qScopeGuard([&] {
+    SlowToFree::letGo();
+    gate.releaseAll();
+  });
+  for (int index = 0; index < workers; ++index) {
+    const QString name = QString::number(index);
+    queue->enqueue(name, [&gate, work = gate.work(name)](const OCRCancellation& cancellation) {
+      thread_local SlowToFree kept;
+      kept.made = true;
+      work(cancellation);
+    });
+  }
+  for (int index = 0; index < workers; ++index) ASSERT_TRUE(gate.waitStarted(QString::number(index)));
+  EXPECT_EQ(queue->workerCount(), workers);
+  gate.releaseAll();
+  for (int completed = 0; completed < workers;) {
+    const auto message = queue->stream().next(5s);
+    ASSERT_TRUE(message.has_value());
+    if (message->kind == Message::Kind::taskCompleted) ++completed;
+  }
+
+  // The workers but one end while what they kept is still being freed: the
+  // queue answers meanwhile.
+  auto answered = std::async(std::launch::async, [&] { return queue->workerCount(); });
+  const bool prompt = answered.wait_for(5s) == std::future_status::ready;
+  // Else the ending workers hold the queue, and the answer, until they may free.
+  if (!prompt) SlowToFree::letGo();
+  ASSERT_TRUE(prompt) << "the queue waits for its ending workers";
+  EXPECT_EQ(answered.get(), 1);
+
+  // And they do end, with what they kept; the kept one goes with the queue.
+  SlowToFree::letGo();
+  queue.reset();
+  joinRetiredQueues();
+  std::lock_guard lock(SlowToFree::mutex);
+  EXPECT_EQ(SlowToFree::freed, workers);
 }
 
 }  // namespace

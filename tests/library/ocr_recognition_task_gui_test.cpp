@@ -207,31 +207,38 @@ TEST_F(OCRRecognitionTaskTest, ScreenshotsRecognisedAtOnceGiveTheTextsOfOneAtATi
   }
 
   // Every file three times over, on as many workers as files, each with
-  // its own engine.
+  // its own engine reused for the next files it is given.
   OCRAsyncQueue queue([count = files.size()] { return OCRWorkerPolicy{count, false}; }, QStringLiteral("test.parallel"));
-  std::mutex mutex;
-  std::map<QString, QStringList> results;
   constexpr int rounds = 3;
-  for (int round = 0; round < rounds; ++round) {
-    for (const QUrl& file : files) {
-      const QString id = file.fileName() + QString::number(round);
-      queue.enqueue(id, [&, file](const OCRCancellation& cancellation) {
-        const QString text = textOf(task.recognize(file, cancellation));
-        std::lock_guard lock(mutex);
-        results[file.fileName()].append(text);
-      });
+  const auto burst = [&] {
+    std::mutex mutex;
+    std::map<QString, QStringList> results;
+    for (int round = 0; round < rounds; ++round) {
+      for (const QUrl& file : files) {
+        const QString id = file.fileName() + QString::number(round);
+        queue.enqueue(id, [&, file](const OCRCancellation& cancellation) {
+          const QString text = textOf(task.recognize(file, cancellation));
+          std::lock_guard lock(mutex);
+          results[file.fileName()].append(text);
+        });
+      }
     }
-  }
-  EXPECT_EQ(queue.workerCount(), files.size());
-  for (int completed = 0; completed < rounds * files.size();) {
-    const auto message = queue.stream().next(std::chrono::seconds(60));
-    ASSERT_TRUE(message.has_value()) << "recognition ended";
-    if (message->kind == OCRAsyncQueueMessage::Kind::taskCompleted) ++completed;
-  }
-  std::lock_guard lock(mutex);
-  for (qsizetype index = 0; index < files.size(); ++index) {
-    EXPECT_EQ(results[files[index].fileName()], QStringList(rounds, alone[index])) << files[index].fileName().toStdString();
-  }
+    EXPECT_EQ(queue.workerCount(), files.size());
+    for (int completed = 0; completed < rounds * files.size();) {
+      const auto message = queue.stream().next(std::chrono::seconds(60));
+      ASSERT_TRUE(message.has_value()) << "recognition ended";
+      if (message->kind == OCRAsyncQueueMessage::Kind::taskCompleted) ++completed;
+    }
+    std::lock_guard lock(mutex);
+    for (qsizetype index = 0; index < files.size(); ++index) {
+      EXPECT_EQ(results[files[index].fileName()], QStringList(rounds, alone[index])) << files[index].fileName().toStdString();
+    }
+  };
+  burst();
+  // The next burst finds one worker with the engine it used, and the others
+  // make theirs while it recognises.
+  ASSERT_EQ(queue.workerCount(), 1);
+  burst();
 }
 
 }  // namespace
