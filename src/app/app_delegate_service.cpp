@@ -339,7 +339,7 @@ void AppDelegateService::captureAreaFromHotKey() {
   inputSettings_->setCaptureModeType(CaptureModeType::screenshot);
   startAreaSelection(std::nullopt);
   if (onboarding_) {
-    if (QWidget* window = onboarding_->initialWindow()) window->close();
+    if (QWidget* window = onboarding_->initialWindowIfMade()) window->close();
   }
 }
 
@@ -514,7 +514,7 @@ void AppDelegateService::didCaptureScreenshot(const Notification& notification) 
   const QRectF rect = notification.object.toRectF();
   if (userStore_->storage().boolForKey(QStringLiteral("finishedTutorial")).value_or(false)) return;
   if (!onboarding_) return;
-  if (QWidget* window = onboarding_->initialWindow()) window->close();
+  if (QWidget* window = onboarding_->initialWindowIfMade()) window->close();
   if (QWidget* window = onboarding_->currentWindow()) window->close();
   const CaptureModeType mode = inputSettings_->captureModeType();
   if (mode == CaptureModeType::screencast || mode == CaptureModeType::gif) onboarding_->showCaptureModesCard(rect);
