@@ -712,6 +712,23 @@ TEST_F(AppDelegateServiceTest, TheSignInButtonOpensTheRedirectPageAndStartsTheSi
   }
 }
 
+// The icon is made before anything that waits on the session bus or the
+// keychain: the account store (its key in the keychain) is taken after it.
+TEST_F(AppDelegateServiceTest, TheIconComesUpBeforeTheAccountStoreIsTaken) {
+  std::optional<bool> accountTakenAtIcon;
+  components.makeStatusItem = [this, &accountTakenAtIcon] {
+    accountTakenAtIcon = container.isResolved(service_keys::userAccountStoreService);
+    statusItem = std::make_shared<FakeStatusItem>(log);
+    return statusItem;
+  };
+  AppDelegateService& hub = makeService();
+  EXPECT_FALSE(container.isResolved(service_keys::userAccountStoreService)) << "not taken by the construction";
+  hub.start();
+  ASSERT_TRUE(accountTakenAtIcon.has_value());
+  EXPECT_FALSE(*accountTakenAtIcon);
+  EXPECT_TRUE(container.isResolved(service_keys::userAccountStoreService)) << "taken by the start, after the icon";
+}
+
 TEST_F(AppDelegateServiceTest, CapturedScreenshotsLeadTheOnboardingUntilItIsFinished) {
   launchedAsLoginItem = true;
   AppDelegateService& hub = makeService();
