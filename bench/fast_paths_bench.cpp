@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  printRow("start-up to docked tray icon", "flameshot", kelvoStart, flameshotStart, "<= 1.0");
-  printRow("area hot key to selection window", "flameshot gui", kelvoKey, flameshotKey, "<= 0.2");
+  printRow("start-up to docked tray icon", "flameshot", kelvoStart, flameshotStart, "<= 0.7");
+  printRow("area hot key to selection window", "flameshot gui", kelvoKey, flameshotKey, "<= 0.12");
   return 0;
 }

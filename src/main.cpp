@@ -12,6 +12,7 @@
 #include "platform/urlscheme/single_instance.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QTranslator>
 
 #include <optional>
@@ -133,10 +134,15 @@ int main(int argc, char** argv) {
   } else {
     registerServices(Container::shared(), ServiceConfiguration::fromEnvironment());
     delegate = std::make_unique<AppDelegate>();
-    QString error;
-    if (!singleInstance.listen(&error)) {
-      Log::error(QStringLiteral("Can't take kelvo: links from other processes. %1").arg(errorSuffix(error)));
-    }
+    // Other processes are listened to from the event loop's first turn, once
+    // the icon is up: making the socket file waits for the disk. One that
+    // comes earlier finds the lock held and tries again a moment later.
+    QTimer::singleShot(0, &application, [&singleInstance] {
+      QString error;
+      if (!singleInstance.listen(&error)) {
+        Log::error(QStringLiteral("Can't take kelvo: links from other processes. %1").arg(errorSuffix(error)));
+      }
+    });
     QObject::connect(&singleInstance, &SingleInstance::messagesReceived, &application,
                      [&delegate](const QStringList& urls) {
                        for (const QString& url : urls) delegate->handleURLEvent(url);

@@ -167,9 +167,6 @@ AppDelegateService::AppDelegateService(Container& container, Components componen
       pelligActionsService_(service_keys::pelligActionService, container),
       copyRestoredFilesService_(service_keys::copyRestoredFilesService, container, copyRestoredFilesNeeds),
       selectionTool_(service_keys::selectionToolService, container) {
-  // Taken now, as their services are, where the build has them.
-  screenCaptureStore_.get();
-  permissionsService_.get();
   if (components_.makeWindowPicker) windowPickerManager_ = components_.makeWindowPicker();
   bool canTakeDrops = true;
   for (const QString& key : dragDropNeeds) canTakeDrops = canTakeDrops && container_.hasFactory(key);
@@ -196,10 +193,15 @@ std::function<void()> AppDelegateService::whileAlive(std::function<void()> actio
 // ---------------------------------------------------------------- start-up
 
 void AppDelegateService::start() {
-  connectServices();
+  // The icon first: what follows reads the disk, the session bus and the
+  // keychain, and none of it is needed to show it.
   setupStatusItem();
   statusItemService_->setStatusItem(statusItem_);
   statusItemService_->setStatusBarDefaultWidth(statusItem_->length());
+  // Taken now, as their services are, where the build has them.
+  screenCaptureStore_.get();
+  permissionsService_.get();
+  connectServices();
   settings_->runMigrations();
   if (hotKeySettings_) hotKeySettings_->writeInitialShortcuts();
   if (hotKeyService_) hotKeyService_->registerHotKeys();
@@ -339,7 +341,7 @@ void AppDelegateService::captureAreaFromHotKey() {
   inputSettings_->setCaptureModeType(CaptureModeType::screenshot);
   startAreaSelection(std::nullopt);
   if (onboarding_) {
-    if (QWidget* window = onboarding_->initialWindow()) window->close();
+    if (QWidget* window = onboarding_->initialWindowIfMade()) window->close();
   }
 }
 
@@ -514,7 +516,7 @@ void AppDelegateService::didCaptureScreenshot(const Notification& notification) 
   const QRectF rect = notification.object.toRectF();
   if (userStore_->storage().boolForKey(QStringLiteral("finishedTutorial")).value_or(false)) return;
   if (!onboarding_) return;
-  if (QWidget* window = onboarding_->initialWindow()) window->close();
+  if (QWidget* window = onboarding_->initialWindowIfMade()) window->close();
   if (QWidget* window = onboarding_->currentWindow()) window->close();
   const CaptureModeType mode = inputSettings_->captureModeType();
   if (mode == CaptureModeType::screencast || mode == CaptureModeType::gif) onboarding_->showCaptureModesCard(rect);

@@ -211,7 +211,9 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 
   std::shared_ptr<StatusItem> statusItem_;
-  Injected<UserAccountStoreService> userStore_;
+  // Taken at the first use, after the icon is up: making it asks the session
+  // bus for the keychain.
+  LazyInjected<UserAccountStoreService> userStore_;
   OptionalInjected<ProfileUpdateService> profileUpdateService_;
   Injected<SettingsService> settings_;
   Injected<InputSettingsService> inputSettings_;

@@ -16,8 +16,9 @@ std::optional<QRect> rootPixelRect(const QRectF& displaySpaceRect, const ScreenP
   return pixels;
 }
 
-CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber, QImage reuse) {
-  GrabResult grab = grabber.grab(rootPixels, std::move(reuse));
+namespace {
+
+CaptureResult<QImage> captureResult(const QRect& rootPixels, GrabResult grab) {
   if (!grab.ok() || grab.image.isNull()) {
     Log::error(QStringLiteral("Screen grab of %1,%2 %3x%4 failed. %5")
                    .arg(rootPixels.x())
@@ -28,6 +29,22 @@ CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrab
     return CaptureResult<QImage>::failure(SafeCaptureError::nilImageReturned(grab.error));
   }
   return CaptureResult<QImage>::success(std::move(grab.image));
+}
+
+}  // namespace
+
+CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber, QImage reuse) {
+  return captureResult(rootPixels, grabber.grab(rootPixels, std::move(reuse)));
+}
+
+std::vector<CaptureResult<QImage>> safeCaptureImages(std::vector<ScreenGrabber::Area> areas,
+                                                     const ScreenGrabber& grabber) {
+  std::vector<QRect> rects;
+  for (const ScreenGrabber::Area& area : areas) rects.push_back(area.rect);
+  std::vector<GrabResult> grabs = grabber.grabAll(std::move(areas));
+  std::vector<CaptureResult<QImage>> results;
+  for (size_t i = 0; i < grabs.size(); ++i) results.push_back(captureResult(rects[i], std::move(grabs[i])));
+  return results;
 }
 
 }  // namespace kelvo

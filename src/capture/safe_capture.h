@@ -9,6 +9,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 
@@ -27,5 +28,9 @@ std::optional<QRect> rootPixelRect(const QRectF& displaySpaceRect, const ScreenP
 // `reuse`, an earlier grab of the same size handed back, takes the pixels
 // instead of new memory (ScreenGrabber::grab). Blocking; any thread.
 CaptureResult<QImage> safeCaptureImage(const QRect& rootPixels, const ScreenGrabber& grabber, QImage reuse = {});
+// Several root rectangles at once, each as safeCaptureImage gives it, in the
+// same order (ScreenGrabber::grabAll).
+std::vector<CaptureResult<QImage>> safeCaptureImages(std::vector<ScreenGrabber::Area> areas,
+                                                     const ScreenGrabber& grabber);
 
 }  // namespace kelvo

@@ -47,15 +47,19 @@ void SelectionOverlayController::performSelection(CaptureCompletion<Selection> c
   coordinates_ = screens_->coordinates();
   prepareWindows(screens, coordinates_);
 
-  // The pictures the overlays show, taken before any of them appears, each
-  // into the memory of the picture its window showed last time.
+  // The pictures the overlays show, taken together before any of them
+  // appears, each into the memory of the picture its window showed last
+  // time.
+  std::vector<ScreenGrabber::Area> areas;
   for (OverlayEntry& entry : overlayEntries_) {
-    const double scale = scaleOf(entry.screen);
-    auto picture = safeCaptureImage(coordinates_.x11ToRootPixels(QRectF(entry.geometry)), *grabber_,
-                                    entry.window->takeScreenPicture());
+    areas.push_back({coordinates_.x11ToRootPixels(QRectF(entry.geometry)), entry.window->takeScreenPicture()});
+  }
+  std::vector<CaptureResult<QImage>> pictures = safeCaptureImages(std::move(areas), *grabber_);
+  for (qsizetype i = 0; i < overlayEntries_.size(); ++i) {
+    CaptureResult<QImage>& picture = pictures[static_cast<size_t>(i)];
     if (!picture) return fail(picture.error());
-    picture.value().setDevicePixelRatio(scale);
-    entry.window->setScreenPicture(std::move(picture.value()));
+    picture.value().setDevicePixelRatio(scaleOf(overlayEntries_[i].screen));
+    overlayEntries_[i].window->setScreenPicture(std::move(picture.value()));
   }
 
   QString why;

@@ -18,6 +18,9 @@ class OnboardingService {
   virtual void showScreenRecordingPermissionCardIfNeeded() = 0;
   // The window of the first card (select a capture area), made on first use.
   virtual QWidget* initialWindow() = 0;
+  // That window when it has been made and is still open, else none: asking
+  // makes no window.
+  virtual QWidget* initialWindowIfMade() const = 0;
   // The card window shown last, or none.
   virtual QWidget* currentWindow() const = 0;
   // Records the onboarding event and shows the capture-modes card near the

@@ -77,6 +77,10 @@ QWidget* Onboarding::initialWindow() {
   return initialWindow_ ? initialWindow_->contentWindow() : nullptr;
 }
 
+QWidget* Onboarding::initialWindowIfMade() const {
+  return initialWindow_ ? initialWindow_->contentWindow() : nullptr;
+}
+
 QWidget* Onboarding::currentWindow() const { return currentWindow_ ? currentWindow_->contentWindow() : nullptr; }
 
 OnboardingState Onboarding::captureState() const {

@@ -45,6 +45,7 @@ class Onboarding final : public OnboardingService {
 
   void showScreenRecordingPermissionCardIfNeeded() override;
   QWidget* initialWindow() override;
+  QWidget* initialWindowIfMade() const override;
   QWidget* currentWindow() const override;
   void showCaptureModesCard(const std::optional<QRectF>& rect) override;
   void showScreenRecordingCard(bool rejected, CardAction action) override;

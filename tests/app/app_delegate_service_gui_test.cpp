@@ -132,7 +132,11 @@ class FakeOnboarding final : public OnboardingService {
  public:
   explicit FakeOnboarding(CallLog& log) : log_(log) {}
   void showScreenRecordingPermissionCardIfNeeded() override { log_.add(QStringLiteral("permission card")); }
-  QWidget* initialWindow() override { return &initial; }
+  QWidget* initialWindow() override {
+    log_.add(QStringLiteral("initialWindow"));
+    return &initial;
+  }
+  QWidget* initialWindowIfMade() const override { return const_cast<QWidget*>(&initial); }
   QWidget* currentWindow() const override { return nullptr; }
   void showCaptureModesCard(const std::optional<QRectF>&) override { log_.add(QStringLiteral("capture modes card")); }
   void showScreenRecordingCard(bool, CardAction) override {}
@@ -518,6 +522,7 @@ TEST_F(AppDelegateServiceTest, TheSelectionGuardLetsOneSelectionRunAtATime) {
                        QStringLiteral("setLongDelay"), QStringLiteral("deactivateEditors")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(selectionTool->area); }, 2000));
   EXPECT_TRUE(log.contains(QStringLiteral("captureScreenshot sound=1")));
+  EXPECT_FALSE(log.contains(QStringLiteral("initialWindow"))) << "the hot key makes no onboarding card to close";
 
   // Refused while it runs, with nothing else happening.
   log.calls.clear();
@@ -707,6 +712,23 @@ TEST_F(AppDelegateServiceTest, TheSignInButtonOpensTheRedirectPageAndStartsTheSi
   }
 }
 
+// The icon is made before anything that waits on the session bus or the
+// keychain: the account store (its key in the keychain) is taken after it.
+TEST_F(AppDelegateServiceTest, TheIconComesUpBeforeTheAccountStoreIsTaken) {
+  std::optional<bool> accountTakenAtIcon;
+  components.makeStatusItem = [this, &accountTakenAtIcon] {
+    accountTakenAtIcon = container.isResolved(service_keys::userAccountStoreService);
+    statusItem = std::make_shared<FakeStatusItem>(log);
+    return statusItem;
+  };
+  AppDelegateService& hub = makeService();
+  EXPECT_FALSE(container.isResolved(service_keys::userAccountStoreService)) << "not taken by the construction";
+  hub.start();
+  ASSERT_TRUE(accountTakenAtIcon.has_value());
+  EXPECT_FALSE(*accountTakenAtIcon);
+  EXPECT_TRUE(container.isResolved(service_keys::userAccountStoreService)) << "taken by the start, after the icon";
+}
+
 TEST_F(AppDelegateServiceTest, CapturedScreenshotsLeadTheOnboardingUntilItIsFinished) {
   launchedAsLoginItem = true;
   AppDelegateService& hub = makeService();
@@ -721,6 +743,7 @@ TEST_F(AppDelegateServiceTest, CapturedScreenshotsLeadTheOnboardingUntilItIsFini
   NotificationCenter::defaultCenter().post(notifications::didCaptureScreenshot, QRectF(1, 2, 30, 40));
   EXPECT_EQ(log.count(QStringLiteral("capture modes card")), 1);
   EXPECT_FALSE(onboarding->initial.isVisible()) << "the first card closes";
+  EXPECT_FALSE(log.contains(QStringLiteral("initialWindow"))) << "closing it asks for no card to be made";
 
   defaults->setBool(QStringLiteral("finishedTutorial"), true);
   NotificationCenter::defaultCenter().post(notifications::didCaptureScreenshot, QRectF(1, 2, 30, 40));

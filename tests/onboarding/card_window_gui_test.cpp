@@ -11,6 +11,7 @@
 #include "support/english_texts.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -67,6 +68,23 @@ class CardWindowTest : public ::testing::Test {
   std::unique_ptr<UserDefaults> standardDefaults;
   std::unique_ptr<Onboarding> onboarding;
 };
+
+// Asking whether the first card is there makes none: the hot key and each
+// capture close it, and would otherwise build one only to close it again.
+TEST_F(CardWindowTest, TheFirstCardIsMadeOnlyWhenAskedForAndGoneOnceClosed) {
+  EXPECT_EQ(onboarding->initialWindowIfMade(), nullptr);
+  EXPECT_EQ(onboarding->initialWindowIfMade(), nullptr) << "asking twice makes none either";
+  QWidget* initial = onboarding->initialWindow();
+  ASSERT_NE(initial, nullptr);
+  EXPECT_EQ(onboarding->initialWindowIfMade(), initial);
+  EXPECT_EQ(onboarding->initialWindow(), initial) << "made once";
+
+  QPointer<QWidget> closed = initial;
+  initial->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(closed.isNull()) << "a closed card window is deleted";
+  EXPECT_EQ(onboarding->initialWindowIfMade(), nullptr);
+}
 
 TEST_F(CardWindowTest, CaptureThenFormatThenFinishBesideAnAreaOnTheSecondScreen) {
   input->setCaptureModeType(CaptureModeType::screencast);

@@ -98,6 +98,7 @@ class RecordingOnboarding final : public OnboardingService {
   };
   void showScreenRecordingPermissionCardIfNeeded() override {}
   QWidget* initialWindow() override { return nullptr; }
+  QWidget* initialWindowIfMade() const override { return nullptr; }
   QWidget* currentWindow() const override { return nullptr; }
   void showCaptureModesCard(const std::optional<QRectF>&) override {}
   void showScreenRecordingCard(bool rejected, CardAction action) override {

@@ -19,7 +19,11 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
@@ -140,6 +144,54 @@ TEST(SingleInstanceTest, StaleSocketOfADeadProcessIsTakenOver) {
   QString error;
   ASSERT_EQ(instance.claim({}, &error), SingleInstance::Outcome::becamePrimary);
   EXPECT_TRUE(instance.listen(&error)) << error.toStdString();
+}
+
+// The lock is the kernel's lock on the open lock file: a file left behind
+// by an ended instance is taken over, a held lock keeps a second primary
+// out, and a killed owner's lock is free at once.
+TEST(SingleInstanceTest, TheLockBelongsToALiveOwnerOnly) {
+  QTemporaryDir folder;
+  const QString socket = folder.filePath(QStringLiteral("kelvo.socket"));
+  const QByteArray lockPath = QFile::encodeName(socket + QStringLiteral(".lock"));
+  {
+    QFile left(QString::fromLocal8Bit(lockPath));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("12345\nkelvo\n");
+  }
+  {
+    SingleInstance instance(socket);
+    QString error;
+    EXPECT_EQ(instance.claim({}, &error), SingleInstance::Outcome::becamePrimary) << error.toStdString();
+  }
+
+  // Another process holds the lock and does not answer: no second primary.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t owner = ::fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    const int fd = ::open(lockPath.constData(), O_RDWR);
+    const char byte = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t written = ::write(ready[1], &byte, 1);
+    for (;;) ::pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_EQ(byte, 'y');
+  {
+    SingleInstance second(socket);
+    QString error;
+    EXPECT_EQ(second.claim({}, &error), SingleInstance::Outcome::failed);
+    EXPECT_TRUE(error.contains(QStringLiteral("does not answer"))) << error.toStdString();
+  }
+
+  ::kill(owner, SIGKILL);
+  ASSERT_EQ(::waitpid(owner, nullptr, 0), owner);
+  SingleInstance next(socket);
+  QString error;
+  EXPECT_EQ(next.claim({}, &error), SingleInstance::Outcome::becamePrimary) << error.toStdString();
 }
 
 // A raw client of the socket, as any process of the user could be.

@@ -95,6 +95,42 @@ TEST_P(ScreenGrabberTest, ALostConnectionFailsOneGrabWithItsReasonAndTheNextConn
   EXPECT_EQ(grabber.usesSharedMemory(), GetParam()) << "a lost connection does not turn shared memory off";
 }
 
+// Several areas grabbed together are each what a grab of its own gives: in
+// their order, into their handed-back memory, with an area beyond the root
+// black there and one outside it failing alone.
+TEST_P(ScreenGrabberTest, AreasGrabbedTogetherAreEachTheirOwnGrab) {
+  test::PointerLock lock;
+  PatternWindow window(QRect(300, 200, 200, 100));
+  ASSERT_TRUE(window.showAndWait());
+  ScreenGrabber grabber;
+  grabber.setSharedMemoryEnabled(GetParam());
+  const QRect root = grabber.rootGeometry();
+  QImage handedBack(40, 30, QImage::Format_RGB32);
+  handedBack.fill(Qt::black);
+  const uchar* memory = handedBack.constBits();
+  std::vector<ScreenGrabber::Area> areas{{QRect(460, 270, 40, 30), std::move(handedBack)},
+                                         {QRect(290, 190, 220, 120), {}},
+                                         {QRect(-100, -100, 10, 10), {}},
+                                         {QRect(root.right() - 9, 0, 20, 10), {}},
+                                         {QRect(300, 200, 40, 30), {}}};
+
+  std::vector<QRect> rects;
+  for (const ScreenGrabber::Area& area : areas) rects.push_back(area.rect);
+  const std::vector<GrabResult> together = grabber.grabAll(std::move(areas));
+  ASSERT_EQ(together.size(), rects.size());
+  EXPECT_EQ(together[0].image.constBits(), memory) << "the handed-back image takes its area";
+  EXPECT_EQ(together[0].image.pixelColor(0, 0), QColor(Qt::yellow));
+  EXPECT_EQ(together[4].image.pixelColor(39, 29), QColor(Qt::red));
+  EXPECT_FALSE(together[2].ok());
+  EXPECT_TRUE(together[2].image.isNull());
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const GrabResult alone = grabber.grab(rects[i]);
+    EXPECT_EQ(together[i].ok(), alone.ok()) << i;
+    EXPECT_EQ(together[i].image, alone.image) << i;
+  }
+  EXPECT_EQ(grabber.usesSharedMemory(), GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(SharedMemoryAndPlain, ScreenGrabberTest, ::testing::Bool());
 
 TEST(ScreenGrabberAreaTest, AreasBeyondTheRootAreBlackAndAreasOutsideItFail) {

@@ -302,9 +302,85 @@ GrabResult ScreenGrabber::grabVisible(const QRect& rect, QImage reuse) const {
   return result;
 }
 
+std::vector<GrabResult> ScreenGrabber::grabAll(std::vector<Area> areas) const {
+  std::vector<GrabResult> results(areas.size());
+  std::vector<bool> done(areas.size(), false);
+  {
+    std::lock_guard lock(mutex_);
+    QString lost;
+    const bool connected = reconnectIfLost(&lost);
+    const QRect root = connected ? QRect(0, 0, connection_->screen()->width_in_pixels,
+                                         connection_->screen()->height_in_pixels)
+                                 : QRect();
+    // Only areas wholly on the root window go together; the others, and
+    // any that fails here, take the way of a single grab below.
+    std::vector<size_t> together;
+    std::vector<size_t> offsets;
+    size_t total = 0;
+    for (size_t i = 0; i < areas.size(); ++i) {
+      if (areas[i].rect.isEmpty() || !root.contains(areas[i].rect)) continue;
+      together.push_back(i);
+      offsets.push_back(total);
+      // Each answer starts on a page of its own.
+      total += (static_cast<size_t>(areas[i].rect.width()) * static_cast<size_t>(areas[i].rect.height()) * 4 + 4095) /
+               4096 * 4096;
+    }
+    QString error;
+    if (connected && sharedMemory_ && together.size() > 1 && ensureSegment(total, &error)) {
+      xcb_connection_t* c = connection_->connection();
+      std::vector<xcb_shm_get_image_cookie_t> cookies;
+      for (size_t k = 0; k < together.size(); ++k) {
+        const QRect& rect = areas[together[k]].rect;
+        cookies.push_back(xcb_shm_get_image(c, connection_->root(), static_cast<int16_t>(rect.x()),
+                                            static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
+                                            static_cast<uint16_t>(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                            segment_->id, static_cast<uint32_t>(offsets[k])));
+      }
+      xcb_flush(c);
+      for (size_t k = 0; k < together.size(); ++k) {
+        const size_t i = together[k];
+        xcb_generic_error_t* rawError = nullptr;
+        const auto reply = xcbReply(xcb_shm_get_image_reply(c, cookies[k], &rawError));
+        const auto grabError = xcbReply(rawError);
+        if (!reply) continue;
+        GrabResult& result = results[i];
+        result.image = std::move(areas[i].reuse);
+        if (toImage(*connection_, segment_->address + offsets[k], reply->size, areas[i].rect.size(), reply->depth,
+                    reply->visual, &result.image, &result.error)) {
+          done[i] = true;
+        } else {
+          result = GrabResult{};
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < areas.size(); ++i) {
+    if (!done[i]) results[i] = grab(areas[i].rect, std::move(areas[i].reuse));
+  }
+  return results;
+}
+
 bool ScreenGrabber::grabShared(const QRect& rect, QImage* image, QString* error) const {
   xcb_connection_t* c = connection_->connection();
   const size_t needed = static_cast<size_t>(rect.width()) * static_cast<size_t>(rect.height()) * 4;
+  if (!ensureSegment(needed, error)) return false;
+  xcb_generic_error_t* rawError = nullptr;
+  const auto reply = xcbReply(xcb_shm_get_image_reply(
+      c,
+      xcb_shm_get_image(c, connection_->root(), static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()),
+                        static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()), ~0u,
+                        XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id, 0),
+      &rawError));
+  const auto grabError = xcbReply(rawError);
+  if (!reply) {
+    *error = QStringLiteral("MIT-SHM GetImage: %1").arg(describe(grabError.get()));
+    return false;
+  }
+  return toImage(*connection_, segment_->address, reply->size, rect.size(), reply->depth, reply->visual, image, error);
+}
+
+bool ScreenGrabber::ensureSegment(size_t needed, QString* error) const {
+  xcb_connection_t* c = connection_->connection();
   if (!segment_ || segment_->size < needed) {
     releaseSegment();
     auto segment = std::make_unique<Segment>();
@@ -334,19 +410,7 @@ bool ScreenGrabber::grabShared(const QRect& rect, QImage* image, QString* error)
     }
     segment_ = std::move(segment);
   }
-  xcb_generic_error_t* rawError = nullptr;
-  const auto reply = xcbReply(xcb_shm_get_image_reply(
-      c,
-      xcb_shm_get_image(c, connection_->root(), static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()),
-                        static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()), ~0u,
-                        XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id, 0),
-      &rawError));
-  const auto grabError = xcbReply(rawError);
-  if (!reply) {
-    *error = QStringLiteral("MIT-SHM GetImage: %1").arg(describe(grabError.get()));
-    return false;
-  }
-  return toImage(*connection_, segment_->address, reply->size, rect.size(), reply->depth, reply->visual, image, error);
+  return true;
 }
 
 bool ScreenGrabber::grabPlain(const QRect& rect, QImage* image, QString* error) const {

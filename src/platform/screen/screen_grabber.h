@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 
@@ -78,6 +79,14 @@ class ScreenGrabber {
   // (the last grab's, handed back), so a grab repeated at the same size
   // needs no new memory.
   GrabResult grab(const QRect& rect, QImage reuse = {}) const;
+  // Each area as grab() gives it, in the same order. Through shared memory
+  // the requests go out together, and each answer is converted while the
+  // server copies the next.
+  struct Area {
+    QRect rect;
+    QImage reuse;
+  };
+  std::vector<GrabResult> grabAll(std::vector<Area> areas) const;
 
   // Whether grabs go through shared memory. True when the server offers
   // MIT-SHM, until a shared-memory grab fails; setting it false forces plain
@@ -99,6 +108,8 @@ class ScreenGrabber {
 
   GrabResult grabVisible(const QRect& rect, QImage reuse) const;
   bool grabShared(const QRect& rect, QImage* image, QString* error) const;
+  // With mutex_ held: a shared segment of at least `size` bytes, attached.
+  bool ensureSegment(size_t size, QString* error) const;
   bool grabPlain(const QRect& rect, QImage* image, QString* error) const;
   void releaseSegment() const;
 

@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -79,6 +81,7 @@ SingleInstance::~SingleInstance() {
     server_->close();
     QLocalServer::removeServer(socketPath_);
   }
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 QByteArray SingleInstance::request(const QStringList& messages) {
@@ -144,25 +147,47 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& messages, QStri
     }
     return Outcome::failed;
   }
+  // The lock is the kernel's lock on the open file: it is free again the
+  // moment its owner ends, however it ends, and taking it writes nothing to
+  // the disk (a start on a busy disk does not wait for it). The file is
+  // never removed: a process that had opened it just before could lock a
+  // file no other process finds any more.
+  const QString lockPath = socketPath_ + QStringLiteral(".lock");
+  const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) {
+      *error = QStringLiteral("Can't open %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return Outcome::failed;
+  }
   // A process that holds the lock but does not answer yet is still starting:
   // keep trying for a few seconds.
   const QDeadlineTimer deadline(5000);
   do {
-    if (send(socketPath_, messages)) return Outcome::handedOver;
-    auto lock = std::make_unique<QLockFile>(socketPath_ + QStringLiteral(".lock"));
-    lock->setStaleLockTime(0);  // stale only when its owner is gone
-    if (lock->tryLock(0)) {
-      lock_ = std::move(lock);
+    if (send(socketPath_, messages)) {
+      ::close(fd);
+      return Outcome::handedOver;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lockFd_ = fd;
       return Outcome::becamePrimary;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      if (error) {
+        *error = QStringLiteral("Can't lock %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+      }
+      ::close(fd);
+      return Outcome::failed;
     }
     QThread::msleep(100);
   } while (!deadline.hasExpired());
+  ::close(fd);
   if (error) *error = QStringLiteral("Another Kelvo holds %1.lock but does not answer").arg(socketPath_);
   return Outcome::failed;
 }
 
 bool SingleInstance::listen(QString* error) {
-  if (!lock_) {
+  if (lockFd_ < 0) {
     if (error) *error = QStringLiteral("listen() before claim()");
     return false;
   }

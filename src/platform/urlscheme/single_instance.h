@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -67,7 +66,9 @@ class SingleInstance : public QObject {
   void forget(QLocalSocket* socket);
 
   QString socketPath_;
-  std::unique_ptr<QLockFile> lock_;
+  // The open lock file whose lock this process holds (-1: none). The lock
+  // goes with the process, however it ends; the file stays.
+  int lockFd_ = -1;
   QLocalServer* server_ = nullptr;
   std::list<QLocalSocket*> connections_;  // oldest first
   // Counted so that a flood of connections logs a line per hundred.
