@@ -113,7 +113,13 @@ int main(int argc, char** argv) {
     QElapsedTimer answer;
     answer.start();
     const bool answered = SingleInstance::send(socket, {}, 5000);
-    worstAnswerMs = std::max(worstAnswerMs, answered ? answer.elapsed() : qint64(5000));
+    const qint64 took = answered ? answer.elapsed() : qint64(5000);
+    worstAnswerMs = std::max(worstAnswerMs, took);
+    // Each slow answer, for finding what stalled the main loop then.
+    if (took > 100) {
+      std::fprintf(stderr, "slow answer at %.1f s: %lld ms%s\n", double(wall.elapsed()) / 1000.0,
+                   static_cast<long long>(took), answered ? "" : " (no answer)");
+    }
     QThread::msleep(50);
     const double now = double(wall.elapsed()) / 1000.0;
     if (now - lastSample < 1.0) continue;

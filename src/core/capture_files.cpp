@@ -337,7 +337,7 @@ std::optional<ScreenCaptureStoreError> CaptureFiles::stampModificationDate(const
   const qint64 milliseconds = date.toMSecsSinceEpoch();
   timespec times[2];
   times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
+  times[0].tv_nsec = UTIME_NOW;
   times[1].tv_sec = static_cast<time_t>(milliseconds / 1000);
   times[1].tv_nsec = static_cast<long>(milliseconds % 1000) * 1'000'000;
   if (times[1].tv_nsec < 0) {

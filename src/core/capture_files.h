@@ -50,7 +50,10 @@ class CaptureFiles {
   // removed; nothing else of the folder is touched.
   static QStringList removeStaleTemporaries(const QString& folder, std::chrono::seconds olderThan);
 
-  // Sets the entry's modification date (the access date stays).
+  // Sets the entry's modification date, and its access date to now: a change
+  // of the modification date alone reaches a folder's watchers as a write,
+  // which they do not follow, with the access date it is a change of the
+  // entry's attributes that they report.
   static std::optional<ScreenCaptureStoreError> stampModificationDate(const QString& path, const QDateTime& date);
 
   // Moves the entry to the freedesktop Trash (QFile::moveToTrash). When that

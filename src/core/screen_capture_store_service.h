@@ -5,6 +5,7 @@
 #include "core/screen_capture_store_error.h"
 #include "core/share_service.h"
 #include "core/share_state.h"
+#include "core/sort_capture_urls.h"
 #include "platform/reactive/any_publisher.h"
 
 #include <QByteArray>
@@ -43,6 +44,9 @@ struct ScreenCaptureUpdateType {
 struct ScreenCaptureURLsGroup {
   QSet<QUrl> urls;
   ScreenCaptureUpdateType latestUpdate = ScreenCaptureUpdateType::newItems();
+  // The sort keys of the URLs, read off the main thread when each was
+  // listed or last reported; a URL without keys counts as unreadable.
+  CaptureSortKeyMap keys;
 
   bool operator==(const ScreenCaptureURLsGroup&) const = default;
 };

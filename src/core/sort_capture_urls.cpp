@@ -71,7 +71,92 @@ QList<QUrl> sortedByType(const QSet<QUrl>& urls, bool ascending) {
   return result;
 }
 
+// A total order over (keys, URL) for the settings: the order of
+// sortCaptureURLs() with ties by URL.
+class KeyedOrder {
+ public:
+  explicit KeyedOrder(const SortSettingsStruct& settings) : settings_(settings) {}
+
+  struct Entry {
+    CaptureSortKeys keys;
+    Bucket bucket;
+    QUrl url;
+  };
+
+  Entry entry(const QUrl& url, const CaptureSortKeyMap& keys) const {
+    return {keys.value(url), settings_.option == ScreenCaptureSortOption::captureType ? bucketOf(url) : others, url};
+  }
+
+  bool operator()(const Entry& a, const Entry& b) const {
+    switch (settings_.option) {
+      case ScreenCaptureSortOption::modificationDate:
+        if (a.keys.modified != b.keys.modified) {
+          return settings_.ascending ? a.keys.modified < b.keys.modified : a.keys.modified > b.keys.modified;
+        }
+        break;
+      case ScreenCaptureSortOption::fileSize:
+        if (a.keys.size != b.keys.size) return settings_.ascending ? a.keys.size < b.keys.size : a.keys.size > b.keys.size;
+        break;
+      case ScreenCaptureSortOption::captureType:
+        if (a.bucket != b.bucket) return settings_.ascending ? a.bucket > b.bucket : a.bucket < b.bucket;
+        // Within a kind the newest first, whichever way the kinds go.
+        if (a.keys.modified != b.keys.modified) return a.keys.modified > b.keys.modified;
+        break;
+    }
+    return a.url < b.url;
+  }
+
+ private:
+  SortSettingsStruct settings_;
+};
+
 }  // namespace
+
+CaptureSortKeys readCaptureSortKeys(const QUrl& url) {
+  CaptureSortKeys keys;
+  struct stat info {};
+  if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0) return keys;
+  keys.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  if (S_ISREG(info.st_mode)) keys.size = static_cast<std::int64_t>(info.st_size);
+  return keys;
+}
+
+QList<QUrl> sortCaptureURLs(const QSet<QUrl>& urls, const CaptureSortKeyMap& keys, const SortSettingsStruct& settings) {
+  const KeyedOrder order(settings);
+  std::vector<KeyedOrder::Entry> entries;
+  entries.reserve(static_cast<size_t>(urls.size()));
+  for (const QUrl& url : urls) entries.push_back(order.entry(url, keys));
+  std::sort(entries.begin(), entries.end(), order);
+  QList<QUrl> result;
+  result.reserve(static_cast<qsizetype>(entries.size()));
+  for (auto& entry : entries) result.append(std::move(entry.url));
+  return result;
+}
+
+void updateSortedCaptureURLs(QList<QUrl>& sorted, const QSet<QUrl>& added, const QSet<QUrl>& removed,
+                             const CaptureSortKeyMap& keys, const SortSettingsStruct& settings) {
+  if (added.isEmpty() && removed.isEmpty()) return;
+  const KeyedOrder order(settings);
+  std::vector<KeyedOrder::Entry> incoming;
+  incoming.reserve(static_cast<size_t>(added.size()));
+  for (const QUrl& url : added) incoming.push_back(order.entry(url, keys));
+  std::sort(incoming.begin(), incoming.end(), order);
+  // One pass: what stays, merged with what comes in. An added URL that was
+  // listed already leaves its old place, as its keys may have changed.
+  QList<QUrl> merged;
+  merged.reserve(sorted.size() + qsizetype(incoming.size()));
+  auto next = incoming.begin();
+  for (const QUrl& url : std::as_const(sorted)) {
+    if (removed.contains(url) || added.contains(url)) continue;
+    if (next != incoming.end()) {
+      const KeyedOrder::Entry staying = order.entry(url, keys);
+      while (next != incoming.end() && order(*next, staying)) merged.append(std::move((next++)->url));
+    }
+    merged.append(url);
+  }
+  while (next != incoming.end()) merged.append(std::move((next++)->url));
+  sorted = std::move(merged);
+}
 
 QList<QUrl> sortCaptureURLs(const QSet<QUrl>& urls, ScreenCaptureSortOption option, bool ascending) {
   switch (option) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QUrl>
+
+#include <cstdint>
+#include <limits>
 
 namespace kelvo {
 
@@ -36,5 +40,35 @@ QList<QUrl> sortCaptureURLs(const QSet<QUrl>& urls, ScreenCaptureSortOption opti
 inline QList<QUrl> sortCaptureURLs(const QSet<QUrl>& urls, const SortSettingsStruct& settings) {
   return sortCaptureURLs(urls, settings.option, settings.ascending);
 }
+
+// What the list orders a file by, read from the file system in one look.
+struct CaptureSortKeys {
+  // Content modification time in nanoseconds; the distant past when it
+  // cannot be read.
+  std::int64_t modified = std::numeric_limits<std::int64_t>::min();
+  // Size in bytes of a regular file; 0 for anything else or when unreadable.
+  std::int64_t size = 0;
+
+  bool operator==(const CaptureSortKeys&) const = default;
+};
+
+// The keys of a set of files, each read when the file last changed.
+using CaptureSortKeyMap = QHash<QUrl, CaptureSortKeys>;
+
+// One stat() of the file: touches the disk, so never on the main thread.
+CaptureSortKeys readCaptureSortKeys(const QUrl& url);
+
+// The same order as sortCaptureURLs(), from keys read beforehand (a URL
+// without keys counts as unreadable), and with ties broken by the URL, so
+// that a list kept up to date with updateSortedCaptureURLs() is always the
+// list a fresh sort gives.
+QList<QUrl> sortCaptureURLs(const QSet<QUrl>& urls, const CaptureSortKeyMap& keys, const SortSettingsStruct& settings);
+
+// Brings `sorted`, a list sorted by the function above with the same
+// settings, up to date with a change of its set: the `removed` URLs leave it,
+// the `added` ones (which may be listed already, with keys that changed) go
+// to their places by their keys in `keys`. Linear in the list's length.
+void updateSortedCaptureURLs(QList<QUrl>& sorted, const QSet<QUrl>& added, const QSet<QUrl>& removed,
+                             const CaptureSortKeyMap& keys, const SortSettingsStruct& settings);
 
 }  // namespace kelvo

@@ -84,9 +84,14 @@ class ScreenCaptureStore::WatcherForwarder final : public DirectoryWatcherDelega
  public:
   explicit WatcherForwarder(std::weak_ptr<ScreenCaptureStore> store) : store_(std::move(store)) {}
 
+  // On the watcher's queue: the added files' keys are read here, so the
+  // main thread sorts without touching the disk.
   void directoryWatcherDidChange(const QSet<QUrl>& added, const QSet<QUrl>& removed) override {
-    MainQueue::async([store = store_, added, removed] {
-      if (auto strong = store.lock()) strong->applyChanges(added, removed);
+    CaptureSortKeyMap keys;
+    keys.reserve(added.size());
+    for (const QUrl& url : added) keys.insert(url, readCaptureSortKeys(url));
+    MainQueue::async([store = store_, added, removed, keys = std::move(keys)] {
+      if (auto strong = store.lock()) strong->applyChanges(added, removed, keys);
     });
   }
 
@@ -244,19 +249,30 @@ void ScreenCaptureStore::reloadItems(bool directoryWasSwitched) {
                  errorSuffix(QString::fromLocal8Bit(std::strerror(error))));
       return;
     }
+    CaptureSortKeyMap keys;
+    keys.reserve(urls->size());
+    for (const QUrl& url : std::as_const(*urls)) keys.insert(url, readCaptureSortKeys(url));
     const auto update =
         directoryWasSwitched ? ScreenCaptureUpdateType::directoryChanged() : ScreenCaptureUpdateType::newItems();
-    MainQueue::async([store, urls = std::move(*urls), update] {
-      if (auto strong = store.lock()) strong->screenCaptureURLsGroup_.send({urls, update});
+    MainQueue::async([store, urls = std::move(*urls), update, keys = std::move(keys)] {
+      if (auto strong = store.lock()) strong->screenCaptureURLsGroup_.send({urls, update, keys});
     });
   });
 }
 
-void ScreenCaptureStore::applyChanges(const QSet<QUrl>& added, const QSet<QUrl>& removed) {
-  QSet<QUrl> urls = screenCaptureURLsGroup_.value().urls;
-  for (const QUrl& url : removed) urls.remove(url);
-  for (const QUrl& url : added) urls.insert(url);
-  screenCaptureURLsGroup_.send({std::move(urls), ScreenCaptureUpdateType::itemsAddedRemoved(added, removed)});
+void ScreenCaptureStore::applyChanges(const QSet<QUrl>& added, const QSet<QUrl>& removed,
+                                      const CaptureSortKeyMap& addedKeys) {
+  ScreenCaptureURLsGroup group = screenCaptureURLsGroup_.value();
+  for (const QUrl& url : removed) {
+    group.urls.remove(url);
+    group.keys.remove(url);
+  }
+  for (const QUrl& url : added) {
+    group.urls.insert(url);
+    group.keys.insert(url, addedKeys.value(url));
+  }
+  group.latestUpdate = ScreenCaptureUpdateType::itemsAddedRemoved(added, removed);
+  screenCaptureURLsGroup_.send(std::move(group));
 }
 
 void ScreenCaptureStore::changeDirectory() {

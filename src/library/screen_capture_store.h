@@ -96,7 +96,9 @@ class ScreenCaptureStore final : public ScreenCaptureStoreService,
   // A folder that cannot be listed is logged; the set keeps its last value.
   void reloadItems(bool directoryWasSwitched);
   // Applies a watcher report to the set and publishes it; main thread.
-  void applyChanges(const QSet<QUrl>& added, const QSet<QUrl>& removed);
+  // `addedKeys` are the sort keys of the added URLs, read on the watcher's
+  // queue (an added URL without them counts as unreadable).
+  void applyChanges(const QSet<QUrl>& added, const QSet<QUrl>& removed, const CaptureSortKeyMap& addedKeys = {});
 
   // Makes the folder that refused a write private to its owner (chmod 700,
   // as this user, no shell, no elevation). True when it worked.

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 namespace kelvo {
 
@@ -129,6 +130,7 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
   setupBindings();
   setupCellInput(container, std::move(viewCountClock));
   setupTutorialDelegates();
+  QTimer::singleShot(0, this, [this] { prepareCells(); });
 }
 
 MenuBarViewController::~MenuBarViewController() {
@@ -203,21 +205,35 @@ MenuBarItemCell* MenuBarViewController::visibleCell(int row) const { return acti
 MenuBarItemCell* MenuBarViewController::cellForRow(int row) {
   if (row < 0 || row >= model_.rowCount()) return nullptr;
   if (MenuBarItemCell* cell = activeCells_.value(row, nullptr)) return cell;
-  MenuBarItemCell* cell = nullptr;
-  if (!reusableCells_.isEmpty()) {
-    cell = reusableCells_.takeLast();
-  } else {
-    cell = new MenuBarItemCell(this);
-    cell->hide();
-    connect(cell, &MenuBarItemCell::contentChanged, this, [this, cell] {
-      const int shown = activeCells_.key(cell, -1);
-      if (shown >= 0) updateRow(shown);
-    });
-  }
+  MenuBarItemCell* cell = reusableCells_.isEmpty() ? makeCell() : reusableCells_.takeLast();
   cell->setCellSize(itemSize());
   activeCells_.insert(row, cell);
   configure(*cell, row);
   return cell;
+}
+
+MenuBarItemCell* MenuBarViewController::makeCell() {
+  auto* cell = new MenuBarItemCell(this);
+  cell->hide();
+  connect(cell, &MenuBarItemCell::contentChanged, this, [this, cell] {
+    const int shown = activeCells_.key(cell, -1);
+    if (shown >= 0) updateRow(shown);
+  });
+  return cell;
+}
+
+void MenuBarViewController::prepareCells() {
+  if (activeCells_.size() + reusableCells_.size() >= cellsInView) return;
+  MenuBarItemCell* cell = makeCell();
+  // The first drawing of a cell loads what every later one uses (style,
+  // fonts, the shadow effect).
+  if (reusableCells_.isEmpty() && activeCells_.isEmpty()) {
+    cell->ensurePolished();
+    cell->snapshot(devicePixelRatioF());
+    cell->prepareForReuse();
+  }
+  reusableCells_.append(cell);
+  QTimer::singleShot(0, this, [this] { prepareCells(); });
 }
 
 void MenuBarViewController::configure(MenuBarItemCell& cell, int row) {

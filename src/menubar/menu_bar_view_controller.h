@@ -114,6 +114,9 @@ class MenuBarViewController final : public QWidget, public ModeSelectionViewDele
   static constexpr int itemHeight = 184;
   // Thumbnails are asked for at this size (points), whatever the cell's.
   static constexpr int thumbnailSide = 300;
+  // The most cells the list shows at once: two columns of every row that
+  // fits, and the two rows cut by its edges.
+  static constexpr int cellsInView = 2 * (preferredSize.height() / itemHeight + 2);
 
   // The view counts' time-to-live runs on `viewCountClock`.
   MenuBarViewController(std::shared_ptr<MenuBarViewModel> viewModel, MenuBarViewControllerDelegate& delegate,
@@ -146,6 +149,10 @@ class MenuBarViewController final : public QWidget, public ModeSelectionViewDele
 
  private:
   void setupBindings();
+  MenuBarItemCell* makeCell();
+  // Makes the cells of a full view ahead of the first show, one per turn of
+  // the event loop, so the first open only configures and draws them.
+  void prepareCells();
   void reloadData(const QList<QUrl>& items);
   void configure(MenuBarItemCell& cell, int row);
   void updateItem(const MenuBarItemUpdateViewModel& update);

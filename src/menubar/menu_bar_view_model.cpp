@@ -94,8 +94,8 @@ void MenuBarViewModel::wire() {
   };
 
   // The library's contents.
-  cancellables_.push_back(store_->urlsPublisher().sink(
-      with([](MenuBarViewModel& self, const QSet<QUrl>& urls) { self.updateItems(urls, true); })));
+  cancellables_.push_back(store_->screenCaptureURLsGroupPublisher().sink(
+      with([](MenuBarViewModel& self, const ScreenCaptureURLsGroup& group) { self.updateItems(group); })));
 
   // The visible list follows the library, the search text, the sort and,
   // while searching, every newly recognised capture.
@@ -111,7 +111,12 @@ void MenuBarViewModel::wire() {
   }
   cancellables_.push_back(sortSettings.eraseToAnyPublisher().sink(
       with([](MenuBarViewModel& self, const SortSettingsStruct& settings) {
-        self.reloadVisibleItems();
+        // The whole list in the new order; the visible list follows it.
+        if (self.allItemsSort_ && *self.allItemsSort_ != settings) {
+          self.sendAllItems(sortCaptureURLs(self.listedURLs_, self.sortKeys_, settings), true);
+        } else {
+          self.reloadVisibleItems();
+        }
         self.sortItemsMenuManager_.currentSelectedItem.send(selectedItem(settings));
       })));
 
@@ -154,9 +159,32 @@ void MenuBarViewModel::wire() {
 // --- the list
 
 void MenuBarViewModel::updateItems(const QSet<QUrl>& urls, bool shouldReload) {
-  const QList<QUrl> sorted = sortCaptureURLs(urls, sortSettings.value());
+  listedURLs_ = urls;
+  sendAllItems(sortCaptureURLs(urls, sortKeys_, sortSettings.value()), shouldReload);
+}
+
+void MenuBarViewModel::updateItems(const ScreenCaptureURLsGroup& group) {
+  const SortSettingsStruct sort = sortSettings.value();
+  const bool inPlace = group.latestUpdate.kind == ScreenCaptureUpdateType::Kind::itemsAddedRemoved &&
+                       allItemsSort_ == sort;
+  sortKeys_ = group.keys;
+  if (!inPlace) {
+    updateItems(group.urls, true);
+    return;
+  }
+  listedURLs_ = group.urls;
+  QList<QUrl> sorted = allItems.value();
+  updateSortedCaptureURLs(sorted, group.latestUpdate.added, group.latestUpdate.removed, sortKeys_, sort);
+  // A report that does not fit the list it follows (none should) is made
+  // good by a whole sort.
+  if (sorted.size() != group.urls.size()) sorted = sortCaptureURLs(group.urls, sortKeys_, sort);
+  sendAllItems(std::move(sorted), true);
+}
+
+void MenuBarViewModel::sendAllItems(QList<QUrl> sorted, bool shouldReload) {
+  allItemsSort_ = sortSettings.value();
   shouldReloadItems.send(shouldReload);
-  allItems.send(sorted);
+  allItems.send(std::move(sorted));
   shouldReloadItems.send(true);
 }
 
@@ -168,25 +196,36 @@ void MenuBarViewModel::reloadVisibleItems() {
 
 QList<QUrl> MenuBarViewModel::filterAndSortItems(const QList<QUrl>& all, const QString& search,
                                                  const SortSettingsStruct& sort) const {
-  QSet<QUrl> candidates(all.begin(), all.end());
-  if (!search.trimmed().isEmpty()) {
-    QSet<QUrl> recognised;
-    if (ocrItemsService_) {
-      for (const OCRItem& item : ocrItemsService_->cachedItems()) {
-        // The text as typed, not trimmed; letter case does not matter.
-        if (item.recognizedText.contains(search, Qt::CaseInsensitive)) recognised.insert(item.url);
-      }
-    }
-    candidates.intersect(recognised);
+  // `all` is in the order of `sort` already when it is the whole list.
+  const bool sorted = allItemsSort_ == sort && all.constData() == allItems.value().constData();
+  if (search.trimmed().isEmpty()) {
+    return sorted ? all : sortCaptureURLs(QSet<QUrl>(all.begin(), all.end()), sortKeys_, sort);
   }
-  return sortCaptureURLs(candidates, sort);
+  QSet<QUrl> recognised;
+  if (ocrItemsService_) {
+    for (const OCRItem& item : ocrItemsService_->cachedItems()) {
+      // The text as typed, not trimmed; letter case does not matter.
+      if (item.recognizedText.contains(search, Qt::CaseInsensitive)) recognised.insert(item.url);
+    }
+  }
+  if (!sorted) {
+    QSet<QUrl> candidates(all.begin(), all.end());
+    return sortCaptureURLs(candidates.intersect(recognised), sortKeys_, sort);
+  }
+  QList<QUrl> found;
+  for (const QUrl& url : all) {
+    if (recognised.contains(url)) found.append(url);
+  }
+  return found;
 }
 
 void MenuBarViewModel::handleItemUpdate(const ScreenCaptureItemUpdate& update, const QSet<QUrl>& urls) {
   if (!update.screenCapture) return;
   const auto index = indexOfVisibleItem(update.screenCapture->fileURL());
   if (!index) return;
-  updateItems(urls, false);
+  // The list follows the store's set already; only a set that differs from
+  // it (none should) is sorted again.
+  if (urls != listedURLs_) updateItems(urls, false);
   MenuBarItemUpdateViewModel cell{update.screenCapture, {}, *index};
   if (update.updateType.kind == ScreenCaptureItemUpdateType::Kind::shareState) {
     cell.updateType.kind = MenuBarItemUpdateType::Kind::shareState;

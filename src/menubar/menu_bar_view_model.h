@@ -85,7 +85,11 @@ class MenuBarViewModel final : public ActionMenuDelegate,
   PassthroughSubject<QList<SelectionItemUpdate>> selectedItemsUpdate;
 
   // --- the list
+  // Sorts the whole set again (from the keys of the store's last group).
   void updateItems(const QSet<QUrl>& urls, bool shouldReload);
+  // Follows a change of the store's set: a watcher report moves only what it
+  // names, anything else sorts the whole set again.
+  void updateItems(const ScreenCaptureURLsGroup& group);
   QList<QUrl> filterAndSortItems(const QList<QUrl>& all, const QString& search, const SortSettingsStruct& sort) const;
   void handleItemUpdate(const ScreenCaptureItemUpdate& update, const QSet<QUrl>& urls);
   std::optional<int> indexOfVisibleItem(const QUrl& url) const;
@@ -133,6 +137,7 @@ class MenuBarViewModel final : public ActionMenuDelegate,
  private:
   void wire();
   void reloadVisibleItems();
+  void sendAllItems(QList<QUrl> sorted, bool shouldReload);
   void performDefaultAction(const ScreenCapturePtr& capture);
   // Copies the capture's link; once it is on the clipboard, tells the user
   // and uploads the file unless it is uploading or uploaded already, or,
@@ -154,6 +159,11 @@ class MenuBarViewModel final : public ActionMenuDelegate,
   SortItemsMenuManager sortItemsMenuManager_;
   MenuBarItemTypeFormatter menuItemTypeFormatter_;
   QSet<QUrl> previousSelection_;
+  // The store's set and its files' sort keys as last listed, and the
+  // settings `allItems` is sorted by.
+  QSet<QUrl> listedURLs_;
+  CaptureSortKeyMap sortKeys_;
+  std::optional<SortSettingsStruct> allItemsSort_;
   std::vector<Cancellable> cancellables_;
 };
 

@@ -1,7 +1,7 @@
 // The whole program on the test desktop, signed in: the popover's search
 // field keeps the captures whose recognised text holds the typed words and
 // hides the others, and the popover lists the captures newest first when the
-// program starts again.
+// program starts again, and follows a burst of pictures moved into its folder.
 #include "signed_in_kelvo.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +212,60 @@ TEST_F(PopoverToolbarE2ETest, ChoosingSizeInTheSortMenuKeepsThePopoverOpenAndSor
   shot.save(kelvo.path(QStringLiteral("sorted.png")));
   EXPECT_TRUE(bySize) << "the larger capture first (desktop in " << kelvo.path(QStringLiteral("sorted.png")).toStdString()
                       << ")";
+}
+
+TEST_F(PopoverToolbarE2ETest, ABurstOfPicturesMovedInIsListedNewestFirstAndARedatedOneMovesToTheTop) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QString staging = kelvo.path(QStringLiteral("staging"));
+  ASSERT_TRUE(QDir().mkpath(staging));
+  // Three hundred grey pictures an hour old and more, a green one of a
+  // minute ago and a red one of two days ago, moved in together while the
+  // popover is open.
+  const QColor grey(128, 128, 128);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(writeColourPicture(QDir(staging).filePath(QStringLiteral("Grey %1.png").arg(i)), grey,
+                                   now.addSecs(-3600 - i * 7)));
+  }
+  ASSERT_TRUE(writeColourPicture(QDir(staging).filePath(QStringLiteral("Green.png")), kGreen, now.addSecs(-60)));
+  const QString red = QDir(captureFolder()).filePath(QStringLiteral("Red.png"));
+  ASSERT_TRUE(writeColourPicture(QDir(staging).filePath(QStringLiteral("Red.png")), kRed, now.addDays(-2)));
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eBurstKey42")));
+  const std::optional<QRect> content = waitForPopover();
+  ASSERT_TRUE(content.has_value()) << kelvo.log().toStdString();
+  for (const QString& name : QDir(staging).entryList(QDir::Files)) {
+    ASSERT_TRUE(QFile::rename(QDir(staging).filePath(name), QDir(captureFolder()).filePath(name)));
+  }
+
+  const QRect first(content->topLeft() + QPoint(30, 150), QSize(100, 100));
+  const QRect second(content->topLeft() + QPoint(200, 150), QSize(100, 100));
+  QImage shot;
+  const auto shows = [&](const QColor& left, const QColor& right) {
+    return QTest::qWaitFor(
+        [&] {
+          shot = kelvo.desktopShot();
+          return pixelsOf(shot, first, left) > 500 && pixelsOf(shot, second, right) > 500;
+        },
+        15000);
+  };
+  bool ordered = shows(kGreen, grey);
+  shot.save(kelvo.path(QStringLiteral("burst.png")));
+  ASSERT_TRUE(ordered) << "the green capture first, a grey one second (desktop in "
+                       << kelvo.path(QStringLiteral("burst.png")).toStdString() << ")\n"
+                       << kelvo.log().toStdString();
+
+  // Its dates set to now by its path, without opening it, as a sync tool
+  // does after copying: the red one is the newest now.
+  ASSERT_EQ(QProcess::execute(QStringLiteral("perl"), {QStringLiteral("-e"), QStringLiteral("utime undef, undef, @ARGV"), red}), 0);
+  ordered = shows(kRed, kGreen);
+  shot.save(kelvo.path(QStringLiteral("redated.png")));
+  ASSERT_TRUE(ordered) << "the red capture first, the green one second (desktop in "
+                       << kelvo.path(QStringLiteral("redated.png")).toStdString() << ")";
+
+  ASSERT_TRUE(QFile::remove(red));
+  ordered = shows(kGreen, grey);
+  shot.save(kelvo.path(QStringLiteral("removed.png")));
+  EXPECT_TRUE(ordered) << "the green capture first again (desktop in "
+                       << kelvo.path(QStringLiteral("removed.png")).toStdString() << ")";
 }
 
 }  // namespace

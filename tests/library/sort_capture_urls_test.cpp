@@ -3,6 +3,8 @@
 
 #include "library/library_fixture.h"
 
+#include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -109,6 +111,98 @@ TEST_F(SortCaptureURLsTest, ByTypeInBucketsEachNewestFirst) {
 
   EXPECT_EQ(sortCaptureURLs(urls, Option::captureType, false), images + videos + gifs + others);
   EXPECT_EQ(sortCaptureURLs(urls, Option::captureType, true), others + gifs + videos + images);
+}
+
+// Every order the list offers.
+QList<SortSettingsStruct> allSortSettings() {
+  QList<SortSettingsStruct> all;
+  for (Option option : {Option::modificationDate, Option::captureType, Option::fileSize}) {
+    for (bool ascending : {false, true}) all.append({option, ascending});
+  }
+  return all;
+}
+
+TEST_F(SortCaptureURLsTest, KeysReadOnceSortAsTheFilesDoWithTiesByURL) {
+  const QUrl early = file(QStringLiteral("early.png"), day(1), 30);
+  const QUrl late = file(QStringLiteral("late.mp4"), day(9), 10);
+  const QUrl tieB = file(QStringLiteral("b.gif"), day(5), 20);
+  const QUrl tieA = file(QStringLiteral("a.gif"), day(5), 20);
+  const QUrl gone = missing(QStringLiteral("gone.png"));
+  QDir(dir_.path()).mkdir(QStringLiteral("folder"));
+  const QUrl folder = QUrl::fromLocalFile(dir_.filePath(QStringLiteral("folder")));
+  const QSet<QUrl> urls{early, late, tieA, tieB, gone, folder};
+  CaptureSortKeyMap keys;
+  for (const QUrl& url : urls) keys.insert(url, readCaptureSortKeys(url));
+  EXPECT_EQ(keys.value(gone), CaptureSortKeys{});
+  EXPECT_EQ(keys.value(folder).size, 0);
+  EXPECT_EQ(keys.value(early).size, 30);
+
+  const QList<std::pair<SortSettingsStruct, QList<QUrl>>> cases{
+      {{Option::modificationDate, false}, {folder, late, tieA, tieB, early, gone}},
+      {{Option::modificationDate, true}, {gone, early, tieA, tieB, late, folder}},
+      {{Option::fileSize, false}, {early, tieA, tieB, late, folder, gone}},
+      {{Option::fileSize, true}, {folder, gone, late, tieA, tieB, early}},
+      {{Option::captureType, false}, {early, gone, late, tieA, tieB, folder}},
+      {{Option::captureType, true}, {folder, tieA, tieB, late, early, gone}},
+  };
+  for (const auto& [settings, expected] : cases) {
+    SCOPED_TRACE(int(settings.option) * 2 + settings.ascending);
+    EXPECT_EQ(sortCaptureURLs(urls, keys, settings), expected);
+  }
+  // Ties aside, the keyed order is the order of the files themselves.
+  for (const SortSettingsStruct& settings : allSortSettings()) {
+    QList<QUrl> fromFiles = sortCaptureURLs(urls, settings);
+    QList<QUrl> keyed = sortCaptureURLs(urls, keys, settings);
+    fromFiles.removeAll(tieB);
+    keyed.removeAll(tieB);
+    if (settings.option == Option::fileSize) {
+      fromFiles.removeAll(gone);
+      keyed.removeAll(gone);
+    }
+    EXPECT_EQ(keyed, fromFiles);
+  }
+}
+
+TEST_F(SortCaptureURLsTest, AListUpdatedInPlaceIsTheListAFreshSortGives) {
+  // A burst: files come, go, come back, change dates and sizes, many with
+  // equal keys, in batches of every size; after each batch the list kept up
+  // to date must be the fresh sort of the set.
+  const QStringList names{QStringLiteral("a.png"), QStringLiteral("b.mp4"), QStringLiteral("c.gif"),
+                          QStringLiteral("d.txt"), QStringLiteral("e.jpg"), QStringLiteral("f")};
+  QRandomGenerator random(46);
+  for (const SortSettingsStruct& settings : allSortSettings()) {
+    SCOPED_TRACE(int(settings.option) * 2 + settings.ascending);
+    QSet<QUrl> urls;
+    CaptureSortKeyMap keys;
+    QList<QUrl> list;
+    for (int batch = 0; batch < 60; ++batch) {
+      QSet<QUrl> added;
+      QSet<QUrl> removed;
+      const int changes = int(random.bounded(batch % 7 == 0 ? 120 : 8));
+      for (int change = 0; change < changes; ++change) {
+        const QUrl url = QUrl::fromLocalFile(QStringLiteral("/captures/%1 %2")
+                                                 .arg(random.bounded(150))
+                                                 .arg(names.at(int(random.bounded(qsizetype(names.size()))))));
+        if (urls.contains(url) && random.bounded(3) == 0) {
+          urls.remove(url);
+          keys.remove(url);
+          added.remove(url);
+          removed.insert(url);
+        } else {
+          // Few distinct keys, so that ties are common.
+          const CaptureSortKeys fileKeys{random.bounded(4) == 0 ? std::numeric_limits<std::int64_t>::min()
+                                                                 : std::int64_t(random.bounded(12)),
+                                         std::int64_t(random.bounded(5))};
+          urls.insert(url);
+          keys.insert(url, fileKeys);
+          removed.remove(url);
+          added.insert(url);
+        }
+      }
+      updateSortedCaptureURLs(list, added, removed, keys, settings);
+      ASSERT_EQ(list, sortCaptureURLs(urls, keys, settings)) << "after batch " << batch;
+    }
+  }
 }
 
 }  // namespace

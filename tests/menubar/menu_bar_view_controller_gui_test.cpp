@@ -232,6 +232,28 @@ TEST_F(MenuBarViewControllerGui, AListedFileWrittenAgainGetsAFreshThumbnailAndDa
   EXPECT_EQ(cell->dateTextField()->text(), MenuBarViewModel::relativeDateText(Screenshot(green)));
 }
 
+TEST_F(MenuBarViewControllerGui, TheCellsOfAFullViewAreMadeBeforeTheFirstShowWhichMakesNoneOfItsOwn) {
+  QStringList names;
+  for (int i = 0; i < 40; ++i) names.append(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')));
+  add(names);
+  // While hidden, a turn of the event loop per cell.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return controller_->findChildren<MenuBarItemCell*>().size() >= MenuBarViewController::cellsInView; }, 2000));
+  const QList<MenuBarItemCell*> made = controller_->findChildren<MenuBarItemCell*>();
+  EXPECT_EQ(made.size(), MenuBarViewController::cellsInView);
+  EXPECT_TRUE(thumbnails_->requested.isEmpty()) << "a cell made ahead shows nothing yet";
+
+  show();
+  ASSERT_GT(controller_->visibleCellCount(), 0);
+  EXPECT_EQ(controller_->findChildren<MenuBarItemCell*>(), made);
+  for (int row = 0; row < controller_->visibleCellCount(); ++row) {
+    MenuBarItemCell* cell = controller_->visibleCell(row);
+    ASSERT_NE(cell, nullptr) << row;
+    EXPECT_EQ(cell->dateTextField()->text(),
+              MenuBarViewModel::relativeDateText(Screenshot(controller_->itemsModel().items().at(row))));
+  }
+}
+
 TEST_F(MenuBarViewControllerGui, OnlyCellsInViewAreMadeAndReused) {
   QStringList names;
   for (int i = 0; i < 40; ++i) names.append(QStringLiteral("g%1.png").arg(i, 2, 10, QLatin1Char('0')));

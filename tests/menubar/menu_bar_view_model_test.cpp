@@ -1,5 +1,6 @@
 #include "menubar/menu_bar_view_model.h"
 
+#include "core/capture_files.h"
 #include "core/settings.h"
 #include "core/user_notifications_service.h"
 #include "menubar/menubar_fakes.h"
@@ -17,6 +18,7 @@ namespace {
 
 using ::testing::_;
 using ::testing::NiceMock;
+using Option = ScreenCaptureSortOption;
 
 class RecordingNotifications final : public UserNotificationsService {
  public:
@@ -562,6 +564,83 @@ TEST(MenuBarDateText, MediumDateAndShortTimeTodayAndYesterdayByName) {
     const QDateTime date(testCase.date, time);
     EXPECT_EQ(MenuBarViewModel::relativeDateText(date, today, QLocale(QString::fromLatin1(testCase.locale))).toStdString(),
               testCase.text);
+  }
+}
+
+// The list over the real capture store and its folder watcher.
+class MenuBarListOverStoreTest : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    using namespace service_keys;
+    container_.registerFactory<PasteboardHelperService>(pasteboardHelperService, [this] { return pasteboard_; });
+    container_.registerFactory<ShareURLHelperService>(shareURLHelperService,
+                                                      [] { return std::make_shared<FakeShareURLHelper>(); });
+    container_.registerFactory<ScreenCaptureActionsService>(screenCaptureActionsService, [this] {
+      return std::make_shared<ScreenCaptureActions>(container_, DesktopActions(launches_.launcher()));
+    });
+    QDir().mkpath(captureFolder());
+  }
+
+  // What a fresh listing of the folder gives, in the list's order.
+  QList<QUrl> freshList(const SortSettingsStruct& sort) const {
+    QSet<QUrl> urls;
+    CaptureSortKeyMap keys;
+    for (const QString& name : QDir(captureFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+      const QUrl url = captureURL(name);
+      urls.insert(url);
+      keys.insert(url, readCaptureSortKeys(url));
+    }
+    return sortCaptureURLs(urls, keys, sort);
+  }
+
+  static QStringList names(const QList<QUrl>& urls) {
+    QStringList result;
+    for (const QUrl& url : urls) result.append(url.fileName());
+    return result;
+  }
+
+  std::shared_ptr<RecordingPasteboard> pasteboard_ = std::make_shared<RecordingPasteboard>();
+  LaunchRecord launches_;
+};
+
+TEST_F(MenuBarListOverStoreTest, ABurstOfFilesCreatedRenamedDeletedAndRedatedEndsInTheListAFreshListingGives) {
+  const QDateTime base(QDate(2024, 6, 1), QTime(9, 0));
+  for (int i = 0; i < 40; ++i) {
+    writeFile(capture(QStringLiteral("Before %1.png").arg(i)), QByteArray(i + 1, 'b'));
+    CaptureFiles::stampModificationDate(capture(QStringLiteral("Before %1.png").arg(i)), base.addSecs(i * 60));
+  }
+  const auto model = MenuBarViewModel::create(container_, std::make_shared<RecordingRouter>());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->visibleItems.value().size() == 40; }, kWatcherTimeout));
+  const QSet<QUrl> selection{captureURL(QStringLiteral("Before 3.png")), captureURL(QStringLiteral("Before 30.png"))};
+  model->selectedItems.send(selection);
+
+  // Written while the list follows: new files (some with equal dates), some
+  // renamed, deleted, or given a date of today, in many batches.
+  for (int i = 0; i < 400; ++i) {
+    const QString name = capture(QStringLiteral("Burst %1.%2").arg(i).arg(i % 9 == 0 ? "mp4" : "png"));
+    writeFile(name, QByteArray(i % 13 + 1, 'x'));
+    CaptureFiles::stampModificationDate(name, base.addSecs((i * 7919) % 97 * 30));
+    if (i % 5 == 4) QFile::rename(capture(QStringLiteral("Burst %1.png").arg(i - 1)), capture(QStringLiteral("Renamed %1.png").arg(i)));
+    if (i % 7 == 6) QFile::remove(capture(QStringLiteral("Burst %1.png").arg(i - 2)));
+    if (i % 11 == 10) CaptureFiles::stampModificationDate(capture(QStringLiteral("Before %1.png").arg(i % 40)), QDateTime::currentDateTime().addSecs(-i));
+    if (i % 25 == 0) QTest::qWait(20);
+  }
+  const SortSettingsStruct byDate;
+  const bool settled = QTest::qWaitFor([&] { return model->visibleItems.value() == freshList(byDate); }, kWatcherTimeout);
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(names(model->visibleItems.value()).join(u',').toStdString(), names(freshList(byDate)).join(u',').toStdString());
+  EXPECT_EQ(model->allItems.value(), model->visibleItems.value());
+  EXPECT_EQ(model->selectedItems.value(), selection);
+
+  // Each order of the sort menu, from what was read as the files changed.
+  for (const Option option : {Option::fileSize, Option::captureType, Option::modificationDate}) {
+    for (int flip = 0; flip < 2; ++flip) {
+      model->selectSortOption(option);
+      const SortSettingsStruct sort = model->sortSettings.value();
+      EXPECT_EQ(names(model->visibleItems.value()).join(u',').toStdString(), names(freshList(sort)).join(u',').toStdString())
+          << int(sort.option) << sort.ascending;
+    }
   }
 }
 

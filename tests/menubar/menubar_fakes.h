@@ -25,13 +25,20 @@ class FakeCaptureStore final : public ScreenCaptureStoreService {
   explicit FakeCaptureStore(QString folder, std::shared_ptr<FakeShareStatesService> states)
       : folder_(std::move(folder)), states_(std::move(states)) {}
 
-  void setURLs(const QSet<QUrl>& urls) { group_.send({urls, ScreenCaptureUpdateType::newItems()}); }
+  // The files' sort keys are read as the store reads them, off the list.
+  void setURLs(const QSet<QUrl>& urls) {
+    CaptureSortKeyMap keys;
+    for (const QUrl& url : urls) keys.insert(url, readCaptureSortKeys(url));
+    group_.send({urls, ScreenCaptureUpdateType::newItems(), keys});
+  }
   // As the folder watcher reports a file whose writer closed it: added
   // again, the set itself unchanged when it was there.
   void reportWritten(const QUrl& url) {
-    QSet<QUrl> urls = group_.value().urls;
-    urls.insert(url);
-    group_.send({urls, ScreenCaptureUpdateType::itemsAddedRemoved({url}, {})});
+    ScreenCaptureURLsGroup group = group_.value();
+    group.urls.insert(url);
+    group.keys.insert(url, readCaptureSortKeys(url));
+    group.latestUpdate = ScreenCaptureUpdateType::itemsAddedRemoved({url}, {});
+    group_.send(group);
   }
   void sendItemUpdate(const ScreenCaptureItemUpdate& update) { itemUpdates_.send({update, group_.value().urls}); }
 

@@ -28,7 +28,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kFolderMask =
-    IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+    IN_ONLYDIR;
 constexpr uint32_t kAncestorMask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // While the folder is missing, how often the watcher looks for it besides
 // the events of its parent.
@@ -188,7 +189,7 @@ class DirectoryWatcher::Worker {
       if (event.len == 0) return;
       const QByteArray name(event.name);
       if (isHidden(name)) return;
-      if (event.mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) appear(name);
+      if (event.mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB)) appear(name);
       if (event.mask & (IN_DELETE | IN_MOVED_FROM)) disappear(name);
       return;
     }

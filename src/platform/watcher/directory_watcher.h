@@ -16,9 +16,11 @@ class DirectoryWatcherDelegate {
  public:
   virtual ~DirectoryWatcherDelegate() = default;
 
-  // `added`: entries that appeared in the folder, or whose writer closed them
-  // after writing (an entry already reported is then reported again, so a
-  // reader of the added set sees the finished file). `removed`: entries that
+  // `added`: entries that appeared in the folder, whose writer closed them
+  // after writing, or whose attributes changed (permissions, or the dates as
+  // touch sets them; the kernel reports a new modification date alone as a
+  // write). An entry already reported is then reported again, so a reader of
+  // the added set sees the finished file and its new date. `removed`: entries that
   // left the folder. Never both empty; an entry is in one set only.
   virtual void directoryWatcherDidChange(const QSet<QUrl>& added, const QSet<QUrl>& removed) = 0;
 };
