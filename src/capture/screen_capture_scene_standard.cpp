@@ -85,6 +85,7 @@ class SceneSelectionWindow final : public ScreenCaptureSceneSelectionWindow, pub
     view().animateSelection(rect, std::move(completion));
   }
   void removeFrozenImage() override { view().removeImageView(); }
+  void setKeyTarget(QWidget* target) override { selectionWindow().setKeyTarget(target); }
   std::optional<InitialImageMode> initialImageMode() const override { return view().initialImageMode(); }
   QImage pictureOf(const QRectF& rect) const override {
     // Without a backdrop (a compositor runs) or with the area cut out, the

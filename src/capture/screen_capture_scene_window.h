@@ -91,6 +91,10 @@ class ScreenCaptureSceneSelectionWindow : public ScreenCaptureSceneWindow {
     (void)rect;
     return {};
   }
+  // The window that takes the session's keys: until it holds the keyboard
+  // focus, a key can land on this window (the one under the pointer), which
+  // hands it on.
+  virtual void setKeyTarget(QWidget* target) { (void)target; }
 };
 
 // What the selection view reports to the scene.

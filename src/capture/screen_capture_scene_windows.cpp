@@ -77,6 +77,7 @@ void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QIma
 
   if ((annotationWindowController_ = factory.makeAnnotationWindow(*this))) {
     place(*annotationWindowController_, SceneWindowKind::annotation);
+    if (selectionController_) selectionController_->setKeyTarget(annotationWindowController_->window());
   }
   if ((toolbarWindowController_ = factory.makeToolbarWindow(*this))) {
     if (environment_.activateApplication) environment_.activateApplication();

@@ -8,6 +8,7 @@
 #include "platform/screen/screen_grabber.h"
 #include "platform/screen/screen_provider.h"
 
+#include <QCoreApplication>
 #include <QRegion>
 #include <QWindow>
 
@@ -42,6 +43,16 @@ void SelectionWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   view_->setGeometry(rect());
   refreshShape();
+}
+
+// Without a window manager the keyboard follows the pointer until the
+// session's window takes the focus, which a busy main thread can delay past
+// the user's first key. Taken before the focus chain, which would keep Tab.
+bool SelectionWindow::event(QEvent* event) {
+  const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+                     event->type() == QEvent::ShortcutOverride;
+  if (isKey && keyTarget_ && keyTarget_->isVisible()) return QCoreApplication::sendEvent(keyTarget_, event);
+  return QWidget::event(event);
 }
 
 void SelectionWindow::setIgnoresMouseEvents(bool ignores) {

@@ -5,6 +5,7 @@
 #include "platform/screen/screen_coordinates.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -52,6 +53,9 @@ class SelectionWindow final : public QWidget {
   // The cut-out follows the selection and the mouse circle.
   void refreshShape();
 
+  // Keys this window is given go to `target` while it shows.
+  void setKeyTarget(QWidget* target) { keyTarget_ = target; }
+
  private:
   Screen screen_;
   ScreenCoordinates coordinates_;
@@ -60,9 +64,11 @@ class SelectionWindow final : public QWidget {
   bool ignoresMouseEvents_ = false;
   bool cutsOutSelection_ = false;
   SelectionView* view_;
+  QPointer<QWidget> keyTarget_;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 };
 
 // Makes the selection window of a screen.

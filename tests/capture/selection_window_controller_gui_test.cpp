@@ -8,6 +8,7 @@
 #include "platform/screen/screen_provider.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -44,6 +45,16 @@ class ClickedWindow final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(20, 160, 220)); }
   void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+// A window that notes the keys it gets.
+class KeyTargetWindow final : public QWidget {
+ public:
+  explicit KeyTargetWindow(const QRect& geometry) { setGeometry(geometry); }
+  QList<int> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { keys.append(event->key()); }
 };
 
 using test::rootPixel;
@@ -242,6 +253,42 @@ TEST_F(SelectionWindowControllerTest, AWebcamViewLiesAboveTheFrozenImageAndBelow
   EXPECT_EQ(webcam->parentWidget(), view_);
   ASSERT_TRUE(test::waitUntil([&] { return near(rootPixel(root({470, 200})), QColor(0, 200, 0)); }));
   EXPECT_TRUE(near(rootPixel(root({530, 200})), QColor(0, 120, 0)));
+}
+
+// Without a window manager a key goes to the window under the pointer
+// until the session's window has taken the focus: the selection window hands
+// it on, Tab included (not kept to move its own focus).
+TEST_F(SelectionWindowControllerTest, KeysThatLandOnTheWindowGoToItsKeyTarget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_TRUE(x11 && x11->connection());
+  KeyTargetWindow target(QRect(window()->geometry().topLeft() + QPoint(700, 500), QSize(120, 80)));
+  target.setWindowFlags(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+  target.show();
+  target.raise();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+  const auto focusFollowsPointer = [&] {
+    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                        XCB_CURRENT_TIME);
+    xcb_flush(x11->connection());
+  };
+  ASSERT_TRUE(test::moveTo(root({200, 250})));
+  focusFollowsPointer();
+
+  // Not while the target is hidden.
+  target.hide();
+  window()->setKeyTarget(&target);
+  ASSERT_TRUE(test::pressKey(QStringLiteral("r")));
+  QTest::qWait(300);
+  target.show();
+  target.raise();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+  focusFollowsPointer();
+  EXPECT_TRUE(target.keys.isEmpty());
+
+  ASSERT_TRUE(test::pressKey(QStringLiteral("Tab")));
+  ASSERT_TRUE(test::pressKey(QStringLiteral("r")));
+  ASSERT_TRUE(test::waitUntil([&] { return target.keys.size() == 2; }));
+  EXPECT_EQ(target.keys, (QList<int>{Qt::Key_Tab, Qt::Key_R}));
 }
 
 }  // namespace
