@@ -340,6 +340,10 @@ class SignedInKelvo {
     const bool tookKey = QTest::qWaitFor(
         [&] { return !UserDefaults(defaultsFile()).contains(QStringLiteral("signInPendingSince")); }, 15000);
     if (!tookKey) return ::testing::AssertionFailure() << "the program did not take the key";
+    // Links from other processes are listened to once its event loop runs.
+    if (!QTest::qWaitFor([&] { return answers(1000); }, 15000)) {
+      return ::testing::AssertionFailure() << "the program does not answer on its socket: " << log().toStdString();
+    }
     return ::testing::AssertionSuccess();
   }
 
