@@ -122,15 +122,10 @@ CaptureSortKeys readCaptureSortKeys(const QUrl& url) {
 }
 
 QList<QUrl> sortCaptureURLs(const QSet<QUrl>& urls, const CaptureSortKeyMap& keys, const SortSettingsStruct& settings) {
-  const KeyedOrder order(settings);
-  std::vector<KeyedOrder::Entry> entries;
-  entries.reserve(static_cast<size_t>(urls.size()));
-  for (const QUrl& url : urls) entries.push_back(order.entry(url, keys));
-  std::sort(entries.begin(), entries.end(), order);
-  QList<QUrl> result;
-  result.reserve(static_cast<qsizetype>(entries.size()));
-  for (auto& entry : entries) result.append(std::move(entry.url));
-  return result;
+  // An empty list that takes them all in.
+  QList<QUrl> sorted;
+  updateSortedCaptureURLs(sorted, urls, {}, keys, settings);
+  return sorted;
 }
 
 void updateSortedCaptureURLs(QList<QUrl>& sorted, const QSet<QUrl>& added, const QSet<QUrl>& removed,
