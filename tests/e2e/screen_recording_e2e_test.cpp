@@ -158,7 +158,7 @@ TEST_F(ScreenRecordingE2ETest, AfterTheCountdownTheHotKeysPauseAndStopARecording
   // One second of countdown, then the recorder writes its movie.
   ASSERT_TRUE(QTest::qWaitFor([this] { return !movies().isEmpty(); }, 6000)) << kelvo.log().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([] { return controlKeyHeldByAnother(QStringLiteral("period")); }, 3000))
-      << "the stop hot key is registered while recording";
+      << "the stop hot key is registered while recording:\n" << kelvo.log().toStdString();
   EXPECT_TRUE(controlKeyHeldByAnother(QStringLiteral("p")));
 
   QTest::qWait(2500);
