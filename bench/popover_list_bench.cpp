@@ -1,6 +1,6 @@
 // The popover with 10,000 captures in the folder, once the capture store has
 // listed them: the time from the popover's show to its first paint (target
-// 150 ms), until the cells in view show their thumbnails, and a full scroll
+// 16 ms, one 60 Hz frame), until the cells in view show their thumbnails, and a full scroll
 // of the list from top to bottom, with the thumbnails made fresh (cold) and
 // then again from the thumbnail cache (cached).
 //
@@ -48,7 +48,7 @@
 namespace kelvo {
 namespace {
 
-constexpr double targetMs = 150;
+constexpr double targetMs = 16;
 
 class NoShareStates final : public ShareStatesService {
  public:
