@@ -113,6 +113,11 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
   collectionView_->setResizeMode(QListView::Adjust);
   collectionView_->setMovement(QListView::Static);
   collectionView_->setUniformItemSizes(true);
+  // The rows in view are laid out before the first paint, the rest in the
+  // turns of the event loop after it: opening the popover costs the same
+  // with ten captures or ten thousand.
+  collectionView_->setLayoutMode(QListView::Batched);
+  collectionView_->setBatchSize(64);
   collectionView_->setSpacing(sectionInset / 2);
   collectionView_->setSelectionMode(QAbstractItemView::NoSelection);
   collectionView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
