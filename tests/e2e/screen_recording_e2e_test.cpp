@@ -42,24 +42,10 @@ std::optional<xcb_keycode_t> keycodeOf(const QString& name) {
   return std::nullopt;
 }
 
-// Whether another client grabs Control plus the key: our own grab of it is
-// refused then (and let go at once when it is not).
+// Whether another client grabs Control plus the key.
 bool controlKeyHeldByAnother(const QString& name) {
   const std::optional<xcb_keycode_t> keycode = keycodeOf(name);
-  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
-  if (!keycode || !x11 || !x11->isConnected()) return false;
-  xcb_connection_t* connection = x11->connection();
-  xcb_generic_error_t* error = xcb_request_check(
-      connection, xcb_grab_key_checked(connection, 0, x11->root(), XCB_MOD_MASK_CONTROL, *keycode,
-                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-  if (!error) {
-    xcb_ungrab_key(connection, *keycode, x11->root(), XCB_MOD_MASK_CONTROL);
-    xcb_flush(connection);
-    return false;
-  }
-  const bool held = error->error_code == 10;  // BadAccess
-  std::free(error);
-  return held;
+  return keycode && test::keyHeldByAnother(*keycode, XCB_MOD_MASK_CONTROL);
 }
 
 class ScreenRecordingE2ETest : public ::testing::Test {

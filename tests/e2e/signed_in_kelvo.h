@@ -230,23 +230,35 @@ inline bool isShown(const QRect& expected, int slack) {
   return false;
 }
 
+// The probes below take a grab and let it go again. The server is held
+// meanwhile, so that the program under test, whose own grab may be on its
+// way, never finds the probe's grab in place and gives up.
+template <typename Probe>
+auto withServerHeld(xcb_connection_t* connection, Probe probe) {
+  xcb_grab_server(connection);
+  auto result = probe();
+  xcb_ungrab_server(connection);
+  xcb_flush(connection);
+  return result;
+}
+
 // Whether another client holds the pointer now: a grab of our own is
 // refused then (and let go at once when it is not).
 inline bool pointerHeldByAnother() {
   const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
   if (!x11 || !x11->isConnected()) return false;
   xcb_connection_t* connection = x11->connection();
-  auto reply = xcbReply(xcb_grab_pointer_reply(
-      connection,
-      xcb_grab_pointer(connection, 0, x11->root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
-                       XCB_CURSOR_NONE, XCB_CURRENT_TIME),
-      nullptr));
-  if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
-    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-    xcb_flush(connection);
-    return false;
-  }
-  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+  const uint8_t status = withServerHeld(connection, [&]() -> uint8_t {
+    auto reply = xcbReply(xcb_grab_pointer_reply(
+        connection,
+        xcb_grab_pointer(connection, 0, x11->root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+                         XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+        nullptr));
+    if (!reply) return XCB_GRAB_STATUS_INVALID_TIME;
+    if (reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    return reply->status;
+  });
+  return status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
 // Whether another client holds the keyboard now, asked the same way.
@@ -254,16 +266,36 @@ inline bool keyboardHeldByAnother() {
   const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
   if (!x11 || !x11->isConnected()) return false;
   xcb_connection_t* connection = x11->connection();
-  auto reply = xcbReply(xcb_grab_keyboard_reply(
-      connection,
-      xcb_grab_keyboard(connection, 0, x11->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-      nullptr));
-  if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
-    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
-    xcb_flush(connection);
-    return false;
-  }
-  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+  const uint8_t status = withServerHeld(connection, [&]() -> uint8_t {
+    auto reply = xcbReply(xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 0, x11->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    if (!reply) return XCB_GRAB_STATUS_INVALID_TIME;
+    if (reply->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    return reply->status;
+  });
+  return status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+// Whether another client grabs the key with the modifiers on the root
+// window: our own passive grab of it is refused then (BadAccess).
+inline bool keyHeldByAnother(xcb_keycode_t keycode, uint16_t modifiers) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return false;
+  xcb_connection_t* connection = x11->connection();
+  return withServerHeld(connection, [&] {
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_grab_key_checked(connection, 0, x11->root(), modifiers, keycode, XCB_GRAB_MODE_ASYNC,
+                                         XCB_GRAB_MODE_ASYNC));
+    if (!error) {
+      xcb_ungrab_key(connection, keycode, x11->root(), modifiers);
+      return false;
+    }
+    const bool held = error->error_code == 10;  // BadAccess
+    std::free(error);
+    return held;
+  });
 }
 
 class SignedInKelvo {
