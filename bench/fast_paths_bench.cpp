@@ -7,11 +7,13 @@
 //              covering the main screen is mapped, Kelvo signed in and warm,
 //              against `flameshot gui` with its daemon already running
 //
-// Both keys are sent with xdotool, so the time of starting xdotool counts
-// against Kelvo, as the time of starting `flameshot gui` counts against the
-// peer; neither is waited for to end. Medians of several runs are printed
-// with the ratio Kelvo / peer; these machines are noisy, so only the ratios
-// count.
+// The hot key is pressed through XTest on the benchmark's own connection and
+// timed from that press; the peer has no hot key of its own without a window
+// manager, so its time counts from starting `flameshot gui`, which is not
+// waited for to end. For comparison with older runs the hot key is also timed
+// from starting `xdotool key` (whose own start takes some 17 ms before the key
+// reaches the server). Medians of several runs are printed with the ratio
+// Kelvo / peer; these machines are noisy, so only the ratios count.
 //
 // Needs an X display with an XEmbed tray host, a session bus and a Secret
 // Service (scripts/bench starts the test desktop), xdotool, and flameshot
@@ -33,6 +35,8 @@
 #include <QThread>
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +77,26 @@ class Display {
   Display& operator=(const Display&) = delete;
 
   bool ok() const { return !xcb_connection_has_error(connection_) && xembedInfo_ != XCB_ATOM_NONE; }
+
+  // Presses and releases the keysyms in order (the last one is the key, the
+  // others its modifiers) as a keyboard would, through XTest.
+  bool pressKeys(const std::vector<xcb_keysym_t>& keysyms) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+    std::vector<xcb_keycode_t> codes;
+    for (const xcb_keysym_t keysym : keysyms) {
+      xcb_keycode_t* found = xcb_key_symbols_get_keycode(symbols, keysym);
+      if (found && found[0] != XCB_NO_SYMBOL) codes.push_back(found[0]);
+      std::free(found);
+    }
+    xcb_key_symbols_free(symbols);
+    if (codes.size() != keysyms.size()) return false;
+    for (const xcb_keycode_t code : codes) xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+      xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    }
+    xcb_flush(connection_);
+    return true;
+  }
 
   // Viewable windows carrying XEmbed information anywhere under the root:
   // the icons a tray host has docked.
@@ -340,7 +364,7 @@ int main(int argc, char** argv) {
   }
   const QString flameshot = QStandardPaths::findExecutable(QStringLiteral("flameshot"));
 
-  std::vector<double> kelvoStart, flameshotStart, kelvoKey, flameshotKey;
+  std::vector<double> kelvoStart, flameshotStart, kelvoKey, kelvoXdotoolKey, flameshotKey;
   {
     Program kelvo(QStringLiteral(KELVO_EXECUTABLE));
     // Signed in once; a login item starts a set-up program.
@@ -350,11 +374,18 @@ int main(int argc, char** argv) {
       kelvoStart = startUpTimes(display, kelvo, {QStringLiteral("--login-item")}, runs);
       if (kelvo.start({QStringLiteral("--login-item")})) {
         QThread::sleep(2);
+        kelvoKey = selectionTimes(
+            display,
+            [&display] {
+              // Control_L, Shift_L, 1
+              if (!display.pressKeys({0xffe3, 0xffe1, 0x31})) std::fprintf(stderr, "the keymap has no Control-Shift-1\n");
+            },
+            runs);
         // Started, not waited for, as `flameshot gui` is below: the time
         // counts until the window is mapped, not until xdotool has let go
         // of the keys and ended.
         std::vector<std::unique_ptr<QProcess>> keys;
-        kelvoKey = selectionTimes(
+        kelvoXdotoolKey = selectionTimes(
             display,
             [&keys] {
               keys.push_back(std::make_unique<QProcess>());
@@ -385,5 +416,8 @@ int main(int argc, char** argv) {
   }
   printRow("start-up to docked tray icon", "flameshot", kelvoStart, flameshotStart, "<= 0.7");
   printRow("area hot key to selection window", "flameshot gui", kelvoKey, flameshotKey, "<= 0.12");
+  if (!kelvoXdotoolKey.empty()) {
+    std::printf("area hot key sent by starting xdotool, for comparison: Kelvo %.1f ms\n", median(kelvoXdotoolKey));
+  }
   return 0;
 }
