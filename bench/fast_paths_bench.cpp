@@ -6,6 +6,9 @@
 //   hot key    the area hot key (Control-Shift-1) until the selection window
 //              covering the main screen is mapped, Kelvo signed in and warm,
 //              against `flameshot gui` with its daemon already running
+//   popover    the first click on the icon of a Kelvo started at login with
+//              10,000 captures in its folder, until the popover is mapped and
+//              its list painted (read off the screen); no peer
 //
 // The hot key is pressed through XTest on the benchmark's own connection and
 // timed from that press; the peer has no hot key of its own without a window
@@ -23,11 +26,13 @@
 
 #include "platform/defaults/user_defaults.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -131,15 +136,82 @@ class Display {
     return icons;
   }
 
-  // Waits until an icon not in `before` is docked.
-  bool waitForNewIcon(const std::set<xcb_window_t>& before, int timeoutMs) {
+  // Waits until an icon not in `before` is docked; the icon.
+  std::optional<xcb_window_t> waitForNewIcon(const std::set<xcb_window_t>& before, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
       for (const xcb_window_t icon : dockedIcons()) {
-        if (!before.count(icon)) return true;
+        if (!before.count(icon)) return icon;
       }
       QThread::usleep(500);
+    }
+    return std::nullopt;
+  }
+
+  // The window's place in root coordinates; invalid when it is gone.
+  QRect rootGeometry(xcb_window_t window) {
+    auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    auto place = reply(
+        xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!geometry || !place) return {};
+    return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+  }
+
+  // Clicks the left button at `point` through XTest.
+  void click(const QPoint& point) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(point.x()),
+                        int16_t(point.y()), 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    xcb_flush(connection_);
+  }
+
+  // Waits for a child of the root of `size` (with a thin border of at most
+  // 2 pixels) to be mapped; its place.
+  std::optional<QRect> waitForMapOfSize(const QSize& size, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+      auto* event = xcb_poll_for_event(connection_);
+      if (!event) {
+        QThread::usleep(100);
+        continue;
+      }
+      std::optional<xcb_window_t> mapped;
+      if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+        if (map->event == root_) mapped = map->window;
+      }
+      std::free(event);
+      if (!mapped) continue;
+      const QRect place = rootGeometry(*mapped);
+      const QSize extra = place.size() - size;
+      if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return place;
+    }
+    return std::nullopt;
+  }
+
+  // Waits until the row of pixels across `area` at `y` holds more than a
+  // few colours, as a list of captures painted there does and a window's
+  // background does not.
+  bool waitForPaintedRow(const QRect& area, int y, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+      auto image = reply(xcb_get_image_reply(
+          connection_,
+          xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(area.left()), int16_t(y),
+                        uint16_t(area.width()), 1, ~0u),
+          nullptr));
+      if (image && image->depth >= 24) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+        const int count = xcb_get_image_data_length(image.get()) / 4;
+        std::set<uint32_t> colours;
+        for (int i = 0; i < count && colours.size() < 4; ++i) colours.insert(pixels[i] & 0xffffff);
+        if (colours.size() >= 4) return true;
+      }
+      QThread::usleep(100);
     }
     return false;
   }
@@ -286,6 +358,56 @@ std::vector<double> startUpTimes(Display& display, Program& program, const QStri
   return times;
 }
 
+// Fills the program's capture folder with `count` small pictures of
+// different dates.
+bool writeCaptures(Program& program, int count) {
+  const QString folder = program.path(QStringLiteral("Pictures/Kelvo"));
+  if (!QDir().mkpath(folder)) return false;
+  const QDateTime base(QDate(2024, 1, 1), QTime(0, 0));
+  for (int i = 0; i < count; ++i) {
+    QImage picture(320 + (i % 7) * 40, 200 + (i % 5) * 30, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv((i * 37) % 360, 180, 200));
+    QPainter(&picture).drawText(20, 40, QString::number(i));
+    const QString path = QDir(folder).filePath(QStringLiteral("Screen Shot %1.png").arg(i));
+    if (!picture.save(path, "PNG", 90)) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(base.addSecs((i * 104729) % 1000000), QFileDevice::FileModificationTime)) return false;
+  }
+  return true;
+}
+
+// Milliseconds from the first click on the icon of a program started at
+// login until its popover (350 x 520) is mapped and its list painted, each
+// run a new start that has had `settleMs` to list its captures.
+std::vector<double> firstPopoverTimes(Display& display, Program& kelvo, int runs, int settleMs) {
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    const std::set<xcb_window_t> before = display.dockedIcons();
+    if (!kelvo.start({QStringLiteral("--login-item")})) return {};
+    const std::optional<xcb_window_t> icon = display.waitForNewIcon(before, 20000);
+    if (!icon) {
+      std::fprintf(stderr, "no icon was docked\n");
+      return {};
+    }
+    QThread::msleep(settleMs);
+    const QRect place = display.rootGeometry(*icon);
+    display.drain();
+    QElapsedTimer timer;
+    timer.start();
+    display.click(place.center());
+    const std::optional<QRect> popover = display.waitForMapOfSize(QSize(350, 520), 10000);
+    // A row through the list's second cell.
+    if (!popover || !display.waitForPaintedRow(popover->adjusted(2, 0, -2, 0), popover->top() + 200, 10000)) {
+      std::fprintf(stderr, "no popover was painted\n");
+      return {};
+    }
+    times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    kelvo.stop();
+    QThread::msleep(300);
+  }
+  return times;
+}
+
 // Milliseconds from `trigger` until a window covering the main screen is
 // mapped, after which Escape closes it again; empty on failure.
 std::vector<double> selectionTimes(Display& display, const std::function<void()>& trigger, int runs) {
@@ -351,20 +473,21 @@ void printRow(const char* path, const char* peer, const std::vector<double>& our
 
 int main(int argc, char** argv) {
   using namespace kelvo;
-  QCoreApplication application(argc, argv);
+  QGuiApplication application(argc, argv);
   // Other benchmarks' flags may be passed along by scripts/bench: only a
   // plain number counts.
   bool number = false;
   const int asked = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&number) : 0;
   const int runs = number && asked > 0 ? asked : 9;
-  Display display;
+  kelvo::Display display;
   if (!display.ok()) {
     std::printf("no X display: fast paths not measured\n");
     return 0;
   }
   const QString flameshot = QStandardPaths::findExecutable(QStringLiteral("flameshot"));
 
-  std::vector<double> kelvoStart, flameshotStart, kelvoKey, kelvoXdotoolKey, flameshotKey;
+  std::vector<double> kelvoStart, flameshotStart, kelvoKey, kelvoXdotoolKey, flameshotKey, kelvoPopover;
+  constexpr int captureCount = 10000;
   {
     Program kelvo(QStringLiteral(KELVO_EXECUTABLE));
     // Signed in once; a login item starts a set-up program.
@@ -393,7 +516,10 @@ int main(int argc, char** argv) {
             },
             runs);
         for (auto& key : keys) key->waitForFinished(2000);
+        kelvo.stop();
+        QThread::msleep(300);
       }
+      if (writeCaptures(kelvo, captureCount)) kelvoPopover = firstPopoverTimes(display, kelvo, 5, 8000);
     } else {
       std::fprintf(stderr, "Kelvo did not take the sign-in key\n");
     }
@@ -418,6 +544,12 @@ int main(int argc, char** argv) {
   printRow("area hot key to selection window", "flameshot gui", kelvoKey, flameshotKey, "<= 0.12");
   if (!kelvoXdotoolKey.empty()) {
     std::printf("area hot key sent by starting xdotool, for comparison: Kelvo %.1f ms\n", median(kelvoXdotoolKey));
+  }
+  if (kelvoPopover.empty()) {
+    std::printf("row first popover after a start at login, %d captures: Kelvo failed\n", captureCount);
+  } else {
+    std::printf("row first popover after a start at login, %d captures: click to list painted %.1f ms (target 16 ms: %s)\n",
+                captureCount, median(kelvoPopover), median(kelvoPopover) <= 16 ? "met" : "MISSED");
   }
   return 0;
 }

@@ -278,7 +278,12 @@ void AppDelegateService::setupHotKeyHandlers() {
 }
 
 void AppDelegateService::showPopoverAtLaunch() {
-  if (isLaunchedAsLoginItem()) return;
+  if (isLaunchedAsLoginItem()) {
+    // Not shown, but made (with the list of captures) a little after the
+    // start, so that the first click on the icon only has to show it.
+    MainQueue::asyncAfter(popoverPreparationDelay, whileAlive([this] { popover().prepareFirstShow(); }));
+    return;
+  }
   MainQueue::asyncAfter(popoverAtLaunchDelay, whileAlive([this] { showPopover(); }));
 }
 

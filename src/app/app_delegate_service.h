@@ -108,6 +108,8 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
 
   // How long after start the popover opens.
   static constexpr std::chrono::milliseconds popoverAtLaunchDelay{500};
+  // How long after a start at login the popover is made, hidden.
+  static constexpr std::chrono::milliseconds popoverPreparationDelay{1000};
   // A click on the tray icon this soon after the popover closed because it
   // lost focus to that click does not open it again.
   static constexpr std::chrono::milliseconds reopenGuard{300};

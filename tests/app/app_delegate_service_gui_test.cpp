@@ -504,6 +504,28 @@ TEST_F(AppDelegateServiceTest, AsALoginItemItStartsWithoutThePopover) {
   EXPECT_EQ(log.count(QStringLiteral("track Open Menu Bar")), 1);
 }
 
+TEST_F(AppDelegateServiceTest, AsALoginItemThePopoverAndItsListAreMadeHiddenSoTheFirstClickOnlyShowsThem) {
+  signIn();
+  launchedAsLoginItem = true;
+  AppDelegateService& hub = makeService();
+  hub.start();
+  EXPECT_FALSE(hub.hasPopover()) << "not made during the start";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hub.hasPopover(); }, 3000));
+  EXPECT_FALSE(hub.popover().isShown());
+  ASSERT_NE(menuBar, nullptr);
+  EXPECT_EQ(hub.popover().contentView(), menuBar->viewController()) << "signed in: the list";
+  EXPECT_TRUE(hub.popover().testAttribute(Qt::WA_WState_Created)) << "its window is made";
+  EXPECT_FALSE(log.contains(QStringLiteral("track Open Menu Bar")));
+  EXPECT_FALSE(log.contains(QStringLiteral("reloadActions")));
+
+  const FakeMenuBarScene* made = menuBar;
+  hub.togglePopoverPressed();
+  ASSERT_TRUE(hub.popover().isShown());
+  EXPECT_EQ(menuBar, made) << "the list made ahead is the one shown";
+  EXPECT_EQ(hub.popover().contentView(), menuBar->viewController());
+  EXPECT_EQ(log.count(QStringLiteral("track Open Menu Bar")), 1);
+}
+
 TEST_F(AppDelegateServiceTest, TheSelectionGuardLetsOneSelectionRunAtATime) {
   signIn();
   defaults->setBool(QStringLiteral("hideCursorsButtonBeforeCapture"), true);

@@ -82,6 +82,14 @@ void Popover::show(const std::optional<QRect>& anchor, bool animated) {
   emit shown();
 }
 
+void Popover::prepareFirstShow() {
+  if (isVisible()) return;
+  fitToContent();
+  ensurePolished();
+  if (layout()) layout()->activate();
+  winId();
+}
+
 void Popover::close() {
   if (isVisible()) hide();
 }
