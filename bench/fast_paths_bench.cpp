@@ -24,6 +24,7 @@
 //
 //   fast_paths_bench [runs]      runs per path, 9 by default
 
+#include "capture_pictures.h"
 #include "platform/defaults/user_defaults.h"
 
 #include <QGuiApplication>
@@ -31,8 +32,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -170,26 +169,17 @@ class Display {
   // Waits for a child of the root of `size` (with a thin border of at most
   // 2 pixels) to be mapped; its place.
   std::optional<QRect> waitForMapOfSize(const QSize& size, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-      auto* event = xcb_poll_for_event(connection_);
-      if (!event) {
-        QThread::usleep(100);
-        continue;
-      }
-      std::optional<xcb_window_t> mapped;
-      if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
-        const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-        if (map->event == root_) mapped = map->window;
-      }
-      std::free(event);
-      if (!mapped) continue;
-      const QRect place = rootGeometry(*mapped);
-      const QSize extra = place.size() - size;
-      if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return place;
-    }
-    return std::nullopt;
+    std::optional<QRect> found;
+    waitForMap(
+        [&](xcb_window_t window) {
+          const QRect place = rootGeometry(window);
+          const QSize extra = place.size() - size;
+          if (extra.width() < 0 || extra.width() > 4 || extra.height() != extra.width()) return false;
+          found = place;
+          return true;
+        },
+        timeoutMs);
+    return found;
   }
 
   // Waits until the row of pixels across `area` at `y` holds more than a
@@ -223,12 +213,19 @@ class Display {
 
   // Waits for a child of the root covering `area` to be mapped; its id.
   std::optional<xcb_window_t> waitForCoveringMap(const QRect& area, int timeoutMs) {
+    return waitForMap([&](xcb_window_t window) { return covers(window, area); }, timeoutMs);
+  }
+
+  // Waits for a child of the root to be mapped for which `wanted` is true;
+  // its id.
+  template <class Wanted>
+  std::optional<xcb_window_t> waitForMap(Wanted wanted, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
       auto* event = xcb_poll_for_event(connection_);
       if (!event) {
-        QThread::usleep(200);
+        QThread::usleep(100);
         continue;
       }
       std::optional<xcb_window_t> mapped;
@@ -237,7 +234,7 @@ class Display {
         if (map->event == root_) mapped = map->window;
       }
       std::free(event);
-      if (mapped && covers(*mapped, area)) return mapped;
+      if (mapped && wanted(*mapped)) return mapped;
     }
     return std::nullopt;
   }
@@ -356,24 +353,6 @@ std::vector<double> startUpTimes(Display& display, Program& program, const QStri
     QThread::msleep(300);
   }
   return times;
-}
-
-// Fills the program's capture folder with `count` small pictures of
-// different dates.
-bool writeCaptures(Program& program, int count) {
-  const QString folder = program.path(QStringLiteral("Pictures/Kelvo"));
-  if (!QDir().mkpath(folder)) return false;
-  const QDateTime base(QDate(2024, 1, 1), QTime(0, 0));
-  for (int i = 0; i < count; ++i) {
-    QImage picture(320 + (i % 7) * 40, 200 + (i % 5) * 30, QImage::Format_RGB32);
-    picture.fill(QColor::fromHsv((i * 37) % 360, 180, 200));
-    QPainter(&picture).drawText(20, 40, QString::number(i));
-    const QString path = QDir(folder).filePath(QStringLiteral("Screen Shot %1.png").arg(i));
-    if (!picture.save(path, "PNG", 90)) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(base.addSecs((i * 104729) % 1000000), QFileDevice::FileModificationTime)) return false;
-  }
-  return true;
 }
 
 // Milliseconds from the first click on the icon of a program started at
@@ -519,7 +498,7 @@ int main(int argc, char** argv) {
         kelvo.stop();
         QThread::msleep(300);
       }
-      if (writeCaptures(kelvo, captureCount)) kelvoPopover = firstPopoverTimes(display, kelvo, 5, 8000);
+      if (bench::writeCapturePictures(kelvo.path(QStringLiteral("Pictures/Kelvo")), captureCount)) kelvoPopover = firstPopoverTimes(display, kelvo, 5, 8000);
     } else {
       std::fprintf(stderr, "Kelvo did not take the sign-in key\n");
     }

@@ -7,6 +7,7 @@
 //   popover_list_bench            the timings, as "row" lines
 //   popover_list_bench --quick    1,000 captures (a trial of the set-up)
 
+#include "capture_pictures.h"
 #include "controls/collection_view.h"
 #include "core/alerts_presenter.h"
 #include "core/capture_files.h"
@@ -131,17 +132,7 @@ class PopoverList {
     container_.registerFactory<ScreenCaptureActionsService>(
         screenCaptureActionsService, [this] { return std::make_shared<ScreenCaptureActions>(container_); });
 
-    const QString folder = dir_.filePath(QStringLiteral("Pictures/Kelvo"));
-    QDir().mkpath(folder);
-    const QDateTime base(QDate(2024, 1, 1), QTime(0, 0));
-    for (int i = 0; i < count_; ++i) {
-      QImage picture(320 + (i % 7) * 40, 200 + (i % 5) * 30, QImage::Format_RGB32);
-      picture.fill(QColor::fromHsv((i * 37) % 360, 180, 200));
-      QPainter(&picture).drawText(20, 40, QString::number(i));
-      const QString path = QDir(folder).filePath(QStringLiteral("Screen Shot %1.png").arg(i));
-      picture.save(path, "PNG", 90);
-      CaptureFiles::stampModificationDate(path, base.addSecs((i * 104729) % 1000000));
-    }
+    bench::writeCapturePictures(dir_.filePath(QStringLiteral("Pictures/Kelvo")), count_);
     store_ = ScreenCaptureStore::create(container_);
     container_.registerFactory<ScreenCaptureStoreService>(screenCaptureStoreService, [this] { return store_; });
     viewModel_ = MenuBarViewModel::create(container_);
