@@ -1,12 +1,16 @@
-# kelvo_add_library(<name> <folder> [DEPS <targets>...])
+# kelvo_add_library(<name> <folder> [DEPS <targets>...] [EXCLUDE <regex>])
 # One static library per folder of src/: every .cpp and .h below the folder
 # is part of it, so a new file needs no CMake edit. A folder without sources
-# yet adds nothing.
+# yet adds nothing. EXCLUDE leaves out the files whose path matches (a part
+# built as a module of its own).
 function(kelvo_add_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/${folder}/*.h")
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(NOT sources)
     return()
   endif()

@@ -14,6 +14,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/logging/log.h"
 #include "platform/notificationcenter/notification_center.h"
+#include "platform/statusitem/status_item.h"
 #include "platform/urlscheme/url_scheme_registration.h"
 
 #include <QStandardPaths>
@@ -45,7 +46,18 @@ void AppDelegate::applicationWillFinishLaunching() {
 void AppDelegate::applicationDidFinishLaunching() {
   CrashReporter::configure(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            QStringLiteral("/kelvo"));
-  registerLoginItemIfNeeded(UserDefaults::standard(), *autoLoginService_);
+  if (!appDelegateService_) {
+    // The icon first, before the login item and before the service takes
+    // the services it works with: those read the disk, the session bus and
+    // the keychain, and none of them is needed to show it.
+    AppDelegateService::Components components = AppDelegateService::Components::standard();
+    std::shared_ptr<StatusItem> icon = components.makeStatusItem();
+    components.makeStatusItem = [icon] { return icon; };
+    registerLoginItemIfNeeded(UserDefaults::standard(), *autoLoginService_);
+    appDelegateService_ = std::make_unique<AppDelegateService>(Container::shared(), std::move(components));
+  } else {
+    registerLoginItemIfNeeded(UserDefaults::standard(), *autoLoginService_);
+  }
   appDelegateService().start();
   // Files the share executable left while the program was not running come
   // in now; later ones as they are completed.

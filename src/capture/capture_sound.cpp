@@ -5,15 +5,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSoundEffect>
 
 namespace kelvo {
 
 CaptureSound::CaptureSound(QUrl source, Output output) : source_(std::move(source)), output_(std::move(output)) {
-  if (!output_) output_ = [](QSoundEffect& effect) { effect.play(); };
+  if (!output_) output_ = [](MultimediaSoundEffect& effect) { effect.play(); };
 }
 
-CaptureSound::~CaptureSound() { delete effect_; }
+CaptureSound::~CaptureSound() = default;
 
 CaptureSound& CaptureSound::shared() {
   // Kept to the end of the program: the application owns nothing of it, and
@@ -31,8 +30,14 @@ void CaptureSound::load() {
     if (!std::exchange(errorLogged_, true)) Log::error(QStringLiteral("The capture sound is missing: ") + file);
     return;
   }
-  effect_ = new QSoundEffect();
-  QObject::connect(effect_, &QSoundEffect::statusChanged, effect_, [this] { statusChanged(); });
+  QString missing;
+  MultimediaBackend* backend = multimediaBackend(&missing);
+  if (!backend) {
+    if (!std::exchange(errorLogged_, true)) Log::error(QStringLiteral("The capture sound can't be played: ") + missing);
+    return;
+  }
+  effect_ = backend->makeSoundEffect();
+  effect_->setStatusChanged([this] { statusChanged(); });
   // Read on Qt's own loader thread; ready some milliseconds later.
   effect_->setSource(source_);
 }
@@ -42,13 +47,13 @@ void CaptureSound::play() {
   load();
   if (!effect_) return;
   switch (effect_->status()) {
-    case QSoundEffect::Ready:
+    case MultimediaSoundEffect::Status::ready:
       output_(*effect_);
       break;
-    case QSoundEffect::Error:
+    case MultimediaSoundEffect::Status::error:
       break;
-    case QSoundEffect::Null:
-    case QSoundEffect::Loading:
+    case MultimediaSoundEffect::Status::null:
+    case MultimediaSoundEffect::Status::loading:
       playWhenLoaded_ = true;
       break;
   }
@@ -56,10 +61,10 @@ void CaptureSound::play() {
 
 void CaptureSound::statusChanged() {
   switch (effect_->status()) {
-    case QSoundEffect::Ready:
+    case MultimediaSoundEffect::Status::ready:
       if (std::exchange(playWhenLoaded_, false)) output_(*effect_);
       break;
-    case QSoundEffect::Error:
+    case MultimediaSoundEffect::Status::error:
       playWhenLoaded_ = false;
       if (!std::exchange(errorLogged_, true)) {
         Log::error(QStringLiteral("The capture sound could not be loaded: ") + source_.toString());

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/media/multimedia_backend.h"
+
 #include <QUrl>
 
 #include <functional>
-
-class QSoundEffect;
+#include <memory>
 
 namespace kelvo {
 
@@ -13,14 +14,15 @@ using CaptureSoundPlayer = std::function<void()>;
 
 // The program's shutter sound: "camera_shutter.wav" from the resources,
 // played through Qt Multimedia's default audio output. The effect is made
-// and starts loading on first need; a play asked for while it still loads
+// (Qt Multimedia loaded) and starts loading on first need; a play asked for while it still loads
 // plays once loading has finished (an effect told to play before that stays
-// silent). Without an output device or the resource nothing is played.
+// silent). Without an output device, Qt Multimedia or the resource nothing
+// is played.
 // Main thread.
 class CaptureSound {
  public:
   // Hands the loaded effect to the audio output; by default its play().
-  using Output = std::function<void(QSoundEffect& effect)>;
+  using Output = std::function<void(MultimediaSoundEffect& effect)>;
 
   explicit CaptureSound(QUrl source = resource(), Output output = {});
   ~CaptureSound();
@@ -33,7 +35,7 @@ class CaptureSound {
   // made while it loads play it once.
   void play();
   // The effect, once made.
-  QSoundEffect* effect() const { return effect_; }
+  MultimediaSoundEffect* effect() const { return effect_.get(); }
 
   // The program's one sound, made on first use.
   static CaptureSound& shared();
@@ -50,7 +52,7 @@ class CaptureSound {
 
   QUrl source_;
   Output output_;
-  QSoundEffect* effect_ = nullptr;
+  std::unique_ptr<MultimediaSoundEffect> effect_;
   bool playWhenLoaded_ = false;
   bool errorLogged_ = false;
 };

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,9 +18,9 @@ namespace {
 class CaptureSoundTest : public ::testing::Test {
  protected:
   CaptureSound::Output output() {
-    return [this](QSoundEffect& effect) { played.push_back(effect.status()); };
+    return [this](MultimediaSoundEffect& effect) { played.push_back(effect.status()); };
   }
-  std::vector<QSoundEffect::Status> played;
+  std::vector<MultimediaSoundEffect::Status> played;
 };
 
 TEST_F(CaptureSoundTest, TheFirstPlayAfterStartWaitsForTheLoadedSoundAndPlaysItOnce) {
@@ -33,19 +32,19 @@ TEST_F(CaptureSoundTest, TheFirstPlayAfterStartWaitsForTheLoadedSoundAndPlaysItO
   ASSERT_NE(sound.effect(), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !played.empty(); }, 5000)) << "the first capture is heard";
   QTest::qWait(100);
-  EXPECT_EQ(played, std::vector<QSoundEffect::Status>{QSoundEffect::Ready}) << "played loaded, once";
+  EXPECT_EQ(played, std::vector<MultimediaSoundEffect::Status>{MultimediaSoundEffect::Status::ready}) << "played loaded, once";
 
   sound.play();
   EXPECT_EQ(played.size(), 2u) << "once loaded, at once";
-  EXPECT_EQ(played.back(), QSoundEffect::Ready);
+  EXPECT_EQ(played.back(), MultimediaSoundEffect::Status::ready);
 }
 
 TEST_F(CaptureSoundTest, LoadedAheadItPlaysAtOnce) {
   CaptureSound sound(CaptureSound::resource(), output());
   sound.load();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sound.effect()->status() == QSoundEffect::Ready; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sound.effect()->status() == MultimediaSoundEffect::Status::ready; }, 5000));
   sound.play();
-  EXPECT_EQ(played, std::vector<QSoundEffect::Status>{QSoundEffect::Ready});
+  EXPECT_EQ(played, std::vector<MultimediaSoundEffect::Status>{MultimediaSoundEffect::Status::ready});
 }
 
 TEST_F(CaptureSoundTest, AMissingOrUnreadableSoundPlaysNothing) {

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -163,6 +164,23 @@ TEST_F(TrayPopoverTest, AsALoginItemItStartsInTheTrayWithThePopoverClosed) {
   EXPECT_FALSE(waitForPopover(true, 1500)) << "no popover at start";
   desktop.click(desktop.info(icon).geometry.center());
   EXPECT_TRUE(waitForPopover(true, 5000)) << "the icon opens it";
+}
+
+// Qt Multimedia and the sound libraries under it are loaded at their first
+// use (a camera, a microphone, the capture sound, the trimming editor), not
+// by the start: they would hold up the icon.
+TEST_F(TrayPopoverTest, ItDocksWithoutLoadingTheMediaLibraries) {
+  startKelvo({QStringLiteral("--login-item")});
+  ASSERT_FALSE(waitForTrayIcon().isEmpty());
+  // The start's work after the icon, and the event loop's first turns.
+  QTest::qWait(1000);
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(kelvo.processId()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QString loaded = QString::fromUtf8(maps.readAll());
+  ASSERT_TRUE(loaded.contains(QLatin1String("libQt6Widgets"))) << "the maps of the program itself";
+  for (const char* library : {"libQt6Multimedia", "libpulse", "libsndfile", "libkelvo_multimedia"}) {
+    EXPECT_FALSE(loaded.contains(QLatin1String(library))) << library << " is loaded at start";
+  }
 }
 
 TEST_F(TrayPopoverTest, ANewContentKeepsThePopoverUnderTheIcon) {

@@ -3,11 +3,8 @@
 #include "platform/dispatch/dispatch_labels.h"
 #include "platform/thumbnails/video_codec_library.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QIODevice>
-#include <QMediaDevices>
+#include "platform/media/multimedia_backend.h"
+
 #include <QMetaObject>
 #include <QThread>
 
@@ -28,53 +25,55 @@ qint64 nowMicros() {
       .count();
 }
 
-AVSampleFormat sampleFormat(QAudioFormat::SampleFormat format) {
+AVSampleFormat sampleFormat(MultimediaAudioInput::SampleFormat format) {
   switch (format) {
-    case QAudioFormat::UInt8:
+    case MultimediaAudioInput::SampleFormat::uint8:
       return AV_SAMPLE_FMT_U8;
-    case QAudioFormat::Int16:
+    case MultimediaAudioInput::SampleFormat::int16:
       return AV_SAMPLE_FMT_S16;
-    case QAudioFormat::Int32:
+    case MultimediaAudioInput::SampleFormat::int32:
       return AV_SAMPLE_FMT_S32;
-    case QAudioFormat::Float:
+    case MultimediaAudioInput::SampleFormat::float32:
       return AV_SAMPLE_FMT_FLT;
-    default:
-      return AV_SAMPLE_FMT_NONE;
+    case MultimediaAudioInput::SampleFormat::unknown:
+      break;
   }
+  return AV_SAMPLE_FMT_NONE;
 }
 
 // One Qt audio input on a thread of its own, its sound converted to mono
 // float samples at the wanted rate.
 class QtAudioSource final : public AudioSource {
  public:
-  QtAudioSource(QAudioDevice device, int sampleRate) : device_(std::move(device)), sampleRate_(sampleRate) {}
+  QtAudioSource(MultimediaBackend& backend, QString deviceId, MultimediaAudioInput::Format format, int sampleRate)
+      : backend_(backend), deviceId_(std::move(deviceId)), format_(format), sampleRate_(sampleRate) {}
   ~QtAudioSource() override { stop(); }
 
   QString start(ChunkHandler handler, FailureHandler failed) override {
     if (running_.load()) return {};
-    QAudioFormat format = device_.preferredFormat();
-    const AVSampleFormat inputFormat = sampleFormat(format.sampleFormat());
-    if (inputFormat == AV_SAMPLE_FMT_NONE || format.channelCount() < 1 || format.sampleRate() < 1) {
+    const MultimediaAudioInput::Format format = format_;
+    const AVSampleFormat inputFormat = sampleFormat(format.sampleFormat);
+    if (inputFormat == AV_SAMPLE_FMT_NONE || format.channelCount < 1 || format.sampleRate < 1) {
       return QStringLiteral("its sample format is not supported");
     }
     // The resampler is loaded at the first recording with sound.
     QString missing;
     if (!VideoCodecLibrary::load(&missing)) return QStringLiteral("its sound can't be converted (%1)").arg(missing);
     AVChannelLayout inputLayout;
-    videoCodecs().av_channel_layout_default(&inputLayout, format.channelCount());
+    videoCodecs().av_channel_layout_default(&inputLayout, format.channelCount);
     AVChannelLayout mono;
     videoCodecs().av_channel_layout_default(&mono, 1);
     SwrContext* resampler = nullptr;
     const int made = videoCodecs().swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, sampleRate_, &inputLayout, inputFormat,
-                                         format.sampleRate(), 0, nullptr);
+                                         format.sampleRate, 0, nullptr);
     videoCodecs().av_channel_layout_uninit(&inputLayout);
     if (made < 0 || videoCodecs().swr_init(resampler) < 0) {
       videoCodecs().swr_free(&resampler);
       return QStringLiteral("its sound can't be converted");
     }
     resampler_ = resampler;
-    bytesPerFrame_ = format.bytesPerFrame();
-    inputRate_ = format.sampleRate();
+    bytesPerFrame_ = format.bytesPerFrame;
+    inputRate_ = format.sampleRate;
     handler_ = std::move(handler);
     failed_ = std::move(failed);
     failureReported_.store(false);
@@ -88,23 +87,23 @@ class QtAudioSource final : public AudioSource {
     context_ = context;
     QMetaObject::invokeMethod(
         context,
-        [this, format, &error] {
-          input_ = new QAudioSource(device_, format);
-          io_ = input_->start();
-          if (!io_ || input_->error() != QAudio::NoError) {
-            error = input_->error() == QAudio::OpenError || input_->error() == QAudio::NoError
-                        ? QStringLiteral("the sound system could not open it")
-                        : failureReason(input_->error());
+        [this, &error] {
+          input_ = backend_.makeAudioInput(deviceId_);
+          if (!input_) {
+            error = QStringLiteral("it is not connected");
             return;
           }
-          QObject::connect(io_, &QIODevice::readyRead, context_, [this] { read(); });
-          // The input stops by itself when its device or the sound server
-          // goes away: the recording must hear of it.
-          QObject::connect(input_, &QAudioSource::stateChanged, context_, [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && input_ && input_->error() != QAudio::NoError) {
-              reportFailure(failureReason(input_->error()));
-            }
-          });
+          const MultimediaAudioInput::Error started = input_->start(
+              [this](const QByteArray& data) { read(data); },
+              // The input stops by itself when its device or the sound
+              // server goes away: the recording must hear of it.
+              [this](MultimediaAudioInput::Error stopped) { reportFailure(failureReason(stopped)); });
+          if (started != MultimediaAudioInput::Error::none) {
+            error = started == MultimediaAudioInput::Error::open ? QStringLiteral("the sound system could not open it")
+                                                                 : failureReason(started);
+            input_.reset();
+            return;
+          }
           // Before anything the input tells can arrive.
           running_.store(true);
         },
@@ -123,11 +122,8 @@ class QtAudioSource final : public AudioSource {
         context_,
         [this] {
           // Our own stop is no failure.
-          if (input_) QObject::disconnect(input_, &QAudioSource::stateChanged, context_, nullptr);
           if (input_) input_->stop();
-          delete input_;
-          input_ = nullptr;
-          io_ = nullptr;
+          input_.reset();
           delete context_;
           context_ = nullptr;
         },
@@ -142,17 +138,17 @@ class QtAudioSource final : public AudioSource {
   bool isRunning() const override { return running_.load(); }
 
  private:
-  static QString failureReason(QAudio::Error error) {
+  static QString failureReason(MultimediaAudioInput::Error error) {
     switch (error) {
-      case QAudio::OpenError:
+      case MultimediaAudioInput::Error::open:
         return QStringLiteral("it could not be opened any more");
-      case QAudio::IOError:
+      case MultimediaAudioInput::Error::io:
         return QStringLiteral("no more sound could be read from it");
-      case QAudio::UnderrunError:
+      case MultimediaAudioInput::Error::underrun:
         return QStringLiteral("its sound stopped arriving");
-      case QAudio::FatalError:
+      case MultimediaAudioInput::Error::fatal:
         return QStringLiteral("the sound server stopped or the device was removed");
-      case QAudio::NoError:
+      case MultimediaAudioInput::Error::none:
         break;
     }
     return QStringLiteral("it stopped");
@@ -163,8 +159,7 @@ class QtAudioSource final : public AudioSource {
     if (failed_) failed_(reason);
   }
 
-  void read() {
-    const QByteArray data = io_->readAll();
+  void read(const QByteArray& data) {
     if (data.isEmpty() || bytesPerFrame_ <= 0) return;
     const int frames = static_cast<int>(data.size() / bytesPerFrame_);
     const qint64 capturedAt = nowMicros() - static_cast<qint64>(frames) * 1000000 / inputRate_;
@@ -180,7 +175,9 @@ class QtAudioSource final : public AudioSource {
     if (handler_) handler_(chunk);
   }
 
-  QAudioDevice device_;
+  MultimediaBackend& backend_;
+  QString deviceId_;
+  MultimediaAudioInput::Format format_;
   int sampleRate_;
   int bytesPerFrame_ = 0;
   int inputRate_ = 1;
@@ -190,18 +187,23 @@ class QtAudioSource final : public AudioSource {
   SwrContext* resampler_ = nullptr;
   QThread* thread_ = nullptr;
   QObject* context_ = nullptr;
-  QAudioSource* input_ = nullptr;
-  QIODevice* io_ = nullptr;
+  std::unique_ptr<MultimediaAudioInput> input_;
   std::atomic<bool> running_{false};
 };
 
 class QtAudioSourceFactory final : public AudioSourceFactory {
  public:
   std::unique_ptr<AudioSource> makeSource(const MediaInputDevice& device, int sampleRate, QString* error) override {
-    for (const QAudioDevice& candidate : QMediaDevices::audioInputs()) {
-      if (QString::fromUtf8(candidate.id()) == device.id) {
-        return std::make_unique<QtAudioSource>(candidate, sampleRate);
-      }
+    QString missing;
+    MultimediaBackend* backend = multimediaBackend(&missing);
+    if (!backend) {
+      if (error) *error = QStringLiteral("the sound system is not there (%1)").arg(missing);
+      return nullptr;
+    }
+    // Its preferred format, read now; the input itself is made on the
+    // source's own thread.
+    if (const std::unique_ptr<MultimediaAudioInput> input = backend->makeAudioInput(device.id)) {
+      return std::make_unique<QtAudioSource>(*backend, device.id, input->format(), sampleRate);
     }
     if (error) *error = QStringLiteral("it is not connected");
     return nullptr;

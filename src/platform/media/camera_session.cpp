@@ -1,15 +1,10 @@
 #include "platform/media/camera_session.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QCameraFormat>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
+#include "platform/media/multimedia_backend.h"
+
 #include <QObject>
 #include <QPainter>
 #include <QTimer>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <mutex>
 
@@ -78,53 +73,31 @@ class CameraSessionImpl final : public CameraSession {
       deliver(patternFrame(step_++));
       return std::nullopt;
     }
-    std::optional<QCameraDevice> device;
-    for (const QCameraDevice& candidate : QMediaDevices::videoInputs()) {
-      if (QString::fromUtf8(candidate.id()) == deviceId) device = candidate;
-    }
-    if (!device) return QStringLiteral("The camera is not connected.");
-
-    camera_ = std::make_unique<QCamera>(*device);
-    const QList<QCameraFormat> formats = device->videoFormats();
-    for (const QSize& size : cameraFormatLadder()) {
-      const auto found = std::find_if(formats.begin(), formats.end(),
-                                      [&size](const QCameraFormat& f) { return f.resolution() == size; });
-      if (found == formats.end()) continue;
-      camera_->setCameraFormat(*found);
-      format_ = size;
-      break;
-    }
-    sink_ = std::make_unique<QVideoSink>();
-    QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, [this](const QVideoFrame& frame) {
-      if (frame.isValid()) deliver(frame.toImage());
-    });
-    capture_ = std::make_unique<QMediaCaptureSession>();
-    capture_->setCamera(camera_.get());
-    capture_->setVideoSink(sink_.get());
-    camera_->start();
-    if (camera_->error() != QCamera::NoError) {
-      const QString message = camera_->errorString().isEmpty() ? QStringLiteral("The camera cannot be opened.")
-                                                               : camera_->errorString();
+    QString missing;
+    MultimediaBackend* backend = multimediaBackend(&missing);
+    if (!backend) return QStringLiteral("The camera cannot be opened: %1.").arg(missing);
+    camera_ = backend->makeCamera(deviceId);
+    if (!camera_) return QStringLiteral("The camera is not connected.");
+    QSize chosen;
+    if (std::optional<QString> error =
+            camera_->start(cameraFormatLadder(), [this](const QImage& image) { deliver(image); }, &chosen)) {
       close();
-      return message;
+      return error;
     }
+    format_ = chosen;
     return std::nullopt;
   }
 
   void close() {
     pattern_.reset();
     if (camera_) camera_->stop();
-    capture_.reset();
-    sink_.reset();
     camera_.reset();
     format_ = {};
   }
 
   std::unique_ptr<QTimer> pattern_;
   int step_ = 0;
-  std::unique_ptr<QCamera> camera_;
-  std::unique_ptr<QVideoSink> sink_;
-  std::unique_ptr<QMediaCaptureSession> capture_;
+  std::unique_ptr<MultimediaCamera> camera_;
   QSize format_;
   std::mutex handlerMutex_;
   FrameHandler handler_;

@@ -1,39 +1,32 @@
 #include "platform/media/media_input_devices.h"
 
-#include <QAudioDevice>
-#include <QCameraDevice>
 #include <QCoreApplication>
-#include <QMediaDevices>
-#include <QObject>
 
 #include <mutex>
 
 #include "platform/dispatch/main_queue.h"
+#include "platform/logging/log.h"
 #include "platform/media/camera_session.h"
+#include "platform/media/multimedia_backend.h"
 
 namespace kelvo {
 namespace {
 
-MediaInputDevice inputDevice(const QCameraDevice& device) {
-  return {QString::fromUtf8(device.id()), device.description()};
-}
-
-MediaInputDevice inputDevice(const QAudioDevice& device) {
-  return {QString::fromUtf8(device.id()), device.description()};
-}
+MediaInputDevice inputDevice(const MultimediaDevice& device) { return {device.id, device.description}; }
 
 // Qt Multimedia's lists, read on the main thread whenever the media system
-// reports a change and kept for readers on any thread.
+// reports a change and kept for readers on any thread. Without Qt
+// Multimedia only the test pattern camera is listed.
 class QtMediaInputDevices final : public MediaInputDevices {
  public:
   QtMediaInputDevices() = default;
-  ~QtMediaInputDevices() override { delete mediaDevices_; }
 
   // Main thread.
   void start() {
-    mediaDevices_ = new QMediaDevices;
-    QObject::connect(mediaDevices_, &QMediaDevices::videoInputsChanged, mediaDevices_, [this] { refresh(); });
-    QObject::connect(mediaDevices_, &QMediaDevices::audioInputsChanged, mediaDevices_, [this] { refresh(); });
+    QString error;
+    backend_ = multimediaBackend(&error);
+    if (!backend_) Log::error(QStringLiteral("No camera or microphone can be listed: %1").arg(error));
+    if (backend_) watch_ = backend_->watchDevices([this] { refresh(); });
     refresh();
   }
 
@@ -53,19 +46,16 @@ class QtMediaInputDevices final : public MediaInputDevices {
 
  private:
   void refresh() {
+    const MultimediaDeviceLists lists = backend_ ? backend_->deviceLists() : MultimediaDeviceLists{};
     QList<MediaInputDevice> video;
-    for (const QCameraDevice& device : QMediaDevices::videoInputs()) video.append(inputDevice(device));
+    for (const MultimediaDevice& device : lists.video) video.append(inputDevice(device));
     if (test_pattern_camera::isListed()) video.append({test_pattern_camera::id, test_pattern_camera::name});
     QList<MediaInputDevice> audio;
-    for (const QAudioDevice& device : QMediaDevices::audioInputs()) audio.append(inputDevice(device));
+    for (const MultimediaDevice& device : lists.audio) audio.append(inputDevice(device));
     std::optional<MediaInputDevice> defaultVideo;
-    if (const QCameraDevice device = QMediaDevices::defaultVideoInput(); !device.isNull()) {
-      defaultVideo = inputDevice(device);
-    }
+    if (lists.defaultVideo) defaultVideo = inputDevice(*lists.defaultVideo);
     std::optional<MediaInputDevice> defaultAudio;
-    if (const QAudioDevice device = QMediaDevices::defaultAudioInput(); !device.isNull()) {
-      defaultAudio = inputDevice(device);
-    }
+    if (lists.defaultAudio) defaultAudio = inputDevice(*lists.defaultAudio);
     std::lock_guard lock(mutex_);
     video_ = std::move(video);
     audio_ = std::move(audio);
@@ -73,7 +63,8 @@ class QtMediaInputDevices final : public MediaInputDevices {
     defaultAudio_ = std::move(defaultAudio);
   }
 
-  QMediaDevices* mediaDevices_ = nullptr;
+  MultimediaBackend* backend_ = nullptr;
+  std::shared_ptr<void> watch_;
   mutable std::mutex mutex_;
   QList<MediaInputDevice> video_;
   QList<MediaInputDevice> audio_;

@@ -1,19 +1,17 @@
 #include "recording/trimming/video_editor_view_controller.h"
 
+#include "platform/logging/log.h"
 #include "recording/trimming/video_range_bar.h"
 
-#include <QAudioOutput>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include <cmath>
 
@@ -29,6 +27,37 @@ QString timeText(qint64 milliseconds) {
       .arg(tenths % 10);
 }
 
+// Without Qt Multimedia: no picture, and the movie's length as read from
+// the file lets the user still trim.
+class NoMoviePlayer final : public MultimediaMoviePlayer {
+ public:
+  explicit NoMoviePlayer(QWidget* parent) : view_(new QWidget(parent)) {}
+  QWidget* videoView() const override { return view_; }
+  void setSource(const QUrl&) override {}
+  void play() override {}
+  void pause() override {}
+  void stop() override {}
+  void setPosition(qint64) override {}
+  qint64 position() const override { return 0; }
+  qint64 duration() const override { return 0; }
+  bool isSeekable() const override { return false; }
+  State state() const override { return State::stopped; }
+  MediaStatus mediaStatus() const override { return MediaStatus::invalid; }
+  void setPositionChanged(std::function<void(qint64)>) override {}
+  void setStateChanged(std::function<void(State)>) override {}
+  void setMediaStatusChanged(std::function<void(MediaStatus)>) override {}
+
+ private:
+  QWidget* view_;
+};
+
+std::unique_ptr<MultimediaMoviePlayer> makePlayer(QWidget* parent) {
+  QString error;
+  if (MultimediaBackend* backend = multimediaBackend(&error)) return backend->makeMoviePlayer(parent);
+  Log::error(QStringLiteral("The trimming editor shows no picture: %1").arg(error));
+  return std::make_unique<NoMoviePlayer>(parent);
+}
+
 }  // namespace
 
 VideoEditorViewController::VideoEditorViewController(std::unique_ptr<VideoEditorViewModel> viewModel, QSize size,
@@ -37,7 +66,8 @@ VideoEditorViewController::VideoEditorViewController(std::unique_ptr<VideoEditor
   setObjectName(QStringLiteral("videoEditorView"));
   resize(size_);
 
-  videoWidget_ = new QVideoWidget(this);
+  player_ = makePlayer(this);
+  videoWidget_ = player_->videoView();
   videoWidget_->setObjectName(QStringLiteral("videoEditorPlayer"));
   videoWidget_->setAttribute(Qt::WA_OpaquePaintEvent);
   QPalette dark = videoWidget_->palette();
@@ -45,10 +75,6 @@ VideoEditorViewController::VideoEditorViewController(std::unique_ptr<VideoEditor
   videoWidget_->setPalette(dark);
   videoWidget_->setAutoFillBackground(true);
 
-  player_ = new QMediaPlayer(this);
-  audioOutput_ = new QAudioOutput(this);
-  player_->setAudioOutput(audioOutput_);
-  player_->setVideoOutput(videoWidget_);
 
   playButton_ = new QToolButton(this);
   playButton_->setObjectName(QStringLiteral("videoEditorPlay"));
@@ -101,10 +127,10 @@ VideoEditorViewController::VideoEditorViewController(std::unique_ptr<VideoEditor
   connect(playButton_, &QToolButton::clicked, this, &VideoEditorViewController::togglePlayback);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, [this] { viewModel_->cancel(); });
-  connect(player_, &QMediaPlayer::positionChanged, this, &VideoEditorViewController::positionChanged);
-  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-    playButton_->setIcon(style()->standardIcon(state == QMediaPlayer::PlayingState ? QStyle::SP_MediaPause
-                                                                                  : QStyle::SP_MediaPlay));
+  player_->setPositionChanged([this](qint64 position) { positionChanged(position); });
+  player_->setStateChanged([this](MultimediaMoviePlayer::State state) {
+    playButton_->setIcon(style()->standardIcon(state == MultimediaMoviePlayer::State::playing ? QStyle::SP_MediaPause
+                                                                                             : QStyle::SP_MediaPlay));
   });
   connect(rangeBar_, &VideoRangeBar::rangeChanged, this, [this](qint64 lower, qint64 upper) {
     timeLabel_->setText(timeText(upper - lower));
@@ -114,8 +140,10 @@ VideoEditorViewController::VideoEditorViewController(std::unique_ptr<VideoEditor
   });
 
   // Paused at the start once loaded: the first picture shows.
-  connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::LoadedMedia && player_->playbackState() == QMediaPlayer::StoppedState) player_->pause();
+  player_->setMediaStatusChanged([this](MultimediaMoviePlayer::MediaStatus status) {
+    if (status == MultimediaMoviePlayer::MediaStatus::loaded && player_->state() == MultimediaMoviePlayer::State::stopped) {
+      player_->pause();
+    }
   });
   player_->setSource(QUrl::fromLocalFile(viewModel_->videoFileURL().toLocalFile()));
   viewModel_->setView(this);
@@ -134,12 +162,12 @@ qint64 VideoEditorViewController::movieDuration() const {
 
 bool VideoEditorViewController::canBeginTrimming() const {
   switch (player_->mediaStatus()) {
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferingMedia:
-    case QMediaPlayer::BufferedMedia:
-    case QMediaPlayer::EndOfMedia:
+    case MultimediaMoviePlayer::MediaStatus::loaded:
+    case MultimediaMoviePlayer::MediaStatus::buffering:
+    case MultimediaMoviePlayer::MediaStatus::buffered:
+    case MultimediaMoviePlayer::MediaStatus::endOfMedia:
       return player_->duration() > 0;
-    case QMediaPlayer::InvalidMedia:
+    case MultimediaMoviePlayer::MediaStatus::invalid:
       // No picture, but the file's own length still lets the user trim.
       return movieDuration() > 0;
     default:
@@ -155,7 +183,7 @@ void VideoEditorViewController::beginTrimming() {
   trimmingBegun_ = true;
   rangeBar_->setDuration(movieDuration());
   rangeBar_->setEnabled(true);
-  playButton_->setEnabled(player_->mediaStatus() != QMediaPlayer::InvalidMedia);
+  playButton_->setEnabled(player_->mediaStatus() != MultimediaMoviePlayer::MediaStatus::invalid);
   okButton_->setEnabled(true);
   okButton_->setFocus();
 }
@@ -179,7 +207,7 @@ void VideoEditorViewController::okPressed() {
 }
 
 void VideoEditorViewController::togglePlayback() {
-  if (player_->playbackState() == QMediaPlayer::PlayingState) {
+  if (player_->state() == MultimediaMoviePlayer::State::playing) {
     player_->pause();
     return;
   }
@@ -193,7 +221,7 @@ void VideoEditorViewController::togglePlayback() {
 
 void VideoEditorViewController::positionChanged(qint64 position) {
   rangeBar_->setPosition(position);
-  if (player_->playbackState() == QMediaPlayer::PlayingState && position >= rangeBar_->upperValue()) {
+  if (player_->state() == MultimediaMoviePlayer::State::playing && position >= rangeBar_->upperValue()) {
     player_->pause();
     player_->setPosition(rangeBar_->upperValue());
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/multimedia_backend.h"
 #include "recording/trimming/video_editor_view_model.h"
 
 #include <QSize>
@@ -9,11 +10,8 @@
 #include <optional>
 
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QToolButton;
-class QVideoWidget;
-class QAudioOutput;
 
 namespace kelvo {
 
@@ -50,7 +48,7 @@ class VideoEditorViewController final : public QWidget, public VideoEditorView {
   QToolButton* playButton() const { return playButton_; }
   QWidget* exportingBackgroundView() const { return exportingBackgroundView_; }
   QLabel* percentsLabel() const { return percentsLabel_; }
-  QMediaPlayer* player() const { return player_; }
+  MultimediaMoviePlayer* player() const { return player_.get(); }
 
   QSize sizeHint() const override { return size_; }
 
@@ -68,9 +66,8 @@ class VideoEditorViewController final : public QWidget, public VideoEditorView {
   std::unique_ptr<VideoEditorViewModel> viewModel_;
   QSize size_;
   std::optional<double> knownDuration_;
-  QMediaPlayer* player_ = nullptr;
-  QAudioOutput* audioOutput_ = nullptr;
-  QVideoWidget* videoWidget_ = nullptr;
+  std::unique_ptr<MultimediaMoviePlayer> player_;
+  QWidget* videoWidget_ = nullptr;
   VideoRangeBar* rangeBar_ = nullptr;
   QToolButton* playButton_ = nullptr;
   QLabel* timeLabel_ = nullptr;
