@@ -23,6 +23,9 @@
 // for the comparison (left out without it).
 //
 //   fast_paths_bench [runs]      runs per path, 9 by default
+//
+// KELVO_BENCH_EXE names another Kelvo executable to time (an older build,
+// to compare two in the same run).
 
 #include "capture_pictures.h"
 #include "platform/defaults/user_defaults.h"
@@ -468,7 +471,7 @@ int main(int argc, char** argv) {
   std::vector<double> kelvoStart, flameshotStart, kelvoKey, kelvoXdotoolKey, flameshotKey, kelvoPopover;
   constexpr int captureCount = 10000;
   {
-    Program kelvo(QStringLiteral(KELVO_EXECUTABLE));
+    Program kelvo(qEnvironmentVariable("KELVO_BENCH_EXE", QStringLiteral(KELVO_EXECUTABLE)));
     // Signed in once; a login item starts a set-up program.
     if (startSignedIn(kelvo)) {
       QThread::msleep(500);
