@@ -298,6 +298,15 @@ inline bool keyHeldByAnother(xcb_keycode_t keycode, uint16_t modifiers) {
   });
 }
 
+// Whether a shown window smaller than a screen covers `point`: the capture
+// toolbar under a selection.
+inline bool sessionToolbarShown(const QPoint& point) {
+  for (const auto& [id, frame] : shownWindows()) {
+    if (frame.contains(point) && frame.width() < 1000 && frame.height() < 400) return true;
+  }
+  return false;
+}
+
 class SignedInKelvo {
  public:
   SignedInKelvo() = default;
@@ -385,14 +394,17 @@ class SignedInKelvo {
 
   // Presses the area hot key with the pointer at `pointer` and drags the
   // selection X11 (300, 200) to (700, 500) of the main screen; true once
-  // the capture session took it.
+  // the capture session took it and shows its toolbar.
   bool selectArea(QPoint pointer = {960, 700}) {
     if (!xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())})) return false;
     QTest::qWait(500);  // windows under the pointer map
     if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")})) return false;
     if (!waitForLog("Showing custom selection overlay", 10000)) return false;
     QTest::qWait(300);
-    return drag({300, 200}, {700, 500}) && waitForLog("Custom selection completed", 10000);
+    if (!drag({300, 200}, {700, 500}) || !waitForLog("Custom selection completed", 10000)) return false;
+    // A user acts once the session's tools are there: the capture toolbar
+    // under the selection, shown with the session's other windows.
+    return QTest::qWaitFor([] { return sessionToolbarShown(QPoint(500, 537)); }, 10000);
   }
 
   // Whether the program's main loop answers a second instance within
