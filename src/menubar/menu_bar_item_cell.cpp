@@ -245,7 +245,23 @@ void MenuBarItemCell::menuBarItemButtonMouseExited(MenuBarItemButton*) {
   }
 }
 
+void MenuBarItemCell::loadThumbnailLater(const QUrl& fileURL, QSizeF size, double scale) {
+  if (thumbnailRequest_) {
+    if (auto service = thumbnailService_.lock()) service->cancelRequest(thumbnailRequest_);
+    thumbnailRequest_.reset();
+  }
+  thumbnailFileURL_ = fileURL;
+  const quint64 generation = ++thumbnailGeneration_;
+  QMetaObject::invokeMethod(
+      this,
+      [this, fileURL, size, scale, generation] {
+        if (generation == thumbnailGeneration_) loadThumbnail(fileURL, size, scale);
+      },
+      Qt::QueuedConnection);
+}
+
 void MenuBarItemCell::loadThumbnail(const QUrl& fileURL, QSizeF size, double scale) {
+  ++thumbnailGeneration_;
   const std::shared_ptr<ThumbnailsService> service = thumbnailService_.lock();
   if (!service) {
     thumbnailRequest_.reset();
@@ -320,6 +336,7 @@ void MenuBarItemCell::prepareForReuse() {
   if (auto service = thumbnailService_.lock(); service && thumbnailRequest_) service->cancelRequest(thumbnailRequest_);
   thumbnailRequest_.reset();
   thumbnailFileURL_.clear();
+  ++thumbnailGeneration_;
   if (pointerOnActionButton_) pointerOnActionButton_ = false;
   layoutParts();
   emit contentChanged();

@@ -60,6 +60,10 @@ class MenuBarItemCell final : public QWidget, public MenuBarItemButtonDelegate {
   // Asks for the thumbnail of `fileURL`; the image is shown only while the
   // cell still shows that file.
   void loadThumbnail(const QUrl& fileURL, QSizeF size, double scale);
+  // The same, asked once the events being handled now are done: a cell
+  // filled while the list paints starts no image decoding beside that paint.
+  // A reset or another file before then drops it.
+  void loadThumbnailLater(const QUrl& fileURL, QSizeF size, double scale);
   void setProgressText(const std::optional<QString>& text);
   void setItemDescriptionText(const std::optional<QString>& text);
   void setSelectedAppearance(bool selected);
@@ -114,6 +118,9 @@ class MenuBarItemCell final : public QWidget, public MenuBarItemButtonDelegate {
   std::weak_ptr<ThumbnailsService> thumbnailService_;
   std::shared_ptr<ThumbnailCreatorRequest> thumbnailRequest_;
   QUrl thumbnailFileURL_;
+  // Counts the thumbnails asked for and the resets: a later request runs
+  // only if nothing came after it.
+  quint64 thumbnailGeneration_ = 0;
   MenuBarItemActionState actionState_ = MenuBarItemActionState::notUploaded;
   bool pointerOnActionButton_ = false;
   QPixmap snapshot_;

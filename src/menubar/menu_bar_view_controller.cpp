@@ -18,8 +18,11 @@
 #include "platform/desktop/desktop_actions.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -54,6 +57,9 @@ QVariant MenuBarItemsModel::data(const QModelIndex& index, int role) const {
 MenuBarItemsDelegate::MenuBarItemsDelegate(MenuBarViewController& controller) : controller_(controller) {}
 
 void MenuBarItemsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  // A hidden list is only drawn to make its window ready: its cells are
+  // made and filled when it is shown.
+  if (!controller_.isVisible()) return;
   MenuBarItemCell* cell = controller_.cellForRow(index.row());
   if (!cell) return;
   if (cell->size() != option.rect.size()) cell->setCellSize(option.rect.size());
@@ -227,6 +233,27 @@ MenuBarItemCell* MenuBarViewController::makeCell() {
   return cell;
 }
 
+void MenuBarViewController::warmUpDateGlyphs(QLabel& label) {
+  // The kinds of date the list shows: today, yesterday, a day of every month.
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate today = now.date();
+  QStringList texts{MenuBarViewModel::relativeDateText(now, today, QLocale()),
+                    MenuBarViewModel::relativeDateText(now.addDays(-1), today, QLocale())};
+  for (int month = 1; month <= 12; ++month) {
+    texts.append(MenuBarViewModel::relativeDateText(QDateTime(QDate(today.year() - 1, month, 28), now.time()), today,
+                                                    QLocale()));
+  }
+  const QString shown = label.text();
+  const qreal ratio = devicePixelRatioF();
+  QImage scratch(label.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  scratch.setDevicePixelRatio(ratio);
+  for (const QString& text : texts) {
+    label.setText(text);
+    label.render(&scratch);
+  }
+  label.setText(shown);
+}
+
 void MenuBarViewController::prepareCells() {
   if (activeCells_.size() + reusableCells_.size() >= cellsInView) return;
   MenuBarItemCell* cell = makeCell();
@@ -235,6 +262,7 @@ void MenuBarViewController::prepareCells() {
   if (reusableCells_.isEmpty() && activeCells_.isEmpty()) {
     cell->ensurePolished();
     cell->snapshot(devicePixelRatioF());
+    warmUpDateGlyphs(*cell->dateTextField());
     cell->prepareForReuse();
   }
   reusableCells_.append(cell);
@@ -246,7 +274,9 @@ void MenuBarViewController::configure(MenuBarItemCell& cell, int row) {
   if (!item || !item->screenCapture) return;
   const ScreenCapturePtr capture = item->screenCapture;
   if (!cell.hasThumbnailService() && thumbnailService_) cell.setThumbnailService(thumbnailService_);
-  cell.loadThumbnail(capture->fileURL(), QSizeF(thumbnailSide, thumbnailSide), pointerScreenScale());
+  // Cells are filled as the list paints them: the decoding of their images
+  // waits until that paint is on the screen.
+  cell.loadThumbnailLater(capture->fileURL(), QSizeF(thumbnailSide, thumbnailSide), pointerScreenScale());
   cell.setActionState(item->actionState);
   cell.setProgressText(item->progressText);
   cell.setItemDescriptionText(item->itemDescriptionText);

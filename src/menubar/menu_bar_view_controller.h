@@ -153,6 +153,9 @@ class MenuBarViewController final : public QWidget, public ModeSelectionViewDele
   // Makes the cells of a full view ahead of the first show, one per turn of
   // the event loop, so the first open only configures and draws them.
   void prepareCells();
+  // Draws `label` once with each kind of date a cell shows, so that the
+  // glyphs are made before the first cells in view need them.
+  void warmUpDateGlyphs(QLabel& label);
   void reloadData(const QList<QUrl>& items);
   void configure(MenuBarItemCell& cell, int row);
   void updateItem(const MenuBarItemUpdateViewModel& update);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -32,6 +34,7 @@ class ColourThumbnails final : public ThumbnailsService {
  public:
   std::shared_ptr<ThumbnailCreatorRequest> requestThumbnail(const QUrl& url, QSizeF, double, Completion completion) override {
     requested.append(url.fileName());
+    if (onRequest) onRequest();
     // Wider than a cell, so it fills the thumbnail.
     QImage image(400, 400, QImage::Format_RGB32);
     const QString name = url.fileName();
@@ -42,6 +45,7 @@ class ColourThumbnails final : public ThumbnailsService {
   QFuture<ThumbnailImageResult> thumbnailForFileWithFallback(const QUrl&, QSizeF, double) override { return {}; }
   void cancelRequest(const std::shared_ptr<ThumbnailCreatorRequest>&) override {}
   QStringList requested;
+  std::function<void()> onRequest;
 };
 
 class ListDelegate final : public MenuBarViewControllerDelegate {
@@ -252,6 +256,42 @@ TEST_F(MenuBarViewControllerGui, TheCellsOfAFullViewAreMadeBeforeTheFirstShowWhi
     EXPECT_EQ(cell->dateTextField()->text(),
               MenuBarViewModel::relativeDateText(Screenshot(controller_->itemsModel().items().at(row))));
   }
+}
+
+TEST_F(MenuBarViewControllerGui, AHiddenListDrawnOffScreenFillsNoCellAndAsksForNoThumbnail) {
+  add({QStringLiteral("red.png"), QStringLiteral("green.png")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->itemsModel().rowCount() == 2; }, 2000));
+  controller_->resize(controller_->sizeHint());
+  QImage scratch(controller_->size(), QImage::Format_ARGB32_Premultiplied);
+  controller_->render(&scratch);
+  QTest::qWait(50);
+  EXPECT_EQ(controller_->visibleCellCount(), 0);
+  EXPECT_TRUE(thumbnails_->requested.isEmpty());
+
+  show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails_->requested.size() == 2; }, 2000));
+  EXPECT_EQ(controller_->visibleCellCount(), 2);
+}
+
+TEST_F(MenuBarViewControllerGui, ThumbnailsAreAskedForOnlyOnceTheListsPaintIsDone) {
+  // Decoding started beside the paint would slow it down.
+  QWidget* viewport = controller_->collectionView()->viewport();
+  int askedWhilePainting = 0;
+  thumbnails_->onRequest = [&] {
+    if (viewport->testAttribute(Qt::WA_WState_InPaintEvent)) ++askedWhilePainting;
+  };
+  add({QStringLiteral("red.png"), QStringLiteral("green.png"), QStringLiteral("white.png")});
+  show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails_->requested.size() == 3; }, 2000));
+  EXPECT_EQ(askedWhilePainting, 0);
+  QTest::qWait(50);
+  const QImage shot = viewport->grab().toImage();
+  int red = 0;
+  for (int row = 0; row < 3; ++row) {
+    const QColor seen = shot.pixelColor(thumbnailCentre(row) * shot.devicePixelRatio());
+    if (seen.red() > 180 && seen.green() < 80) ++red;
+  }
+  EXPECT_EQ(red, 1) << "the thumbnails are shown once they come";
 }
 
 TEST_F(MenuBarViewControllerGui, OnlyCellsInViewAreMadeAndReused) {

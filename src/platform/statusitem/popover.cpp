@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHideEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -88,6 +89,14 @@ void Popover::prepareFirstShow() {
   ensurePolished();
   if (layout()) layout()->activate();
   winId();
+  // The panels are read again at every show; this opens the connection
+  // they are read through.
+  if (QScreen* primary = QGuiApplication::primaryScreen()) workArea(primary);
+  // Drawn once where nobody sees it: the first paint on screen finds the
+  // style's pieces, the images and the glyphs of its texts made.
+  QImage scratch(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+  scratch.setDevicePixelRatio(devicePixelRatioF());
+  render(&scratch);
 }
 
 void Popover::close() {

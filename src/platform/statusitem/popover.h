@@ -51,8 +51,9 @@ class Popover final : public QWidget {
   // Opens next to `anchor` (window-system coordinates), or at the pointer
   // without one. Nothing happens while shown.
   void show(const std::optional<QRect>& anchor, bool animated);
-  // While hidden: polishes the widgets, lays them out and makes the window,
-  // so that the first show only has to map and paint it.
+  // While hidden: polishes the widgets, lays them out, makes the window and
+  // draws it once off screen, so that the first show only has to map and
+  // paint it.
   void prepareFirstShow();
   // Closes without asking the should-close handler.
   void close();
