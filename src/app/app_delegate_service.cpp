@@ -78,13 +78,11 @@ QString withoutTrailingSlashes(QString address) {
   return address;
 }
 
-void showKeychainFallbackNotice() {
-  MainQueue::async([] {
-    auto* box = new QMessageBox(QMessageBox::Information, qtTrId("keychain_memory_fallback_title"),
-                                qtTrId("keychain_memory_fallback_message"), QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
-  });
+QMessageBox* makeKeychainFallbackNotice() {
+  auto* box = new QMessageBox(QMessageBox::Information, qtTrId("keychain_memory_fallback_title"),
+                              qtTrId("keychain_memory_fallback_message"), QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  return box;
 }
 
 // The services that a service takes when it is made, where those are not all
@@ -175,7 +173,13 @@ AppDelegateService::AppDelegateService(Container& container, Components componen
     updater_ = components_.makeUpdater();
     if (updater_) updater_->start();
   }
-  Keychain::setMemoryFallbackNotice(&showKeychainFallbackNotice);
+  // Told from whichever thread found the keychain missing; shown on the main
+  // thread while this is there, and gone with it.
+  Keychain::setMemoryFallbackNotice([alive = std::weak_ptr<int>(lifetime_), this] {
+    MainQueue::async([alive, this] {
+      if (alive.lock()) notices_.keep(makeKeychainFallbackNotice())->show();
+    });
+  });
 }
 
 AppDelegateService::~AppDelegateService() {

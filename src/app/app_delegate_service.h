@@ -5,6 +5,7 @@
 #include "core/main_settings_menu_manager_delegate.h"
 #include "core/menu_bar_scene.h"
 #include "core/menu_bar_view_controller_delegate.h"
+#include "core/open_windows.h"
 #include "core/optional_injected.h"
 #include "platform/container/container.h"
 #include "platform/notificationcenter/notification_center.h"
@@ -243,6 +244,9 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
   std::unique_ptr<SoftwareUpdateController> updater_;
   std::shared_ptr<ScreenCaptureSceneService> screenshotController_;
   QPointer<QWidget> settingsWindow_;
+  // Notices shown on their own (the keychain's memory fallback): those still
+  // open go with this.
+  OpenWindows notices_;
   QPointer<QWidget> loginViewController_;
   std::unique_ptr<MenuBarScene> menuBarController_;
   std::unique_ptr<Popover> popover_;

@@ -7,7 +7,7 @@ namespace kelvo {
 
 void PictureDecoratorManager::openDecorator() {
   checkMainThread("PictureDecoratorManager::openDecorator");
-  ImageSocialEditorAssembler(container_).assemble({})->present();
+  windows_.keep(ImageSocialEditorAssembler(container_).assemble({}))->present();
 }
 
 }  // namespace kelvo

@@ -56,6 +56,11 @@ Onboarding::~Onboarding() {
   escapeObservation_.cancel();
 }
 
+CardWindow* Onboarding::kept(CardWindow* card) {
+  cardWindows_.keep(card->contentWindow());
+  return card;
+}
+
 QPointF Onboarding::cardOriginWithoutArea() const {
   const QList<Screen> screens = environment_.screens->screens();
   const QRectF main = screens.isEmpty() ? QRectF() : screens.first().frame;
@@ -68,11 +73,11 @@ QWidget* Onboarding::initialWindow() {
   if (!initialWindow_) {
     std::optional<QString> shortcut;
     if (hotKeySettings_) shortcut = hotKeySettings_->shortcutDescription(ShortcutKey::selectShortcut);
-    initialWindow_ = CardWindow::make(
+    initialWindow_ = kept(CardWindow::make(
         std::nullopt,
         state(OnboardingState::Case::selectArea, QStringLiteral("select_area"), "onboarding_main_select_capture_area",
               qtTrId("onboarding_main_get_habit").arg(shortcut.value_or(QString())), qtTrId("onboarding_main_click_here")),
-        std::nullopt, container_, environment_.screens);
+        std::nullopt, container_, environment_.screens));
   }
   return initialWindow_ ? initialWindow_->contentWindow() : nullptr;
 }
@@ -98,7 +103,7 @@ CardWindow* Onboarding::showSequenceCard(const QPointF& origin, const std::optio
   const QRectF frame(origin, CardWindow::cardSize);
   // Kept on the screen of the captured area, inside its usable part.
   const std::optional<QPointF> anchor = area ? std::optional<QPointF>(area->center()) : std::nullopt;
-  CardWindow* card = CardWindow::make(frame, std::move(cardState), anchor, container_, environment_.screens);
+  CardWindow* card = kept(CardWindow::make(frame, std::move(cardState), anchor, container_, environment_.screens));
   currentWindow_ = card;
   card->showWindow();
   return card;
@@ -152,9 +157,9 @@ void Onboarding::showPermissionCard(const QString& title, const QString& descrip
   const QRectF frame(main.center().x() - CardWindow::cardSize.width() / 2,
                      main.center().y() - CardWindow::cardSize.height() / 2, CardWindow::cardSize.width(),
                      CardWindow::cardSize.height());
-  CardWindow* card = CardWindow::make(
+  CardWindow* card = kept(CardWindow::make(
       frame, OnboardingState{OnboardingState::Case::formatType, QString(), title, description, qtTrId("onboarding_next")},
-      std::nullopt, container_, environment_.screens);
+      std::nullopt, container_, environment_.screens));
   // Closing a permission card is no answer about the tutorial.
   card->setExitEndsOnboarding(false);
   card->showWindow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/onboarding_service.h"
+#include "core/open_windows.h"
 #include "core/optional_injected.h"
 #include "onboarding/card_window.h"
 #include "platform/container/container.h"
@@ -71,6 +72,8 @@ class Onboarding final : public OnboardingService {
   void showFinishCard(const Anchor& anchor);
   void finishOnboarding();
   void showPermissionCard(const QString& title, const QString& description, CardAction action);
+  // Keeps a card made here: its window goes when it is closed, or with this.
+  CardWindow* kept(CardWindow* card);
 
   Container& container_;
   Environment environment_;
@@ -83,6 +86,8 @@ class Onboarding final : public OnboardingService {
   QPointer<CardWindow> initialWindow_;
   Cancellable escapeObservation_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The cards' windows not deleted yet: those still there go with this.
+  OpenWindows cardWindows_;
 };
 
 }  // namespace kelvo

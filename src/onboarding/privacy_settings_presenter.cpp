@@ -1,5 +1,7 @@
 #include "onboarding/privacy_settings_presenter.h"
 
+#include "core/open_windows.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,8 +90,8 @@ class MessageBoxPresenter final : public PrivacySettingsPresenter {
   }
 
  private:
-  static void show(const QString& title, const QString& text, const QString& informativeText, const QString& button) {
-    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::NoButton);
+  void show(const QString& title, const QString& text, const QString& informativeText, const QString& button) {
+    auto* box = boxes_.keep(new QMessageBox(QMessageBox::Information, title, text, QMessageBox::NoButton));
     box->setObjectName(QStringLiteral("privacySettingsMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setInformativeText(informativeText);
@@ -97,6 +99,8 @@ class MessageBoxPresenter final : public PrivacySettingsPresenter {
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->open();
   }
+
+  OpenWindows boxes_;
 };
 
 }  // namespace
@@ -112,8 +116,7 @@ QString privacyExplanation(const std::optional<QString>& anchor, const QString& 
 }
 
 std::shared_ptr<PrivacySettingsPresenter> PrivacySettingsPresenter::system() {
-  static const std::shared_ptr<PrivacySettingsPresenter> presenter = std::make_shared<MessageBoxPresenter>();
-  return presenter;
+  return std::make_shared<MessageBoxPresenter>();
 }
 
 }  // namespace kelvo

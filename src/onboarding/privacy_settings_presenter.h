@@ -21,7 +21,8 @@ class PrivacySettingsPresenter {
   // A message with one button, not waited for.
   virtual void showAlert(const QString& message, const QString& informativeText, const QString& button) = 0;
 
-  // Message boxes over the explanations below.
+  // Message boxes over the explanations below, each a presenter of its own
+  // owner's: a box still open when its presenter goes goes with it.
   static std::shared_ptr<PrivacySettingsPresenter> system();
 };
 

@@ -46,7 +46,7 @@ GIFConversionSettingsPresenter::GIFConversionSettingsPresenter(Container& contai
       gifConverterFlowService_(service_keys::gifConverterFlowService, container) {}
 
 void GIFConversionSettingsPresenter::showGIFConversionSettings(const QUrl& movieURL) {
-  auto* window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  auto* window = windows_.keep(new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowTitle(QStringLiteral("Convert to GIF"));
   window->setFixedSize(GIFConversionSettingsView::windowSize);
@@ -65,7 +65,6 @@ void GIFConversionSettingsPresenter::showGIFConversionSettings(const QUrl& movie
   window->show();
   window->raise();
   window->activateWindow();
-  lastWindow_ = window;
 }
 
 }  // namespace kelvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/gif_converter_flow_service.h"
+#include "core/open_windows.h"
 #include "platform/container/container.h"
 #include "settings/gif_settings_view.h"
 
@@ -61,13 +62,18 @@ class GIFConversionSettingsPresenter final : public GIFConversionSettingsService
 
   void showGIFConversionSettings(const QUrl& movieURL) override;
 
-  // The window opened last (tests).
-  QWidget* lastWindow() const { return lastWindow_; }
+  // The window opened last and not deleted yet (tests).
+  QWidget* lastWindow() const {
+    const QList<QWidget*> open = windows_.windows();
+    return open.isEmpty() ? nullptr : open.last();
+  }
 
  private:
   Injected<InputSettingsService> inputSettings_;
   LazyInjected<GIFConverterFlowService> gifConverterFlowService_;
-  QPointer<QWidget> lastWindow_;
+  // Each window hands its choice to this presenter: those still there when it
+  // goes go with it.
+  OpenWindows windows_;
 };
 
 }  // namespace kelvo

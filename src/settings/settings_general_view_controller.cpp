@@ -87,6 +87,8 @@ SettingsGeneralViewController::~SettingsGeneralViewController() {
     acknowledgmentsWindowController_->setDelegate(nullptr);
     acknowledgmentsWindowController_->close();
   }
+  // So does the permissions window: it has no parent to end it.
+  delete permissionsWindowController_.data();
 }
 
 QUrl SettingsGeneralViewController::aboutPageURL() {

@@ -3,6 +3,7 @@
 // sliders' settings, the canvas and the preview window.
 #include "editor/picture_decorator_canvas_view.h"
 #include "editor/picture_decorator_controls_view.h"
+#include "editor/picture_decorator_manager.h"
 #include "editor/picture_decorator_view_controller.h"
 #include "editor/picture_decorator_view_model.h"
 #include "editor/picture_decorator_window.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 
@@ -297,6 +299,26 @@ TEST_F(PictureDecoratorTest, EmptyDecoratorHidesWhatNeedsAPicture) {
     EXPECT_TRUE(view->isHidden());
   }
   EXPECT_EQ(controller->openImageButton()->text(), qtTrId("filter_vc_open_image") + QLatin1Char(':'));
+}
+
+// Decorator windows have no parent; the manager that opened them ends those
+// still there when it goes (the program's end), open or closed with their
+// deletion not yet run.
+TEST_F(PictureDecoratorTest, WindowsStillThereGoWithTheManager) {
+  auto manager = std::make_unique<PictureDecoratorManager>(container_);
+  manager->openDecorator();
+  manager->openDecorator();
+  const QList<QWidget*> opened = manager->decoratorWindows();
+  ASSERT_EQ(opened.size(), 2);
+  const QPointer<QWidget> closed(opened[0]);
+  const QPointer<QWidget> open(opened[1]);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(open));
+  ASSERT_TRUE(closed->close());
+  ASSERT_TRUE(closed) << "a closed window is deleted on the event loop's next turn";
+
+  manager.reset();
+  EXPECT_TRUE(closed.isNull());
+  EXPECT_TRUE(open.isNull());
 }
 
 TEST_F(PictureDecoratorTest, CanvasTakesOneDroppedFileOnlyWithADelegate) {

@@ -86,6 +86,26 @@ TEST_F(CardWindowTest, TheFirstCardIsMadeOnlyWhenAskedForAndGoneOnceClosed) {
   EXPECT_EQ(onboarding->initialWindowIfMade(), nullptr);
 }
 
+// Card windows have no parent: those the onboarding made and that are still
+// there when it goes (the program's end), open or closed with their deletion
+// not yet run, go with it.
+TEST_F(CardWindowTest, CardsStillThereGoWithTheOnboarding) {
+  QList<QPointer<QWidget>> cards{onboarding->initialWindow()};
+  onboarding->showCameraCard(false, [] {});
+  onboarding->showCaptureModesCard(std::nullopt);
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (cardOf(widget) && widget != cards.first()) cards.append(widget);
+  }
+  ASSERT_EQ(cards.size(), 3);
+  ASSERT_NE(onboarding->currentWindow(), nullptr);
+  QPointer<QWidget> closed = onboarding->currentWindow();
+  ASSERT_TRUE(closed->close());
+  ASSERT_TRUE(closed) << "a closed card window is deleted on the event loop's next turn";
+
+  onboarding.reset();
+  for (const QPointer<QWidget>& card : cards) EXPECT_TRUE(card.isNull());
+}
+
 TEST_F(CardWindowTest, CaptureThenFormatThenFinishBesideAnAreaOnTheSecondScreen) {
   input->setCaptureModeType(CaptureModeType::screencast);
   const QRectF& second = screens.at(1).frame;

@@ -3,12 +3,15 @@
 #include "onboarding/permissions_scene_assembler.h"
 #include "onboarding/permissions_view_controller.h"
 
+#include "onboarding/privacy_settings_presenter.h"
 #include "onboarding_fakes.h"
 #include "platform/logging/log.h"
 #include "support/english_texts.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -129,6 +132,28 @@ TEST_F(PermissionsWindowTest, ClosingTheWindowDeletesIt) {
   built->show();
   built->close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return built.isNull(); }));
+}
+
+// The desktop's presenter shows its explanations in message boxes without a
+// parent, not waited for: those still there when the presenter goes (with
+// its owner, at the program's end), open or closed with their deletion not
+// yet run, go with it.
+TEST(PrivacySettingsPresenterTest, BoxesStillThereGoWithThePresenter) {
+  std::shared_ptr<PrivacySettingsPresenter> presenter = PrivacySettingsPresenter::system();
+  presenter->openPrivacySettings(QStringLiteral("Camera"));
+  presenter->showAlert(QStringLiteral("Camera"), QStringLiteral("Kelvo can't use the camera"), QStringLiteral("OK"));
+  QList<QPointer<QWidget>> boxes;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == QStringLiteral("privacySettingsMessage")) boxes.append(widget);
+  }
+  ASSERT_EQ(boxes.size(), 2);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(boxes[1]));
+  ASSERT_TRUE(boxes[0]->close());
+  ASSERT_TRUE(boxes[0]) << "a closed box is deleted on the event loop's next turn";
+  EXPECT_NE(PrivacySettingsPresenter::system(), presenter) << "each owner has a presenter of its own";
+
+  presenter.reset();
+  for (const QPointer<QWidget>& box : boxes) EXPECT_TRUE(box.isNull());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -658,6 +661,48 @@ TEST(UserDefaultsStandardTest, LivesUnderTheConfigFolderAndIsOneInstance) {
   } else {
     qputenv("XDG_CONFIG_HOME", saved);
   }
+}
+
+// The standard store's writer ends with the application object: a failed
+// save under way as the program ends finishes before the process tears down
+// what its error line goes through, and nothing of the store runs past it.
+// The second process below is a program's end, as its main returns.
+TEST(UserDefaultsStandardTest, AFailedSaveAtTheProgramsEndIsOverBeforeTheProcessEnds) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString notAFolder = dir.filePath(QStringLiteral("file"));
+  ASSERT_TRUE(QFile(notAFolder).open(QIODevice::WriteOnly));
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  // No folder can be made there: every save fails.
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), notAFolder + QStringLiteral("/config"));
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=UserDefaultsEndProcess.ChangesTheStandardStoreAndEnds")});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  const bool finished = child.waitForFinished(20000);
+  if (!finished) child.kill();
+  const QString output = QString::fromUtf8(child.readAllStandardOutput());
+  const QString errors = QString::fromUtf8(child.readAllStandardError());
+  ASSERT_TRUE(finished) << "the process's end hangs\n" << errors.toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+  EXPECT_THAT(errors.toStdString(), HasSubstr("Can't save user defaults to " + notAFolder.toStdString()));
+  EXPECT_THAT(output.toStdString(), HasSubstr("threads left once the application object is gone: 1\n"));
+}
+
+// The second process of the test above, not a test of its own: changes the
+// standard store in a burst, so that a save is under way when main returns,
+// and tells how many threads are left after the application object is gone.
+TEST(UserDefaultsEndProcess, ChangesTheStandardStoreAndEnds) {
+  // Called after main's application object is destroyed, before the
+  // process's own teardown.
+  std::atexit([] {
+    const int threads = int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    std::printf("threads left once the application object is gone: %d\n", threads);
+    std::fflush(stdout);
+  });
+  for (int i = 0; i < 300; ++i) UserDefaults::standard().setInteger(QStringLiteral("change%1").arg(i), i);
 }
 
 }  // namespace

@@ -106,5 +106,23 @@ TEST_F(GIFConversionSettingsTest, ChangedValuesAreHandedOverAndNotStored) {
   EXPECT_EQ(stored->gifMaxFileSizeBytes(), std::nullopt);
 }
 
+// The windows have no parent and hand their choice to the presenter: those
+// still there when it goes (the program's end), open or closed with their
+// deletion not yet run, go with it.
+TEST_F(GIFConversionSettingsTest, WindowsStillThereGoWithThePresenter) {
+  auto presenter = std::make_unique<GIFConversionSettingsPresenter>(container_);
+  ASSERT_NE(openWindow(*presenter), nullptr);
+  const QPointer<QWidget> closed = presenter->lastWindow();
+  ASSERT_NE(openWindow(*presenter), nullptr);
+  const QPointer<QWidget> open = presenter->lastWindow();
+  ASSERT_NE(closed, open);
+  ASSERT_TRUE(closed->close());
+  ASSERT_TRUE(closed) << "a closed window is deleted on the event loop's next turn";
+
+  presenter.reset();
+  EXPECT_TRUE(closed.isNull());
+  EXPECT_TRUE(open.isNull());
+}
+
 }  // namespace
 }  // namespace kelvo

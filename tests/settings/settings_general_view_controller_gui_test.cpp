@@ -203,7 +203,10 @@ TEST_F(SettingsGeneralTest, PermissionsOpenOneCentredWindowAndANewOneAfterClosin
   EXPECT_EQ(pane().permissionsWindowController(), nullptr);
   button->click();
   EXPECT_EQ(scene->built, 2);
-  delete pane().permissionsWindowController();
+  QPointer<QWidget> second = pane().permissionsWindowController();
+  ASSERT_TRUE(second);
+  pane_.reset();  // the window goes with the pane
+  EXPECT_TRUE(second.isNull());
 }
 
 }  // namespace

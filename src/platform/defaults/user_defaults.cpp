@@ -385,6 +385,13 @@ UserDefaults& UserDefaults::standard() {
     // queued connections keep working after that thread ends.
     if (const QCoreApplication* app = QCoreApplication::instance(); app && app->thread() != defaults->thread())
       defaults->moveToThread(app->thread());
+    // The store is never destroyed, but its writer must not outlive the
+    // application object: past it the process tears down what a save and its
+    // error report go through (the application's name in the log line), and
+    // a write under way then would crash the program's end. So the pending
+    // writes are finished and the writer ended when the application object
+    // goes; a change after that is written by the thread that makes it.
+    qAddPostRoutine([] { standard().endWriter(); });
     return defaults;
   }();
   return *instance;
@@ -412,12 +419,19 @@ UserDefaults::~UserDefaults() {
       }
     }
   }
+  endWriter();
+}
+
+void UserDefaults::endWriter() {
   flush();
   {
     std::lock_guard lock(writeMutex_);
+    if (stopping_) return;
     stopping_ = true;
   }
   writeCondition_.notify_all();
+  // No other thread starts a writer or touches `writer_` once `stopping_` is
+  // set (scheduleSave writes in place then).
   if (writer_.joinable()) writer_.join();
 }
 
@@ -428,9 +442,19 @@ void UserDefaults::flush() {
 
 void UserDefaults::scheduleSave() {
   {
-    std::lock_guard lock(writeMutex_);
-    writeRequested_ = true;
-    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+    std::unique_lock lock(writeMutex_);
+    if (stopping_) {
+      // The writer has ended: this thread writes, after any write under way.
+      writeCondition_.wait(lock, [this] { return !writeRequested_ && !writing_; });
+      writing_ = true;
+      lock.unlock();
+      save();
+      lock.lock();
+      writing_ = false;
+    } else {
+      writeRequested_ = true;
+      if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+    }
   }
   writeCondition_.notify_all();
 }

@@ -49,7 +49,9 @@ class UserDefaults : public QObject {
 
  public:
   // The process-wide store, $XDG_CONFIG_HOME/Kelvo/defaults.json. Created on
-  // first use and never destroyed.
+  // first use and never destroyed; its writer thread ends with the
+  // application object, and changes after that are written at once by the
+  // thread that makes them.
   static UserDefaults& standard();
   // GenericConfigLocation + "/Kelvo/defaults.json".
   static QString standardFilePath();
@@ -129,6 +131,9 @@ class UserDefaults : public QObject {
   void moveAside(const QString& reason);
   void scheduleSave();
   void writerLoop();
+  // Waits for the pending writes and ends the writer thread: later changes
+  // are written by the thread that makes them.
+  void endWriter();
   bool save();
   void change(const QString& key, std::optional<QVariant> value);
   void notify(const QString& key);
