@@ -166,6 +166,45 @@ TEST_F(TrayPopoverTest, AsALoginItemItStartsInTheTrayWithThePopoverClosed) {
   EXPECT_TRUE(waitForPopover(true, 5000)) << "the icon opens it";
 }
 
+// Signed in and started at login with a capture in its folder: the popover
+// and its list are made and drawn hidden a moment after the start, and the
+// first click on the icon shows the list with the capture's thumbnail.
+TEST_F(TrayPopoverTest, AsALoginItemTheFirstClickShowsTheCapturesWithTheirThumbnails) {
+  const QDir home(desktop.homePath());
+  ASSERT_TRUE(home.mkpath(QStringLiteral("Pictures/Kelvo")));
+  QImage green(400, 300, QImage::Format_RGB32);
+  green.fill(QColor(30, 200, 40));
+  ASSERT_TRUE(green.save(home.filePath(QStringLiteral("Pictures/Kelvo/Screen Shot 2026-01-02 at 10.11.12.png"))));
+  const QString defaultsFile = home.filePath(QStringLiteral("config/Kelvo/defaults.json"));
+  {
+    UserDefaults defaults(defaultsFile);
+    defaults.setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+  }
+  startKelvo({QStringLiteral("kelvo://setup?key=0123456789abcdef")});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !UserDefaults(defaultsFile).contains(QStringLiteral("signInPendingSince")); }, 15000))
+      << "the key was not taken";
+  // The key on its way into the keychain.
+  QTest::qWait(1000);
+  ASSERT_TRUE(test::terminateCleanly(kelvo, home.filePath(QStringLiteral("data/kelvo"))));
+  log.clear();
+  startKelvo({QStringLiteral("--login-item")});
+  const QString icon = waitForTrayIcon();
+  ASSERT_FALSE(icon.isEmpty());
+  // Past the moment the hidden popover is made.
+  QTest::qWait(2500);
+  ASSERT_TRUE(shownPopover().isEmpty()) << "no popover at start";
+  desktop.click(desktop.info(icon).geometry.center());
+  ASSERT_TRUE(waitForPopover(true, 5000)) << "the icon opens it";
+  const QRect popover = desktop.info(shownPopover()).geometry;
+  // The first cell's thumbnail, inside the popover's border.
+  const int border = (popover.width() - 350) / 2;
+  const QPoint thumbnail = popover.topLeft() + QPoint(border + 4 + 80, border + 120 + 4 + 78);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return test::showsColorNear(desktop.screenshot(), thumbnail, QColor(30, 200, 40)); }, 5000))
+      << "the capture's thumbnail in the list";
+}
+
 // Qt Multimedia and the sound libraries under it are loaded at their first
 // use (a camera, a microphone, the capture sound, the trimming editor), not
 // by the start: they would hold up the icon.
