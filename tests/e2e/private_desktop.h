@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace kelvo::test {
 
@@ -111,6 +112,21 @@ class PrivateDesktop {
     const QString file = state_.filePath(QStringLiteral("screen.png"));
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
     return QImage(file);
+  }
+
+  // The screen once `drawn` holds for it: a window the server has mapped shows
+  // the root under it until its program has painted, which on a busy machine
+  // can take a moment. Gives the last screenshot taken when time runs out.
+  template <typename Drawn>
+  QImage screenshotOnce(Drawn drawn, int timeoutMs = 10000) const {
+    QImage shot;
+    QTest::qWaitFor(
+        [&] {
+          shot = screenshot();
+          return !shot.isNull() && drawn(shot);
+        },
+        timeoutMs);
+    return shot;
   }
 
   QString homePath() const { return state_.filePath(QStringLiteral("kelvo-home")); }

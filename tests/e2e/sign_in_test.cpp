@@ -124,10 +124,11 @@ TEST_F(SignInTest, TheLoginPanelSendsTheUserToTheBrowserAndTheCallbackSignsIn) {
 
   // What it shows: the light panel and, low in it, the orange sign-in button.
   // Left of its logo and title the button is plain orange.
-  const QImage shot = desktop.screenshot();
+  const QPoint background(panel.left() + 8, panel.top() + panel.height() / 3);
+  const QImage shot = desktop.screenshotOnce([&](const QImage& image) { return qGray(image.pixel(background)) > 180; });
   ASSERT_FALSE(shot.isNull());
   const int centre = panel.left() + panel.width() / 2;
-  EXPECT_GT(qGray(shot.pixel(panel.left() + 8, panel.top() + panel.height() / 3)), 180) << "the light background";
+  EXPECT_GT(qGray(shot.pixel(background)), 180) << "the light background";
   const int probeX = centre - 95;
   int buttonBottom = -1;
   for (int y = panel.bottom() - 20; y > panel.top() + panel.height() / 2; --y) {

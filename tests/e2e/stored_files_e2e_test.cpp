@@ -115,7 +115,8 @@ class StoredFilesE2ETest : public ::testing::Test {
     ASSERT_EQ(::lstat(QFile::encodeName(kept).constData(), &status), 0);
     if (kind == Kind::fifo) EXPECT_TRUE(S_ISFIFO(status.st_mode));
     else EXPECT_EQ(QFileInfo(kept).symLinkTarget(), QStringLiteral("/dev/zero"));
-    EXPECT_TRUE(log_.contains(kept)) << log_.toStdString();
+    // The line may still be on its way through the pipe.
+    EXPECT_TRUE(waitForLog(kept.toUtf8().constData(), 10000)) << log_.toStdString();
   }
 
   // The index file holds the capture's word again: the search finds it.

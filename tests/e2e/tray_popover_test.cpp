@@ -129,14 +129,15 @@ TEST_F(TrayPopoverTest, DocksInTheTrayAndOpensThePopoverUnderTheIcon) {
 
   // What the desktop shows: the orange icon in the tray, the light popover
   // under it on the black root window.
-  const QImage shot = desktop.screenshot();
+  const QPoint insidePoint(popover.left() + 10, popover.top() + popover.height() / 3);
+  const QImage shot = desktop.screenshotOnce([&](const QImage& image) { return qGray(image.pixel(insidePoint)) > 180; });
   ASSERT_FALSE(shot.isNull());
   int orange = 0;
   for (int y = iconFrame.top(); y <= iconFrame.bottom(); ++y) {
     for (int x = iconFrame.left(); x <= iconFrame.right(); ++x) orange += isOrange(shot.pixel(x, y)) ? 1 : 0;
   }
   EXPECT_GT(orange, iconFrame.width() * iconFrame.height() / 3);
-  const QRgb inside = shot.pixel(popover.left() + 10, popover.top() + popover.height() / 3);
+  const QRgb inside = shot.pixel(insidePoint);
   EXPECT_GT(qGray(inside), 180) << "the popover's light background";
   const QRgb outside = shot.pixel(popover.left() - 20 > 0 ? popover.left() - 20 : popover.right() + 20,
                                   popover.bottom() + 20);
