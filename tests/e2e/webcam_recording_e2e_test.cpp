@@ -15,7 +15,6 @@ namespace kelvo {
 namespace {
 
 using test::click;
-using test::xdotool;
 
 // The mean colour of the 8 x 8 square centred on (x, y) of the frame half a
 // second before the movie's end.
@@ -49,6 +48,11 @@ class WebcamRecordingE2ETest : public ::testing::Test {
     return QDir(kelvo.path(QStringLiteral("Pictures/Kelvo"))).entryList({QStringLiteral("*.mp4")}, QDir::Files);
   }
 
+  // The movie being recorded, in the program's own folder until it is saved.
+  QStringList recording() const {
+    return QDir(kelvo.path(QStringLiteral("data/kelvo/videos"))).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+  }
+
   test::SignedInKelvo kelvo;
 };
 
@@ -57,29 +61,23 @@ TEST_F(WebcamRecordingE2ETest, TheRecordingShowsTheCameraAtTheBottomRightOfTheSe
     defaults.setString(QStringLiteral("videoInput"), test_pattern_camera::id);
   }));
   // Selects X11 (300, 200, 400 x 300) of the main screen.
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("700")}));
-  QTest::qWait(300);
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
-  ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay"));
-  QTest::qWait(500);
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("200"),
-                       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                       QStringLiteral("500"), QStringLiteral("350"), QStringLiteral("mousemove"),
-                       QStringLiteral("700"), QStringLiteral("500"), QStringLiteral("mouseup"), QStringLiteral("1")}));
-  ASSERT_TRUE(kelvo.waitForLog("Custom selection completed"));
-  QTest::qWait(1000);
-  // Screencast mode (right of the shutter) brings the camera up.
+  ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
+  // Screencast mode (right of the shutter) brings the camera up at the
+  // selection's bottom right, where the movie will have it.
+  const QColor pattern = QColor::fromRgb(test_pattern_camera::backgroundColor);
   ASSERT_TRUE(click(607, 537));
-  QTest::qWait(1500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::showsColorNear(kelvo.desktopShot(), QPoint(625, 425), pattern); },
+                              10000))
+      << "no camera over the selection\n" << kelvo.log().toStdString();
   ASSERT_TRUE(click(500, 537));
-  QTest::qWait(3000);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !recording().isEmpty(); }, 10000)) << kelvo.log().toStdString();
+  QTest::qWait(3000);  // three seconds of the camera in the movie
   ASSERT_TRUE(click(500, 537));
   ASSERT_TRUE(QTest::qWaitFor([this] { return !saved().isEmpty(); }, 15000)) << kelvo.log().toStdString();
   const QString movie = kelvo.path(QStringLiteral("Pictures/Kelvo/")) + saved().first();
 
   // A 120-point circle 15 points in from the bottom right corner of the
   // 400 x 300 selection: its centre at (325, 225) of the movie.
-  const QColor pattern = QColor::fromRgb(test_pattern_camera::backgroundColor);
   const std::optional<QColor> webcam = colourNearTheEnd(movie, 325, 225);
   ASSERT_TRUE(webcam);
   EXPECT_TRUE(near(*webcam, pattern)) << webcam->name().toStdString() << kelvo.log().toStdString();
