@@ -1286,6 +1286,10 @@
         <source>What was recorded until then is kept in %1</source>
         <translation>What was recorded until then is kept in %1</translation>
     </message>
+    <message id="recording_nothing_kept_after_error">
+        <source>Nothing of the recording was kept: no playable part of it had reached the disk.</source>
+        <translation>Nothing of the recording was kept: no playable part of it had reached the disk.</translation>
+    </message>
     <message id="menubar_r_delete_selected">
         <source>Delete the selected items?</source>
         <translation>Delete the selected items?</translation>
