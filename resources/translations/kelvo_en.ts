@@ -27,6 +27,10 @@
         <source>The server redirected the request to another address, where Kelvo does not follow it.</source>
         <translation>The server redirected the request to another address, where Kelvo does not follow it.</translation>
     </message>
+    <message id="network_error_exchange_timed_out_format">
+        <source>The server did not answer in full within %1 seconds.</source>
+        <translation>The server did not answer in full within %1 seconds.</translation>
+    </message>
     <message id="network_error_reply_too_large_format">
         <source>The server's answer was larger than %1 MB and was not read.</source>
         <translation>The server's answer was larger than %1 MB and was not read.</translation>
