@@ -269,7 +269,8 @@ TEST_F(ShareViewModelTest, AFileThatChangesWhileItIsCopiedIsNotTaken) {
   for (const Case& item : cases) {
     SCOPED_TRACE(item.what);
     write(path, QByteArray(3 * block, 'v'));
-    ShareViewModel copying{view, FileStorage(FileStorage::defaultSharedAppGroup, home.filePath(QStringLiteral("data"))),
+    auto itsView = std::make_shared<RecordingView>();
+    ShareViewModel copying{itsView, FileStorage(FileStorage::defaultSharedAppGroup, home.filePath(QStringLiteral("data"))),
                            caches()};
     std::shared_ptr<FakeContext> request = std::make_shared<FakeContext>();
     request->items = {ShareExtensionItem{{ShareViewModel::fileAttachment(path)}}};
