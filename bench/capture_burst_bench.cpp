@@ -3,9 +3,12 @@
 // archive brings them) while Kelvo runs signed in. Measured on the whole
 // process:
 //
-//   settled   the program's CPU time from the burst until it is quiet again
-//             (under 2% of a core for 3 s): listed, thumbnails made where
-//             shown, every picture's text recognised and the index written
+//   settled   the program's CPU time from the burst until every picture is
+//             in the text index written to disk and the program is quiet
+//             again (under 2% of a core for 3 s): listed, thumbnails made
+//             where shown, every picture's text recognised. Recognition runs
+//             at idle priority: a quiet spell while it is starved is not the
+//             end, the index is read to see that every picture is in it
 //   answers   the worst time its main loop took to answer the running-
 //             instance socket (an empty hand-over, every 50 ms) meanwhile
 //
@@ -23,6 +26,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QUrl>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -34,6 +42,19 @@
 
 namespace kelvo {
 namespace {
+
+// How many of the pictures named "Burst *.png" the text index file holds.
+int indexedPictures(const QString& indexFile) {
+  QFile file(indexFile);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+  QSet<QString> names;
+  for (const QJsonValue& entry : entries) {
+    const QString name = QUrl(entry.toObject().value(QLatin1String("url")).toString()).fileName();
+    if (name.startsWith(QLatin1String("Burst ")) && name.endsWith(QLatin1String(".png"))) names.insert(name);
+  }
+  return int(names.size());
+}
 
 // User plus system CPU seconds of a process; negative once it is gone.
 double cpuSeconds(qint64 pid) {
@@ -104,6 +125,8 @@ int main(int argc, char** argv) {
     QFile::rename(QDir(staging).filePath(name), QDir(folder).filePath(name));
   }
 
+  const QString indexFile = home.filePath(QStringLiteral("data/kelvo/ocr_menu_items_data.json"));
+  int indexed = 0;
   qint64 worstAnswerMs = 0;
   double quietSince = -1;
   double lastCpu = before;
@@ -128,7 +151,7 @@ int main(int argc, char** argv) {
     // Quiet: under 2% of a core since the last sample.
     if ((cpu - lastCpu) / (now - lastSample) < 0.02) {
       if (quietSince < 0) quietSince = lastSample;
-      if (now - quietSince >= 3.0) {
+      if (now - quietSince >= 3.0 && (indexed = indexedPictures(indexFile)) >= count) {
         settledCpu = lastCpu - before;
         break;
       }
@@ -141,12 +164,12 @@ int main(int argc, char** argv) {
   kelvo.terminate();
   if (!kelvo.waitForFinished(10000)) kelvo.kill();
   if (settledCpu < 0) {
-    std::printf("row burst of %d pictures: not settled within 600 s, worst answer %lld ms\n", count,
-                static_cast<long long>(worstAnswerMs));
+    std::printf("row burst of %d pictures: not settled within 600 s (%d indexed), worst answer %lld ms\n", count,
+                std::max(indexed, indexedPictures(indexFile)), static_cast<long long>(worstAnswerMs));
     return 0;
   }
-  std::printf("row burst of %d pictures: settled after %.1f s of CPU (goal <= 30 s), worst answer %lld ms "
-              "(goal <= 100 ms)\n",
+  std::printf("row burst of %d pictures: settled, every one indexed, after %.1f s of CPU (goal <= 30 s), worst answer "
+              "%lld ms (goal <= 100 ms)\n",
               count, settledCpu, static_cast<long long>(worstAnswerMs));
   return 0;
 }

@@ -15,8 +15,11 @@
 // manager, so its time counts from starting `flameshot gui`, which is not
 // waited for to end. For comparison with older runs the hot key is also timed
 // from starting `xdotool key` (whose own start takes some 17 ms before the key
-// reaches the server). Medians of several runs are printed with the ratio
-// Kelvo / peer; these machines are noisy, so only the ratios count.
+// reaches the server). Both programs run on the same two cores (taskset;
+// KELVO_BENCH_CORES chooses others) and take turns run by run, the one that
+// went first going second the next time. Each side's median and range of
+// the same runs are printed with the ratio of the medians Kelvo / peer;
+// these machines are noisy, so only the ratios count.
 //
 // Needs an X display with an XEmbed tray host, a session bus and a Secret
 // Service (scripts/bench starts the test desktop), xdotool, and flameshot
@@ -28,6 +31,7 @@
 // to compare two in the same run).
 
 #include "capture_pictures.h"
+#include "peer_comparison.h"
 #include "platform/defaults/user_defaults.h"
 
 #include <QGuiApplication>
@@ -299,8 +303,10 @@ class Program {
 
   QString path(const QString& relative) const { return home_.filePath(relative); }
 
+  // Started on the comparison's cores; taskset becomes the program.
   bool start(const QStringList& arguments) {
-    process_.start(executable_, arguments);
+    const QStringList command = bench::pinned(QStringList{executable_} + arguments);
+    process_.start(command.first(), command.mid(1));
     return process_.waitForStarted(10000);
   }
 
@@ -310,7 +316,8 @@ class Program {
     process->setProcessEnvironment(environment_);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(executable_, arguments);
+    const QStringList command = bench::pinned(QStringList{executable_} + arguments);
+    process->start(command.first(), command.mid(1));
     return process;
   }
 
@@ -330,32 +337,51 @@ class Program {
   QProcess process_;
 };
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+using bench::spreadOf;
+
+// Milliseconds of a start until the icon is docked; none on failure.
+std::optional<double> startUpTime(Display& display, Program& program, const QStringList& arguments) {
+  const std::set<xcb_window_t> before = display.dockedIcons();
+  QElapsedTimer timer;
+  timer.start();
+  if (!program.start(arguments) || !display.waitForNewIcon(before, 20000)) {
+    std::fprintf(stderr, "no icon was docked\n");
+    program.stop();
+    return std::nullopt;
+  }
+  const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  QThread::msleep(300);
+  program.stop();
+  QThread::msleep(300);
+  return elapsed;
 }
 
-// Milliseconds of each start until the icon is docked; empty on failure.
-std::vector<double> startUpTimes(Display& display, Program& program, const QStringList& arguments, int runs) {
-  std::vector<double> times;
+// The start-up of Kelvo and of the peer (when there is one) in turns. The
+// first round fills the disk caches and the programs' own folders and is
+// not counted. A side that fails once is left out from then on (its times
+// emptied).
+void startUpTimesInTurns(Display& display, Program& kelvo, const QStringList& kelvoArguments, Program* peer,
+                         int runs, std::vector<double>& ours, std::vector<double>& theirs) {
+  bool oursFailed = false;
+  bool theirsFailed = peer == nullptr;
   for (int run = 0; run <= runs; ++run) {
-    const std::set<xcb_window_t> before = display.dockedIcons();
-    QElapsedTimer timer;
-    timer.start();
-    if (!program.start(arguments) || !display.waitForNewIcon(before, 20000)) {
-      std::fprintf(stderr, "no icon was docked\n");
-      return {};
-    }
-    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    // The first start fills the disk caches and the program's own folders.
-    if (run > 0) times.push_back(elapsed);
-    QThread::msleep(300);
-    program.stop();
-    QThread::msleep(300);
+    bench::inTurns(
+        run,
+        [&] {
+          if (oursFailed) return;
+          const std::optional<double> time = startUpTime(display, kelvo, kelvoArguments);
+          if (!time) oursFailed = true;
+          else if (run > 0) ours.push_back(*time);
+        },
+        [&] {
+          if (theirsFailed) return;
+          const std::optional<double> time = startUpTime(display, *peer, {});
+          if (!time) theirsFailed = true;
+          else if (run > 0) theirs.push_back(*time);
+        });
   }
-  return times;
+  if (oursFailed) ours.clear();
+  if (theirsFailed) theirs.clear();
 }
 
 // Milliseconds from the first click on the icon of a program started at
@@ -391,32 +417,57 @@ std::vector<double> firstPopoverTimes(Display& display, Program& kelvo, int runs
 }
 
 // Milliseconds from `trigger` until a window covering the main screen is
-// mapped, after which Escape closes it again; empty on failure.
-std::vector<double> selectionTimes(Display& display, const std::function<void()>& trigger, int runs) {
+// mapped, after which Escape closes it again; none on failure.
+std::optional<double> selectionTime(Display& display, const std::function<void()>& trigger) {
   const QRect area = display.mainScreen();
-  std::vector<double> times;
-  xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y())});
-  for (int run = 0; run <= runs; ++run) {
-    QThread::msleep(400);
-    display.drain();
-    QElapsedTimer timer;
-    timer.start();
-    trigger();
-    const auto window = display.waitForCoveringMap(area, 10000);
-    if (!window) {
-      std::fprintf(stderr, "no selection window was mapped\n");
-      return {};
-    }
-    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (run > 0) times.push_back(elapsed);
-    QThread::msleep(300);
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    if (!display.waitForUnmap(*window, 10000)) {
-      std::fprintf(stderr, "Escape did not close the selection window\n");
-      return {};
-    }
+  QThread::msleep(400);
+  display.drain();
+  QElapsedTimer timer;
+  timer.start();
+  trigger();
+  const auto window = display.waitForCoveringMap(area, 10000);
+  if (!window) {
+    std::fprintf(stderr, "no selection window was mapped\n");
+    return std::nullopt;
   }
-  return times;
+  const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  QThread::msleep(300);
+  xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+  if (!display.waitForUnmap(*window, 10000)) {
+    std::fprintf(stderr, "Escape did not close the selection window\n");
+    return std::nullopt;
+  }
+  return elapsed;
+}
+
+// The selection of each side (a trigger of none: no such side) in turns;
+// the first round is not counted. A side that fails once is left out from
+// then on (its times emptied).
+void selectionTimesInTurns(Display& display, const std::function<void()>& ourTrigger,
+                           const std::function<void()>& theirTrigger, int runs, std::vector<double>& ours,
+                           std::vector<double>& theirs) {
+  const QRect area = display.mainScreen();
+  xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y())});
+  bool oursFailed = !ourTrigger;
+  bool theirsFailed = !theirTrigger;
+  for (int run = 0; run <= runs; ++run) {
+    bench::inTurns(
+        run,
+        [&] {
+          if (oursFailed) return;
+          const std::optional<double> time = selectionTime(display, ourTrigger);
+          if (!time) oursFailed = true;
+          else if (run > 0) ours.push_back(*time);
+        },
+        [&] {
+          if (theirsFailed) return;
+          const std::optional<double> time = selectionTime(display, theirTrigger);
+          if (!time) theirsFailed = true;
+          else if (run > 0) theirs.push_back(*time);
+        });
+  }
+  if (oursFailed) ours.clear();
+  if (theirsFailed) theirs.clear();
 }
 
 // Signs the program in through its link and waits until it has taken the key.
@@ -443,11 +494,13 @@ void printRow(const char* path, const char* peer, const std::vector<double>& our
     return;
   }
   if (theirs.empty()) {
-    std::printf("row %s: Kelvo %.1f ms; %s not run (not installed or failed), no ratio\n", path, median(ours), peer);
+    std::printf("row %s: Kelvo %s; %s not run (not installed or failed), no ratio\n", path,
+                bench::describe(ours, "ms").constData(), peer);
     return;
   }
-  std::printf("row %s: Kelvo %.1f ms, %s %.1f ms, ratio Kelvo/peer %.2f (goal %s)\n", path, median(ours), peer,
-              median(theirs), median(ours) / median(theirs), goal);
+  std::printf("row %s: Kelvo %s, %s %s, ratio of medians Kelvo/peer %.2f (goal %s)\n", path,
+              bench::describe(ours, "ms").constData(), peer, bench::describe(theirs, "ms").constData(),
+              bench::medianRatio(ours, theirs), goal);
 }
 
 }  // namespace
@@ -472,66 +525,69 @@ int main(int argc, char** argv) {
   constexpr int captureCount = 10000;
   {
     Program kelvo(qEnvironmentVariable("KELVO_BENCH_EXE", QStringLiteral(KELVO_EXECUTABLE)));
+    std::unique_ptr<Program> peer = flameshot.isEmpty() ? nullptr : std::make_unique<Program>(flameshot);
     // Signed in once; a login item starts a set-up program.
     if (startSignedIn(kelvo)) {
       QThread::msleep(500);
       kelvo.stop();
-      kelvoStart = startUpTimes(display, kelvo, {QStringLiteral("--login-item")}, runs);
+      startUpTimesInTurns(display, kelvo, {QStringLiteral("--login-item")}, peer.get(), runs, kelvoStart,
+                          flameshotStart);
+      // Both running, each waiting for its trigger.
+      const bool peerRuns = peer && peer->start({});
       if (kelvo.start({QStringLiteral("--login-item")})) {
         QThread::sleep(2);
-        kelvoKey = selectionTimes(
+        // Each client process of the peer hands the request to its daemon;
+        // they are reaped at the end.
+        std::vector<std::unique_ptr<QProcess>> clients;
+        std::function<void()> peerTrigger;
+        if (peerRuns) peerTrigger = [&] { clients.emplace_back(peer->runDetachedCommand({QStringLiteral("gui")})); };
+        selectionTimesInTurns(
             display,
             [&display] {
               // Control_L, Shift_L, 1
               if (!display.pressKeys({0xffe3, 0xffe1, 0x31})) std::fprintf(stderr, "the keymap has no Control-Shift-1\n");
             },
-            runs);
-        // Started, not waited for, as `flameshot gui` is below: the time
+            peerTrigger, runs, kelvoKey, flameshotKey);
+        for (auto& client : clients) {
+          if (!client->waitForFinished(2000)) client->kill();
+          client->waitForFinished(2000);
+        }
+        if (peer) peer->stop();
+        // Started, not waited for, as `flameshot gui` is above: the time
         // counts until the window is mapped, not until xdotool has let go
-        // of the keys and ended.
+        // of the keys and ended. Kelvo alone, for comparison with older
+        // runs.
         std::vector<std::unique_ptr<QProcess>> keys;
-        kelvoXdotoolKey = selectionTimes(
+        std::vector<double> none;
+        selectionTimesInTurns(
             display,
             [&keys] {
               keys.push_back(std::make_unique<QProcess>());
               keys.back()->start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
             },
-            runs);
+            {}, runs, kelvoXdotoolKey, none);
         for (auto& key : keys) key->waitForFinished(2000);
         kelvo.stop();
         QThread::msleep(300);
       }
+      if (peer) peer->stop();
       if (bench::writeCapturePictures(kelvo.path(QStringLiteral("Pictures/Kelvo")), captureCount)) kelvoPopover = firstPopoverTimes(display, kelvo, 5, 8000);
     } else {
       std::fprintf(stderr, "Kelvo did not take the sign-in key\n");
     }
   }
-  if (!flameshot.isEmpty()) {
-    Program peer(flameshot);
-    flameshotStart = startUpTimes(display, peer, {}, runs);
-    if (peer.start({})) {
-      QThread::sleep(2);
-      // Each client process hands the request to the daemon; they are
-      // reaped at the end.
-      std::vector<std::unique_ptr<QProcess>> clients;
-      flameshotKey = selectionTimes(
-          display, [&] { clients.emplace_back(peer.runDetachedCommand({QStringLiteral("gui")})); }, runs);
-      for (auto& client : clients) {
-        if (!client->waitForFinished(2000)) client->kill();
-        client->waitForFinished(2000);
-      }
-    }
-  }
   printRow("start-up to docked tray icon", "flameshot", kelvoStart, flameshotStart, "<= 0.7");
   printRow("area hot key to selection window", "flameshot gui", kelvoKey, flameshotKey, "<= 0.12");
   if (!kelvoXdotoolKey.empty()) {
-    std::printf("area hot key sent by starting xdotool, for comparison: Kelvo %.1f ms\n", median(kelvoXdotoolKey));
+    std::printf("area hot key sent by starting xdotool, for comparison: Kelvo %s\n",
+                bench::describe(kelvoXdotoolKey, "ms").constData());
   }
   if (kelvoPopover.empty()) {
     std::printf("row first popover after a start at login, %d captures: Kelvo failed\n", captureCount);
   } else {
-    std::printf("row first popover after a start at login, %d captures: click to list painted %.1f ms (target 16 ms: %s)\n",
-                captureCount, median(kelvoPopover), median(kelvoPopover) <= 16 ? "met" : "MISSED");
+    std::printf("row first popover after a start at login, %d captures: click to list painted %s (target 16 ms: %s)\n",
+                captureCount, bench::describe(kelvoPopover, "ms").constData(),
+                spreadOf(kelvoPopover).median <= 16 ? "met" : "MISSED");
   }
   return 0;
 }

@@ -4,15 +4,18 @@
 //
 //   gif_conversion_bench [--seconds=20] [--fps=16] [--runs=2]
 //
-// Prints both wall times (best of alternating runs) and both peaks of
-// resident memory, and their ratios Kelvo / ffmpeg (goals: time at most
-// 1.0, peak memory at most 1.5). Kelvo's peak is that of a process of its
+// Both sides run on the same two cores (taskset; KELVO_BENCH_CORES chooses
+// others) and take turns, the one that went first going second the next
+// run. Prints each side's wall time and peak of resident memory as the
+// median and range of the same runs, and the ratios of the medians Kelvo /
+// ffmpeg (goals: time at most 1.0, peak memory at most 1.5). Kelvo's peak is that of a process of its
 // own doing one conversion, its ffmpeg runs included (the kernel reports the
 // largest of a process and its waited-for children); ffmpeg's is that of
 // its two runs. Needs ffmpeg with libx264; no display. In a sanitizer build
 // the address sanitizer's quarantine keeps freed memory: use a release
 // build (scripts/bench) for the memory figures.
 
+#include "peer_comparison.h"
 #include "recording/gif/gif_converter.h"
 
 #include <QCoreApplication>
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
                        textOption(arguments, QStringLiteral("--report")));
   }
   const int seconds = intOption(arguments, QStringLiteral("--seconds"), 20);
-  const int runs = std::max(1, intOption(arguments, QStringLiteral("--runs"), 2));
+  const int runs = std::max(1, intOption(arguments, QStringLiteral("--runs"), 3));
   QTemporaryDir dir;
   const QString movie = dir.filePath(QStringLiteral("Screen Cast.mp4"));
   std::printf("making a %d s 1280x720 recording...\n", seconds);
@@ -157,37 +160,47 @@ int main(int argc, char** argv) {
           .arg(palette, aloneGif);
   const QString kelvoGif = dir.filePath(QStringLiteral("kelvo.gif"));
   const QString report = dir.filePath(QStringLiteral("kelvo-seconds"));
-  const QStringList kelvoCommand{QCoreApplication::applicationFilePath(), QStringLiteral("--convert=") + movie,
-                                 QStringLiteral("--gif=") + kelvoGif, QStringLiteral("--fps=%1").arg(fps),
-                                 QStringLiteral("--report=") + report};
+  const QStringList kelvoCommand = bench::pinned(
+      {QCoreApplication::applicationFilePath(), QStringLiteral("--convert=") + movie, QStringLiteral("--gif=") + kelvoGif,
+       QStringLiteral("--fps=%1").arg(fps), QStringLiteral("--report=") + report});
+  // The shell and both of its ffmpeg runs on the same cores.
+  const QStringList aloneCommand = bench::pinned({QStringLiteral("sh"), QStringLiteral("-c"), twoPasses});
 
-  // Alternating runs; the best time of each counts, as the machine may be
-  // busy; the largest peak of each counts.
-  Run alone{true, 1e9, 0};
-  Run kelvo{true, 1e9, 0};
-  for (int run = 0; run < runs; ++run) {
-    const Run a = spawnAndWait({QStringLiteral("sh"), QStringLiteral("-c"), twoPasses});
-    Run k = spawnAndWait(kelvoCommand);
-    QFile reported(report);
-    if (k.ok && reported.open(QIODevice::ReadOnly)) k.seconds = reported.readAll().toDouble();
+  std::vector<double> aloneSeconds, kelvoSeconds, alonePeaks, kelvoPeaks;
+  bool failed = false;
+  for (int run = 0; run < runs && !failed; ++run) {
+    Run a, k;
+    bench::inTurns(
+        run,
+        [&] {
+          k = spawnAndWait(kelvoCommand);
+          QFile reported(report);
+          if (k.ok && reported.open(QIODevice::ReadOnly)) k.seconds = reported.readAll().toDouble();
+        },
+        [&] { a = spawnAndWait(aloneCommand); });
     if (!a.ok || !k.ok) {
       std::fprintf(stderr, "a run failed: ffmpeg %s, Kelvo %s\n", a.ok ? "ok" : "failed", k.ok ? "ok" : "failed");
-      return 1;
+      failed = true;
+      break;
     }
-    std::printf("run %d: ffmpeg two-pass %.2f s (peak %ld KiB), Kelvo %.2f s (peak %ld KiB)\n", run + 1, a.seconds,
-                a.peakKiB, k.seconds, k.peakKiB);
-    alone.seconds = std::min(alone.seconds, a.seconds);
-    kelvo.seconds = std::min(kelvo.seconds, k.seconds);
-    alone.peakKiB = std::max(alone.peakKiB, a.peakKiB);
-    kelvo.peakKiB = std::max(kelvo.peakKiB, k.peakKiB);
+    std::printf("run %d (%s first): ffmpeg two-pass %.2f s (peak %ld KiB), Kelvo %.2f s (peak %ld KiB)\n", run + 1,
+                run % 2 == 0 ? "Kelvo" : "ffmpeg", a.seconds, a.peakKiB, k.seconds, k.peakKiB);
+    aloneSeconds.push_back(a.seconds);
+    kelvoSeconds.push_back(k.seconds);
+    alonePeaks.push_back(double(a.peakKiB));
+    kelvoPeaks.push_back(double(k.peakKiB));
   }
+  if (failed) return 1;
 
-  std::printf("GIF of %d s of 720p at %d fps: ffmpeg two-pass %.2f s (%lld bytes), Kelvo %.2f s (%lld bytes)\n", seconds,
-              fps, alone.seconds, qint64(QFileInfo(aloneGif).size()), kelvo.seconds, qint64(QFileInfo(kelvoGif).size()));
-  std::printf("row GIF conversion time: Kelvo %.2f s, ffmpeg two-pass %.2f s, ratio Kelvo/peer %.3f (goal at most 1.0)\n",
-              kelvo.seconds, alone.seconds, kelvo.seconds / alone.seconds);
-  std::printf(
-      "row GIF conversion peak memory: Kelvo %ld KiB, ffmpeg two-pass %ld KiB, ratio Kelvo/peer %.3f (goal at most 1.5)\n",
-      kelvo.peakKiB, alone.peakKiB, double(kelvo.peakKiB) / double(std::max(1L, alone.peakKiB)));
+  std::printf("GIF of %d s of 720p at %d fps on cores %s: %lld bytes by ffmpeg two-pass, %lld bytes by Kelvo\n", seconds,
+              fps, qPrintable(bench::comparisonCores()), qint64(QFileInfo(aloneGif).size()),
+              qint64(QFileInfo(kelvoGif).size()));
+  std::printf("row GIF conversion time: Kelvo %s, ffmpeg two-pass %s, ratio of medians Kelvo/peer %.3f (goal at most 1.0)\n",
+              bench::describe(kelvoSeconds, "s", 2).constData(), bench::describe(aloneSeconds, "s", 2).constData(),
+              bench::medianRatio(kelvoSeconds, aloneSeconds));
+  std::printf("row GIF conversion peak memory: Kelvo %s, ffmpeg two-pass %s, ratio of medians Kelvo/peer %.3f "
+              "(goal at most 1.5)\n",
+              bench::describe(kelvoPeaks, "KiB", 0).constData(), bench::describe(alonePeaks, "KiB", 0).constData(),
+              bench::medianRatio(kelvoPeaks, alonePeaks));
   return 0;
 }

@@ -8,9 +8,15 @@
 // frames written and dropped and the resident memory over the run (peak of
 // the first and of the last tenth, which should match: memory stays flat).
 // The goal is at most 0.8 times ffmpeg's CPU, no dropped frames and flat
-// memory. The pattern runs in a child process of its own, so its drawing is
-// counted for neither. Needs an X display ($DISPLAY) and ffmpeg.
+// memory. Both record the same area of the screen (the main monitor) with
+// the same H.264 settings, the recorder's own, on the same two cores
+// (KELVO_BENCH_CORES chooses others). The pattern runs in a child process
+// of its own on the other cores, so its drawing is counted for neither and
+// takes no time from either. Needs an X display ($DISPLAY), taskset and
+// ffmpeg.
 
+#include "peer_comparison.h"
+#include "platform/media/movie_writer.h"
 #include "platform/screen/screen_grabber.h"
 #include "recording/engine/modern_screen_recorder.h"
 
@@ -25,6 +31,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -107,10 +114,36 @@ int runBenchmark(int argc, char** argv, int seconds) {
     std::fprintf(stderr, "no X display\n");
     return 1;
   }
+  // The recorders' cores, and the others for the pattern.
+  const QString cores = bench::comparisonCores();
+  const std::vector<int> recorderCores = bench::coresOf(cores);
+  QStringList otherCores;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+      if (CPU_ISSET(core, &allowed) && std::find(recorderCores.begin(), recorderCores.end(), core) == recorderCores.end()) {
+        otherCores << QString::number(core);
+      }
+    }
+  }
+  if (otherCores.isEmpty()) {
+    std::fprintf(stderr, "no core is left for the pattern beside cores %s\n", qPrintable(cores));
+    return 1;
+  }
   QProcess pattern;
-  pattern.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--pattern")});
+  const QStringList patternCommand =
+      bench::pinnedTo(otherCores.join(u','), {QCoreApplication::applicationFilePath(), QStringLiteral("--pattern")});
+  pattern.start(patternCommand.first(), patternCommand.mid(1));
   if (!pattern.waitForStarted()) return 1;
   QThread::sleep(2);
+  // The recorder's threads are made from here on, and keep to these cores.
+  if (!bench::pinThisProcessTo(cores)) {
+    std::fprintf(stderr, "could not keep to cores %s\n", qPrintable(cores));
+    return 1;
+  }
+  // The area both record, in root coordinates.
+  const QRect area = monitor->geometry;
 
   QTemporaryDir folder;
   Screen screen;
@@ -119,7 +152,7 @@ int runBenchmark(int argc, char** argv, int seconds) {
   ModernScreenRecorder::Input input;
   input.destination = QUrl::fromLocalFile(folder.filePath(QStringLiteral("kelvo.mp4")));
   input.screen = screen;
-  input.selectionRectangle = screen.frame;
+  input.selectionRectangle = QRectF(area.translated(-monitor->geometry.topLeft()));
   input.quality = VideoQuality::high;
   QString error;
   auto recorder = ModernScreenRecorder::make(input, false, nullptr, ModernScreenRecorder::Environment::standard(), &error);
@@ -153,19 +186,20 @@ int runBenchmark(int argc, char** argv, int seconds) {
   double theirs = -1;
   if (!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
     const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+    QStringList command{QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                        QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"),
+                        QStringLiteral("30"), QStringLiteral("-video_size"),
+                        QStringLiteral("%1x%2").arg(area.width()).arg(area.height()), QStringLiteral("-i"),
+                        QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(area.x()).arg(area.y()),
+                        QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"),
+                        QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    for (const auto& [name, value] : MovieWriter::videoEncoderOptions(30)) {
+      command << QLatin1Char('-') + QString::fromLatin1(name) << QString::fromLatin1(value);
+    }
+    command << folder.filePath(QStringLiteral("ffmpeg.mp4"));
+    // Started from this process: on the recorder's cores.
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                  QStringLiteral("x11grab"), QStringLiteral("-framerate"), QStringLiteral("30"),
-                  QStringLiteral("-video_size"),
-                  QStringLiteral("%1x%2").arg(monitor->geometry.width()).arg(monitor->geometry.height()),
-                  QStringLiteral("-i"),
-                  QStringLiteral("%1+%2,%3")
-                      .arg(qEnvironmentVariable("DISPLAY"))
-                      .arg(monitor->geometry.x())
-                      .arg(monitor->geometry.y()),
-                  QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                  QStringLiteral("-preset"), QStringLiteral("veryfast"), folder.filePath(QStringLiteral("ffmpeg.mp4"))});
+    ffmpeg.start(command.first(), command.mid(1));
     ffmpeg.waitForFinished(-1);
     if (ffmpeg.exitCode() == 0) theirs = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
   }
@@ -175,8 +209,8 @@ int runBenchmark(int argc, char** argv, int seconds) {
   const size_t tenth = std::max<size_t>(1, resident.size() / 10);
   const long early = resident.empty() ? 0 : *std::max_element(resident.begin(), resident.begin() + tenth);
   const long late = resident.empty() ? 0 : *std::max_element(resident.end() - tenth, resident.end());
-  std::printf("recorded %.1f s of %dx%d at 30 frames a second\n", recorded, monitor->geometry.width(),
-              monitor->geometry.height());
+  std::printf("recorded %.1f s of %dx%d+%d+%d at 30 frames a second on cores %s, the pattern on %s\n", recorded,
+              area.width(), area.height(), area.x(), area.y(), qPrintable(cores), qPrintable(otherCores.join(u',')));
   std::printf("kelvo:  %.3f CPU s per recorded s, %d frames written of %d, %d dropped\n", ours / recorded,
               recorder->framesWritten(), static_cast<int>(recorded * 30), recorder->droppedFrames());
   std::printf("kelvo:  resident memory peak %ld KiB in the first tenth, %ld KiB in the last\n", early, late);

@@ -7,12 +7,14 @@
 // that make their engines inside the timing (the whole job, as the program
 // starts each of its processes from nothing).
 //
-//   text_recognition_bench --benchmark_filter=Engine     our recogniser
-//   text_recognition_bench --benchmark_filter=Program    the tesseract program
+//   text_recognition_bench [--rounds=3]
 //
-// Before timing, the texts of both are compared word for word; the
-// comparison and the program's benchmark are skipped when the program is
-// not installed. The ratio engine / program is printed at the end.
+// The three take turns, round by round, each round starting one further
+// along, so that none always runs first or last. Before timing, the texts
+// of both are compared word for word; the comparison and the program's
+// runs are skipped when the program is not installed. Each side's median
+// and range of its runs, and the ratios of the medians engine / program,
+// are printed at the end.
 
 #include "core/service_keys.h"
 #include "core/settings.h"
@@ -23,6 +25,7 @@
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/ocr/ocr_engine.h"
+#include "peer_comparison.h"
 
 #include <QApplication>
 #include <QFont>
@@ -34,12 +37,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -213,52 +215,44 @@ std::vector<double> engineRuns;
 std::vector<double> wholeEngineRuns;
 std::vector<double> programRuns;
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-void BM_Engine(benchmark::State& state) {
+// The pass with the workers' engines made before timing.
+void engineRun() {
   Fixture& f = fixture();
-  for (auto _ : state) {
-    double seconds = 0;
-    benchmark::DoNotOptimize(f.warmEngineTexts(f.files, &seconds));
-    state.SetIterationTime(seconds);
-    engineRuns.push_back(seconds);
-  }
+  double seconds = 0;
+  f.warmEngineTexts(f.files, &seconds);
+  engineRuns.push_back(seconds);
 }
-BENCHMARK(BM_Engine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
-void BM_EngineWhole(benchmark::State& state) {
+// The whole job: new workers, whose engines are made as their first images
+// arrive.
+void wholeEngineRun() {
   Fixture& f = fixture();
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    // New workers, whose engines are made as their first images arrive.
-    f.imagesQueue = std::make_unique<OCRAsyncQueue>(
-        [&f] { return OCRItemsManager::imageWorkerPolicy(f.settings->ocrCPUUsage(), QThread::idealThreadCount()); },
-        QStringLiteral("bench.OCRImagesQueue"));
-    benchmark::DoNotOptimize(f.engineTexts(f.files));
-    wholeEngineRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  const auto start = std::chrono::steady_clock::now();
+  f.imagesQueue = std::make_unique<OCRAsyncQueue>(
+      [&f] { return OCRItemsManager::imageWorkerPolicy(f.settings->ocrCPUUsage(), QThread::idealThreadCount()); },
+      QStringLiteral("bench.OCRImagesQueue"));
+  f.engineTexts(f.files);
+  wholeEngineRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
-BENCHMARK(BM_EngineWhole)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
-void BM_Program(benchmark::State& state) {
+void programRun(const QString& program) {
+  Fixture& f = fixture();
+  const auto start = std::chrono::steady_clock::now();
+  programTexts(program, f.files, f.imagesQueue->maximumConcurrentTasks());
+  programRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+// The sides take turns, run by run: each round starts one place further
+// along the three, so none is always first (after another's caches) or
+// last.
+void runInTurns(int rounds) {
   const QString program = tesseractProgram();
-  if (program.isEmpty()) {
-    state.SkipWithError("the tesseract program is not installed (package tesseract-ocr)");
-    return;
-  }
-  Fixture& f = fixture();
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    programTexts(program, f.files, f.imagesQueue->maximumConcurrentTasks());
-    programRuns.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  std::vector<std::function<void()>> sides{engineRun, wholeEngineRun};
+  if (!program.isEmpty()) sides.emplace_back([program] { programRun(program); });
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t step = 0; step < sides.size(); ++step) sides[(round + step) % sides.size()]();
   }
 }
-BENCHMARK(BM_Program)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
 // False when a text differs.
 bool compareTexts() {
@@ -285,21 +279,30 @@ bool compareTexts() {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Other benchmarks' flags may be passed along by scripts/bench: only
+  // "--rounds=N" counts here.
+  int rounds = kelvo::kRepetitions;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray argument(argv[i]);
+    if (argument.startsWith("--rounds=")) rounds = std::max(1, argument.mid(9).toInt());
+  }
   const bool same = kelvo::compareTexts();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const double engineSeconds = kelvo::median(kelvo::engineRuns);
-  const double wholeSeconds = kelvo::median(kelvo::wholeEngineRuns);
-  const double programSeconds = kelvo::median(kelvo::programRuns);
+  kelvo::runInTurns(rounds);
   const long long workers = static_cast<long long>(kelvo::fixture().imagesQueue->maximumConcurrentTasks());
-  if (engineSeconds > 0 && wholeSeconds > 0 && programSeconds > 0) {
-    std::printf("row text recognition of %d screenshots (medians of %d, %lld at once): Kelvo %.2f s with its engines "
-                "made, %.2f s making them, tesseract program %.2f s, ratio Kelvo/peer %.2f and %.2f (goal <= 0.5 "
+  using kelvo::bench::describe;
+  using kelvo::bench::medianRatio;
+  if (kelvo::programRuns.empty()) {
+    std::printf("row text recognition of %d screenshots (%lld at once): Kelvo %s with its engines made, %s making "
+                "them; tesseract program not installed, no ratio\n",
+                kelvo::kScreenshotCount, workers, describe(kelvo::engineRuns, "s", 2).constData(),
+                describe(kelvo::wholeEngineRuns, "s", 2).constData());
+  } else {
+    std::printf("row text recognition of %d screenshots (sides in turns, %lld at once): Kelvo %s with its engines "
+                "made, %s making them, tesseract program %s, ratio of medians Kelvo/peer %.2f and %.2f (goal <= 0.5 "
                 "making them, same texts)\n",
-                kelvo::kScreenshotCount, kelvo::kRepetitions, workers, engineSeconds, wholeSeconds, programSeconds,
-                engineSeconds / programSeconds, wholeSeconds / programSeconds);
+                kelvo::kScreenshotCount, workers, describe(kelvo::engineRuns, "s", 2).constData(),
+                describe(kelvo::wholeEngineRuns, "s", 2).constData(), describe(kelvo::programRuns, "s", 2).constData(),
+                medianRatio(kelvo::engineRuns, kelvo::programRuns), medianRatio(kelvo::wholeEngineRuns, kelvo::programRuns));
   }
   return same ? 0 : 1;
 }

@@ -27,6 +27,10 @@
         <source>The server redirected the request to another address, where Kelvo does not follow it.</source>
         <translation>The server redirected the request to another address, where Kelvo does not follow it.</translation>
     </message>
+    <message id="network_error_exchange_timed_out_format">
+        <source>The server did not answer in full within %1 seconds.</source>
+        <translation>The server did not answer in full within %1 seconds.</translation>
+    </message>
     <message id="network_error_reply_too_large_format">
         <source>The server's answer was larger than %1 MB and was not read.</source>
         <translation>The server's answer was larger than %1 MB and was not read.</translation>
@@ -1285,6 +1289,10 @@
     <message id="recording_kept_after_error">
         <source>What was recorded until then is kept in %1</source>
         <translation>What was recorded until then is kept in %1</translation>
+    </message>
+    <message id="recording_nothing_kept_after_error">
+        <source>Nothing of the recording was kept: no playable part of it had reached the disk.</source>
+        <translation>Nothing of the recording was kept: no playable part of it had reached the disk.</translation>
     </message>
     <message id="menubar_r_delete_selected">
         <source>Delete the selected items?</source>

@@ -8,9 +8,10 @@
 
 namespace kelvo {
 
-APIManager::APIManager(std::shared_ptr<UserAccountStoreService> userStore, QString baseURL)
+APIManager::APIManager(std::shared_ptr<UserAccountStoreService> userStore, QString baseURL, int exchangeTimeoutMs)
     : userStore_(std::move(userStore)),
-      baseURL_(requireConfiguredValue(baseURL, QStringLiteral("Use real baseURL in the app"))) {}
+      baseURL_(requireConfiguredValue(baseURL, QStringLiteral("Use real baseURL in the app"))),
+      exchangeTimeoutMs_(exchangeTimeoutMs) {}
 
 QUrl APIManager::address(const Endpoint& endpoint) const {
   return QUrl(baseURL_ + QStringLiteral("/api/v1/") + endpoint.path(), QUrl::StrictMode);
@@ -44,7 +45,8 @@ std::shared_ptr<NetworkRequest> APIManager::send(const std::optional<QJsonObject
         // On the queue of network replies: the body is read there.
         if (owned && !weak.lock()) return;
         handleResponse(validateResponse(outcome), completion);
-      });
+      },
+      {}, NetworkExchange::defaultMaxBodyBytes, exchangeTimeoutMs_);
 }
 
 void APIManager::handleResponse(const Result<HTTPResponse>& outcome, const RawCompletion& completion) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api_service.h"
+#include "core/service_configuration.h"
 #include "core/user_account_store_service.h"
 
 #include <QString>
@@ -15,8 +16,10 @@ namespace kelvo {
 class APIManager final : public APIService, public std::enable_shared_from_this<APIManager> {
  public:
   // Stops the program with "Use real baseURL in the app" when `baseURL` is
-  // blank; otherwise keeps it unchanged.
-  APIManager(std::shared_ptr<UserAccountStoreService> userStore, QString baseURL);
+  // blank; otherwise keeps it unchanged. An exchange that has not ended
+  // `exchangeTimeoutMs` after it began fails as timed out.
+  APIManager(std::shared_ptr<UserAccountStoreService> userStore, QString baseURL,
+             int exchangeTimeoutMs = ServiceConfiguration::defaultApiExchangeTimeoutMs);
 
   const QString& baseURL() const { return baseURL_; }
   // baseURL + "/api/v1/" + the endpoint's path, joined as they are.
@@ -35,6 +38,7 @@ class APIManager final : public APIService, public std::enable_shared_from_this<
 
   std::shared_ptr<UserAccountStoreService> userStore_;
   QString baseURL_;
+  int exchangeTimeoutMs_;
 };
 
 // Holds the domain of public links.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,21 +39,24 @@ DispatchQueue& networkRepliesQueue() {
 
 NetworkExchange::NetworkExchange(QNetworkRequest request, HTTPMethod method, std::optional<QByteArray> body,
                                  std::unique_ptr<QFile> file, Completion completion, Progress uploadProgress,
-                                 qint64 maxBodyBytes)
+                                 qint64 maxBodyBytes, int exchangeTimeoutMs)
     : request_(std::move(request)),
       method_(method),
       body_(std::move(body)),
       bodyFile_(std::move(file)),
       completion_(std::move(completion)),
       uploadProgress_(std::move(uploadProgress)),
-      maxBodyBytes_(maxBodyBytes) {}
+      maxBodyBytes_(maxBodyBytes),
+      exchangeTimeoutMs_(exchangeTimeoutMs) {}
 
 std::shared_ptr<NetworkExchange> NetworkExchange::start(QNetworkRequest request, HTTPMethod method,
                                                         std::optional<QByteArray> body, Completion completion,
-                                                        Progress uploadProgress, qint64 maxBodyBytes) {
+                                                        Progress uploadProgress, qint64 maxBodyBytes,
+                                                        int exchangeTimeoutMs) {
   return launch(std::shared_ptr<NetworkExchange>(new NetworkExchange(std::move(request), method, std::move(body),
                                                                      nullptr, std::move(completion),
-                                                                     std::move(uploadProgress), maxBodyBytes)));
+                                                                     std::move(uploadProgress), maxBodyBytes,
+                                                                     exchangeTimeoutMs)));
 }
 
 std::shared_ptr<NetworkExchange> NetworkExchange::start(QNetworkRequest request, HTTPMethod method,
@@ -64,7 +68,7 @@ std::shared_ptr<NetworkExchange> NetworkExchange::start(QNetworkRequest request,
   request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
   return launch(std::shared_ptr<NetworkExchange>(new NetworkExchange(std::move(request), method, std::nullopt,
                                                                      std::move(file), std::move(completion),
-                                                                     std::move(uploadProgress), maxBodyBytes)));
+                                                                     std::move(uploadProgress), maxBodyBytes, 0)));
 }
 
 std::shared_ptr<NetworkExchange> NetworkExchange::launch(std::shared_ptr<NetworkExchange> exchange) {
@@ -111,14 +115,30 @@ void NetworkExchange::run() {
     }
   });
   QObject::connect(reply_, &QIODevice::readyRead, reply_, [self] { self->takeBody(); });
+  if (exchangeTimeoutMs_ > 0) {
+    // Goes with the reply.
+    auto* bound = new QTimer(reply_);
+    bound->setSingleShot(true);
+    QObject::connect(bound, &QTimer::timeout, reply_, [self] {
+      if (self->completed_ || !self->reply_) return;
+      self->timedOut_ = true;
+      self->received_.clear();
+      self->received_.squeeze();
+      self->reply_->abort();
+    });
+    bound->start(exchangeTimeoutMs_);
+  }
   QObject::connect(reply_, &QNetworkReply::finished, reply_, [self] {
     QNetworkReply* reply = self->reply_;
-    if (!self->tooLarge_) self->takeBody();
+    if (!self->tooLarge_ && !self->timedOut_) self->takeBody();
     Outcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (self->tooLarge_) {
       outcome.bodyTooLarge = true;
       outcome.bodyLimitBytes = self->maxBodyBytes_;
+    } else if (self->timedOut_) {
+      outcome.timedOut = true;
+      outcome.exchangeTimeoutMs = self->exchangeTimeoutMs_;
     } else if (reply->error() == QNetworkReply::InsecureRedirectError ||
                reply->error() == QNetworkReply::TooManyRedirectsError) {
       outcome.redirectedElsewhere = true;
@@ -143,7 +163,7 @@ void NetworkExchange::run() {
 }
 
 void NetworkExchange::takeBody() {
-  if (!reply_ || tooLarge_) return;
+  if (!reply_ || tooLarge_ || timedOut_) return;
   const qint64 available = reply_->bytesAvailable();
   if (available <= 0) return;
   if (received_.size() + available > maxBodyBytes_) {
@@ -193,6 +213,11 @@ Result<HTTPResponse> validateResponse(const NetworkExchange::Outcome& outcome) {
   if (outcome.bodyTooLarge) {
     return makeError<TransportError>(static_cast<int>(QNetworkReply::UnknownContentError),
                                      qtTrId("network_error_reply_too_large_format").arg(megabytes(outcome.bodyLimitBytes)));
+  }
+  if (outcome.timedOut) {
+    return makeError<TransportError>(static_cast<int>(QNetworkReply::TimeoutError),
+                                     qtTrId("network_error_exchange_timed_out_format")
+                                         .arg(QString::number((outcome.exchangeTimeoutMs + 999) / 1000)));
   }
   if (!outcome.statusCode) {
     if (outcome.transportError != QNetworkReply::NoError) {

@@ -32,7 +32,9 @@ bool isSecureAddress(const QUrl& url);
 //
 // A reply body is taken in as it arrives and never beyond `maxBodyBytes`:
 // an exchange whose body would pass it (by its announced length or by what
-// arrived) is aborted and ends as bodyTooLarge. A redirect is followed only
+// arrived) is aborted and ends as bodyTooLarge. An exchange given a bound
+// (`exchangeTimeoutMs`) that has not ended when it passes, however steadily
+// its bytes come, is aborted and ends as timedOut. A redirect is followed only
 // to the same origin; one to anywhere else ends as redirectedElsewhere.
 class NetworkExchange final : public NetworkRequest, public std::enable_shared_from_this<NetworkExchange> {
  public:
@@ -52,6 +54,10 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
     // a status).
     bool bodyTooLarge = false;
     qint64 bodyLimitBytes = 0;
+    // The exchange was still going when its bound passed; nothing of the
+    // reply is kept (only without a status).
+    bool timedOut = false;
+    int exchangeTimeoutMs = 0;
   };
   using Progress = std::function<void(qint64 sent, qint64 total)>;
   using Completion = std::function<void(const Outcome&)>;
@@ -61,14 +67,17 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
   // Far above any answer of the web API, whose bodies are small JSON.
   static constexpr qint64 defaultMaxBodyBytes = 8 * 1024 * 1024;
 
+  // `exchangeTimeoutMs`: the bound of the whole exchange, from the moment
+  // the request is made; 0 for none.
   static std::shared_ptr<NetworkExchange> start(QNetworkRequest request, HTTPMethod method,
                                                 std::optional<QByteArray> body, Completion completion,
                                                 Progress uploadProgress = {},
-                                                qint64 maxBodyBytes = defaultMaxBodyBytes);
+                                                qint64 maxBodyBytes = defaultMaxBodyBytes, int exchangeTimeoutMs = 0);
 
   // The same with the request body read from `file` as it is sent, never
   // whole in memory. The file must be open for reading; it is handed to the
-  // main thread and closed when the exchange ends.
+  // main thread and closed when the exchange ends. It has no bound as a
+  // whole: a large file takes as long as it takes while it moves.
   static std::shared_ptr<NetworkExchange> start(QNetworkRequest request, HTTPMethod method,
                                                 std::unique_ptr<QFile> file, Completion completion,
                                                 Progress uploadProgress = {},
@@ -81,7 +90,8 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
 
  private:
   NetworkExchange(QNetworkRequest request, HTTPMethod method, std::optional<QByteArray> body,
-                  std::unique_ptr<QFile> file, Completion completion, Progress uploadProgress, qint64 maxBodyBytes);
+                  std::unique_ptr<QFile> file, Completion completion, Progress uploadProgress, qint64 maxBodyBytes,
+                  int exchangeTimeoutMs);
   static std::shared_ptr<NetworkExchange> launch(std::shared_ptr<NetworkExchange> exchange);
   void run();
   // Main thread: takes in what arrived, or aborts when it passes the limit.
@@ -96,9 +106,11 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
   Progress uploadProgress_;
   std::atomic<bool> cancelled_{false};
   const qint64 maxBodyBytes_;
+  const int exchangeTimeoutMs_;
   // Main thread only.
   bool completed_ = false;
   bool tooLarge_ = false;
+  bool timedOut_ = false;
   QByteArray received_;
   QNetworkAccessManager* manager_ = nullptr;
   QNetworkReply* reply_ = nullptr;

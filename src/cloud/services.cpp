@@ -39,8 +39,10 @@ void registerCloudServices(Container& container, const ServiceConfiguration& con
   // The account (its API key in the keychain, its e-mail in the defaults).
   container.registerFactory<UserAccountStoreService>(userAccountStoreService,
                                                      [] { return std::make_shared<UserAccountStore>(); });
-  container.registerFactory<APIService>(apiService, [&container, baseURL = configuration.apiBaseUrl] {
-    return std::make_shared<APIManager>(container.resolve<UserAccountStoreService>(userAccountStoreService), baseURL);
+  container.registerFactory<APIService>(apiService, [&container, baseURL = configuration.apiBaseUrl,
+                                                    timeout = configuration.apiExchangeTimeoutMs] {
+    return std::make_shared<APIManager>(container.resolve<UserAccountStoreService>(userAccountStoreService), baseURL,
+                                        timeout);
   });
   container.registerFactory<APISettingsService>(
       apiSettingsService, [domain = configuration.linkDomain] { return std::make_shared<APISettings>(domain); });

@@ -2,6 +2,8 @@
 
 #include "build_config.h"
 
+#include <algorithm>
+
 namespace kelvo {
 
 QString EnvironmentHelper::configuredValue(const char* variable, const char* buildDefault) {
@@ -39,6 +41,13 @@ QString EnvironmentHelper::analyticsToken() {
 QString EnvironmentHelper::analyticsUrl() {
   static const QString value = configuredValue("KELVO_ANALYTICS_URL", KELVO_DEFAULT_ANALYTICS_URL);
   return value;
+}
+
+int EnvironmentHelper::apiExchangeTimeoutMs(int fallbackMs) {
+  bool isNumber = false;
+  const double seconds = qEnvironmentVariable("KELVO_API_EXCHANGE_TIMEOUT").toDouble(&isNumber);
+  if (!isNumber || !(seconds > 0) || seconds > 24 * 3600) return fallbackMs;
+  return std::max(1, static_cast<int>(seconds * 1000));
 }
 
 QStringList EnvironmentHelper::internalMailDomains() { return {QStringLiteral("kelvo.example")}; }

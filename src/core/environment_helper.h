@@ -17,6 +17,8 @@ namespace kelvo {
 //   KELVO_UPDATE_FEED_URL  the update feed
 //   KELVO_ANALYTICS_TOKEN  the product-analytics project token (none: analytics off)
 //   KELVO_ANALYTICS_URL    the product-analytics endpoint
+// and, without a build option, KELVO_API_EXCHANGE_TIMEOUT: the seconds one
+// exchange with the web API may take as a whole.
 // This is the one place that reads them. Every value is taken on first use
 // and kept for the life of the process; safe from any thread.
 class EnvironmentHelper {
@@ -29,6 +31,9 @@ class EnvironmentHelper {
   static QString updateFeedUrl();
   static QString analyticsToken();
   static QString analyticsUrl();
+  // KELVO_API_EXCHANGE_TIMEOUT in milliseconds when it is a positive number
+  // of seconds, else `fallbackMs`.
+  static int apiExchangeTimeoutMs(int fallbackMs);
 
   // The mail domains of the firm's own staff (one).
   static QStringList internalMailDomains();

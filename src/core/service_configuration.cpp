@@ -6,7 +6,9 @@
 namespace kelvo {
 
 ServiceConfiguration ServiceConfiguration::fromEnvironment() {
-  return {EnvironmentHelper::apiUrl(), EnvironmentHelper::linkDomain()};
+  ServiceConfiguration configuration{EnvironmentHelper::apiUrl(), EnvironmentHelper::linkDomain()};
+  configuration.apiExchangeTimeoutMs = EnvironmentHelper::apiExchangeTimeoutMs(defaultApiExchangeTimeoutMs);
+  return configuration;
 }
 
 QString requireConfiguredValue(const QString& value, const QString& message) {

@@ -8,8 +8,14 @@ namespace kelvo {
 struct ServiceConfiguration {
   QString apiBaseUrl;  // the web API base address
   QString linkDomain;  // the domain of public links
+  // How long one exchange with the web API may take as a whole, from the
+  // request to the last byte of its reply.
+  int apiExchangeTimeoutMs = defaultApiExchangeTimeoutMs;
 
-  // Build defaults, overridden by KELVO_API_URL and KELVO_LINK_DOMAIN.
+  static constexpr int defaultApiExchangeTimeoutMs = 120000;
+
+  // Build defaults, overridden by KELVO_API_URL and KELVO_LINK_DOMAIN; the
+  // bound of an exchange by KELVO_API_EXCHANGE_TIMEOUT (seconds).
   static ServiceConfiguration fromEnvironment();
 };
 

@@ -16,10 +16,13 @@
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <stdlib.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -254,6 +257,60 @@ std::variant<ShareItemURL, ShareError> ShareViewModel::itemForFile(const std::op
   return ShareItemURL{*source, name};
 }
 
+std::optional<QString> ShareViewModel::copyWhole(const QString& sourcePath, const QString& targetPath) const {
+  auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+  const int source = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return systemError();
+  struct stat opened {};
+  if (::fstat(source, &opened) != 0) {
+    const QString reason = systemError();
+    ::close(source);
+    return reason;
+  }
+  const int target = ::open(QFile::encodeName(targetPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            opened.st_mode & 0777);
+  if (target < 0) {
+    const QString reason = systemError();
+    ::close(source);
+    return reason;
+  }
+  std::optional<QString> failure;
+  std::vector<char> block(copyBlockBytes);
+  qint64 copied = 0;
+  while (!failure) {
+    const ssize_t got = ::read(source, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failure = systemError();
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t put = 0; put < got && !failure;) {
+      const ssize_t wrote = ::write(target, block.data() + put, size_t(got - put));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0) failure = systemError();
+      else put += wrote;
+    }
+    copied += got;
+    if (blockCopied_ && !failure) blockCopied_(sourcePath, copied);
+  }
+  // A file that shrank, grew or was rewritten while it was read is not
+  // the file the user chose: nothing of it is handed over.
+  struct stat ended {};
+  if (!failure && ::fstat(source, &ended) != 0) failure = systemError();
+  if (!failure && (copied != opened.st_size || ended.st_size != opened.st_size ||
+                   ended.st_mtim.tv_sec != opened.st_mtim.tv_sec || ended.st_mtim.tv_nsec != opened.st_mtim.tv_nsec)) {
+    failure = QStringLiteral("it changed while it was being copied");
+  }
+  ::close(source);
+  if (::close(target) != 0 && !failure) failure = systemError();
+  return failure;
+}
+
+void ShareViewModel::setBlockCopiedHandler(std::function<void(const QString& source, qint64 copied)> handler) {
+  blockCopied_ = std::move(handler);
+}
+
 int ShareViewModel::shareItemsCount() const {
   std::lock_guard lock(mutex_);
   return int(shareItems_.size());
@@ -310,10 +367,9 @@ void ShareViewModel::saveToSharedStorage(ShareExtensionContext* context) {
     // into place once complete; a name already there is never replaced.
     const QString partial = folder.filePath(QLatin1Char('.') + name + QStringLiteral(".part"));
     QFile::remove(partial);
-    QFile source(urlItem->url.toLocalFile());
     std::optional<ShareError> failure;
-    if (!source.copy(partial)) {
-      failure = ShareError::system(QStringLiteral("\"%1\" is not shared: %2").arg(original, source.errorString()));
+    if (const std::optional<QString> reason = copyWhole(urlItem->url.toLocalFile(), partial)) {
+      failure = ShareError::system(QStringLiteral("\"%1\" is not shared: %2").arg(original, *reason));
       QFile::remove(partial);
     } else {
       int result = -1;

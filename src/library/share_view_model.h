@@ -126,6 +126,13 @@ class ShareViewModel {
   // its UTF-8 form takes at most `maxBytes`; the extension is kept.
   static QString fittedName(const QString& name, qsizetype maxBytes);
 
+  // What a copy into the shared folder reads and writes at a time.
+  static constexpr qsizetype copyBlockBytes = 1024 * 1024;
+  // Called on the thread that saves, after each block copied, with the file's
+  // path and the bytes copied so far; for tests that change a file while
+  // it is being copied.
+  void setBlockCopiedHandler(std::function<void(const QString& source, qint64 copied)> handler);
+
  private:
   static void print(const QString& message);
   void loadAttachments(const QList<ShareAttachment>& attachments);
@@ -133,6 +140,10 @@ class ShareViewModel {
   std::variant<ShareItemURL, ShareError> writeImageData(const QByteArray& data, const char* format);
   std::variant<ShareItemURL, ShareError> itemForFile(const std::optional<QUrl>& source, bool image,
                                                      const QString& name = {});
+  // Copies the file at `sourcePath` into a new file at `targetPath`, block
+  // by block; the reason when it could not, or when the file's size or
+  // modification time changed before the copy was done.
+  std::optional<QString> copyWhole(const QString& sourcePath, const QString& targetPath) const;
   QString privateFolder();
   void removePrivateFolder();
 
@@ -145,6 +156,7 @@ class ShareViewModel {
   QString privateFolder_;
   UniqueNamesGenerator uniqueNamesGenerator_;
   bool isDebug_ = true;
+  std::function<void(const QString& source, qint64 copied)> blockCopied_;
 };
 
 }  // namespace kelvo

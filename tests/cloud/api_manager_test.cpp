@@ -6,6 +6,7 @@
 
 #include "platform/logging/log.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -197,6 +198,27 @@ TEST_F(APIManagerTest, RepliesTooLargeOrRedirectedElsewhereEndEarlyAndSaySo) {
     EXPECT_LT(peakResidentBytes() - peakBefore, huge);
   }
   EXPECT_EQ(elsewhere.requestCount(), 0);
+}
+
+// A reply that keeps coming, a byte at a time, never ends the transfer
+// for silence: the bound of the whole exchange ends it, and says so.
+TEST_F(APIManagerTest, AnExchangeStillGoingWhenItsBoundPassesFailsAndSaysSo) {
+  const EnglishTexts english;
+  api = std::make_shared<APIManager>(store, service.apiBaseUrl(), 2000);
+  StandInAccountService::Answer slow{200, {}};
+  slow.streamedBodyBytes = 100000;
+  slow.streamIntervalMs = 100;
+  service.answer(QStringLiteral("/api/v1/profile/me"), slow);
+  QElapsedTimer clock;
+  clock.start();
+  const auto result = call<ProfileResponse>(Endpoint::me(), HTTPMethod::get);
+  ASSERT_TRUE(result && !result->isSuccess());
+  EXPECT_GE(clock.elapsed(), 2000);
+  const auto* transport = errorAs<TransportError>(result->error());
+  ASSERT_NE(transport, nullptr);
+  EXPECT_EQ(transport->code, static_cast<int>(QNetworkReply::TimeoutError));
+  EXPECT_EQ(result->error()->localizedDescription(), QStringLiteral("The server did not answer in full within 2 seconds."));
+  EXPECT_LT(service.server().streamedBytes(), 1000) << "ended by the bound, not by the reply";
 }
 
 TEST_F(APIManagerTest, RequestsCarryTheKeyAndJSONHeadersAndTheBody) {

@@ -124,6 +124,33 @@ TEST_F(KeptRecordingE2ETest, ARecordingIntoAFullDiskStopsWithAnAlertAndKeepsTheS
   }
 }
 
+TEST_F(KeptRecordingE2ETest, ARecordingIntoADiskTooFullForAPlayableSecondSaysNothingWasKept) {
+  // 48 KiB: full before a single fragment of the movie is complete.
+  if (!mountSmallFileSystem(kelvo.path(QStringLiteral("data/kelvo/videos")), QStringLiteral("48k"))) {
+    GTEST_SKIP() << "this test may not mount a file system";
+  }
+  showNoise();
+  start();
+  startRecording();
+  ASSERT_TRUE(kelvo.waitForLog("Screen recording error: \"Can't write to the movie file: No space left on device", 30000))
+      << kelvo.log().toStdString();
+  QStringList alerts;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !(alerts = test::windowsNamed(QStringLiteral("Error"))).isEmpty(); }, 5000))
+      << "the error alert shows";
+  // The error goes on to say that nothing was kept, and nothing is: not
+  // in the capture folder, not where it was being written.
+  EXPECT_TRUE(kelvo.log().contains(
+      QStringLiteral("Nothing of the recording was kept: no playable part of it had reached the disk.")))
+      << kelvo.log().toStdString();
+  EXPECT_FALSE(kelvo.log().contains(QStringLiteral("is kept in"))) << kelvo.log().toStdString();
+  EXPECT_TRUE(saved().isEmpty()) << saved().join(u' ').toStdString();
+  EXPECT_TRUE(recording().isEmpty()) << recording().join(u' ').toStdString();
+  if (!alerts.isEmpty()) {
+    test::xdotool({QStringLiteral("windowfocus"), alerts.first()});
+    test::key(QStringLiteral("Return"));
+  }
+}
+
 TEST_F(KeptRecordingE2ETest, ARecordingKilledAfterFourSecondsPlaysFromTheCaptureFolderAfterTheNextLaunch) {
   start();
   startRecording();

@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -41,8 +42,9 @@ class UploadE2ETest : public ::testing::Test {
     if (kelvo) kelvo->stop();
   }
 
-  ::testing::AssertionResult start() {
+  ::testing::AssertionResult start(const QList<QPair<QString, QString>>& environment = {}) {
     kelvo = std::make_unique<test::SignedInKelvo>();
+    kelvo->extraEnvironment = environment;
     kelvo->apiBaseUrl = service.apiBaseUrl();
     kelvo->linkDomain = service.apiBaseUrl() + QStringLiteral("/p");
     const ::testing::AssertionResult started = kelvo->start(QStringLiteral("e2eUploadKey42"));
@@ -167,6 +169,47 @@ TEST_F(UploadE2ETest, AFailedUploadsAlertSaysWhichFileAndWhatTheServerAnswered) 
     kelvo->stop();
   }
   EXPECT_EQ(elsewhere.requestCount(), 0);
+}
+
+TEST_F(UploadE2ETest, AServerThatAnswersAByteASecondFailsTheUploadWhenTheExchangesBoundPasses) {
+  // 100,000 bytes announced, one a second: the reply would take a day, and
+  // a byte comes far more often than a transfer is given up for silence.
+  test::StandInAccountService::Answer slow{200, {}};
+  slow.streamedBodyBytes = 100000;
+  slow.streamIntervalMs = 1000;
+  service.answer(QStringLiteral("/api/v1/upload/start"), slow);
+  constexpr int boundSeconds = 5;
+  ASSERT_TRUE(start({{QStringLiteral("KELVO_API_EXCHANGE_TIMEOUT"), QString::number(boundSeconds)}}));
+  const QString outside = kelvo->path(QStringLiteral("slow notes.pdf"));
+  {
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 slow notes");
+  }
+  ASSERT_TRUE(shareWithKelvo(outside));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return service.requestLines().contains(QStringLiteral("POST /api/v1/upload/start")); }, 20000))
+      << kelvo->log().toStdString();
+  QElapsedTimer sinceAsked;
+  sinceAsked.start();
+  ASSERT_TRUE(kelvo->waitForLog("Upload failed.", 60000)) << kelvo->log().toStdString();
+  const qint64 failedAfterMs = sinceAsked.elapsed();
+  // Ended by the bound, not by the reply: only a few of its bytes were sent.
+  EXPECT_LT(service.server().streamedBytes(), 60);
+  EXPECT_GE(failedAfterMs, (boundSeconds - 2) * 1000);
+  EXPECT_LT(failedAfterMs, (boundSeconds + 25) * 1000);
+  EXPECT_TRUE(kelvo->log().contains(
+      QStringLiteral("The server did not answer in full within %1 seconds.").arg(boundSeconds)))
+      << kelvo->log().toStdString();
+
+  const QString alert = shownAlertText();
+  ASSERT_FALSE(alert.isEmpty()) << kelvo->log().toStdString();
+  EXPECT_TRUE(alert.contains(QLatin1String("The upload of slow notes"))) << alert.toStdString();
+  EXPECT_TRUE(alert.contains(QStringLiteral("did not answer in full within %1 seconds").arg(boundSeconds)))
+      << alert.toStdString();
+  test::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::windowsNamed(QStringLiteral("Error")).isEmpty(); }, 5000));
+  EXPECT_TRUE(service.objects().isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "library/share_view_model.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include <unistd.h>
 
@@ -235,6 +237,74 @@ TEST_F(ShareViewModelTest, ALongestLegalNameIsShortenedToFitItsTimeStampAndDotNa
       {QStringLiteral("noextension"), 4, QStringLiteral("noex")},
   };
   for (const Case& c : cases) EXPECT_EQ(ShareViewModel::fittedName(c.name, c.maxBytes), c.expected) << c.name.toStdString();
+}
+
+TEST_F(ShareViewModelTest, AFileThatChangesWhileItIsCopiedIsNotTaken) {
+  const qint64 block = ShareViewModel::copyBlockBytes;
+  const QString path = home.filePath(QStringLiteral("in/v.zip"));
+  struct Case {
+    const char* what;
+    // Done to the file once its first block has been copied.
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"truncated", [&] { ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), block + 17), 0); }},
+      {"grown", [&] {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         file.write("more");
+       }},
+      {"rewritten in place, same size", [&] {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         file.write("other bytes");
+         file.close();
+         // A later modification time than any clock tick could give the
+         // write itself.
+         const QDateTime later = QFileInfo(path).lastModified().addSecs(10);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(file.setFileTime(later, QFileDevice::FileModificationTime));
+       }},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.what);
+    write(path, QByteArray(3 * block, 'v'));
+    auto itsView = std::make_shared<RecordingView>();
+    ShareViewModel copying{itsView, FileStorage(FileStorage::defaultSharedAppGroup, home.filePath(QStringLiteral("data"))),
+                           caches()};
+    std::shared_ptr<FakeContext> request = std::make_shared<FakeContext>();
+    request->items = {ShareExtensionItem{{ShareViewModel::fileAttachment(path)}}};
+    std::atomic<bool> loaded{false};
+    copying.loadShareItems(request, [&] { loaded = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.load(); }, 10000));
+    int blocks = 0;
+    copying.setBlockCopiedHandler([&](const QString& source, qint64 copied) {
+      EXPECT_EQ(source, path);
+      if (++blocks == 1) {
+        EXPECT_EQ(copied, block);
+        item.change();
+      }
+    });
+    copying.saveToSharedStorage(request.get());
+    EXPECT_GE(blocks, 1);
+    EXPECT_EQ(request->completed, 0);
+    EXPECT_EQ(request->cancelled, 1);
+    ASSERT_TRUE(request->lastError);
+    EXPECT_EQ(request->lastError->localizedDescription(),
+              QStringLiteral("\"v.zip\" is not shared: it changed while it was being copied"));
+    EXPECT_EQ(sharedEntries(), QStringList()) << "nothing is left in the shared folder";
+  }
+
+  // Left alone, the same file is copied whole.
+  write(path, QByteArray(3 * block, 'v'));
+  load({ShareViewModel::fileAttachment(path)});
+  int blocks = 0;
+  model.setBlockCopiedHandler([&](const QString&, qint64) { ++blocks; });
+  model.saveToSharedStorage(context.get());
+  EXPECT_EQ(blocks, 3);
+  EXPECT_EQ(context->completed, 1);
+  ASSERT_EQ(sharedEntries().size(), 1);
+  EXPECT_EQ(read(QDir(sharedFolder()).filePath(sharedEntries().first())), QByteArray(3 * block, 'v'));
 }
 
 TEST_F(ShareViewModelTest, NoInputItemsCompletesAtOnceWithoutTheCompletion) {

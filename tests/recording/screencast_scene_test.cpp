@@ -274,7 +274,10 @@ TEST_F(KeptMovieTest, WhatAFailedRecordingKeptGoesIntoTheLibraryAndTheErrorSaysW
     ASSERT_TRUE(QTest::qWaitFor([&] { return !output->results.isEmpty(); }, 5000));
     EXPECT_FALSE(QFile::exists(options.destinationURL.toLocalFile()));
     if (!item.kept) {
-      EXPECT_EQ(output->results, QStringList{QStringLiteral("failed:") + error});
+      EXPECT_EQ(output->results,
+                QStringList{QStringLiteral("failed:") + error +
+                            QStringLiteral("\nNothing of the recording was kept: no playable part of it had "
+                                           "reached the disk.")});
       continue;
     }
     EXPECT_EQ(test::readFile(capture(name)), "the seconds written");

@@ -244,6 +244,23 @@ void LocalHttpServer::stream(QTcpSocket* socket, const Response& response) {
   streamedBytes_ = 0;
   const qint64 total = response.streamedBodyBytes;
   const bool chunked = !response.announceLength;
+  if (response.streamIntervalMs > 0) {
+    auto* drip = new QTimer(socket);
+    connect(drip, &QTimer::timeout, socket, [this, socket, drip, total, chunked] {
+      if (socket->state() != QAbstractSocket::ConnectedState) {
+        drip->stop();
+        return;
+      }
+      socket->write(chunked ? QByteArray("1\r\nx\r\n") : QByteArray("x"));
+      if (++streamedBytes_ >= total) {
+        drip->stop();
+        if (chunked) socket->write("0\r\n\r\n");
+        socket->disconnectFromHost();
+      }
+    });
+    drip->start(response.streamIntervalMs);
+    return;
+  }
   // Topped up whenever what waits in the socket falls under a megabyte.
   auto pump = [this, socket, total, chunked] {
     static const QByteArray piece(64 * 1024, 'x');

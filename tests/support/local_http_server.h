@@ -56,6 +56,9 @@ class LocalHttpServer : public QObject {
     // Content-Length or, without `announceLength`, sent chunked.
     qint64 streamedBodyBytes = 0;
     bool announceLength = true;
+    // With the streamed body: one byte every this many milliseconds (a
+    // server that answers slowly for ever) rather than as fast as it goes.
+    int streamIntervalMs = 0;
 
     static Response json(int status, const QByteArray& body) {
       Response response;

@@ -67,6 +67,7 @@ LocalHttpServer::Response StandInAccountService::respond(const LocalHttpServer::
     response.headers = switched->headers;
     response.streamedBodyBytes = switched->streamedBodyBytes;
     response.announceLength = switched->announceLength;
+    response.streamIntervalMs = switched->streamIntervalMs;
     return response;
   }
   const QByteArray& method = request.method;

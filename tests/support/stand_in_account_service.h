@@ -44,6 +44,8 @@ class StandInAccountService {
     // LocalHttpServer::Response), announced or chunked.
     qint64 streamedBodyBytes = 0;
     bool announceLength = true;
+    // One byte of that body every this many milliseconds.
+    int streamIntervalMs = 0;
   };
 
   StandInAccountService();

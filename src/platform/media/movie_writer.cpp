@@ -270,6 +270,23 @@ MovieWriter::MovieWriter(const MovieWriterSettings& settings) : settings_(settin
 
 MovieWriter::~MovieWriter() = default;
 
+QList<QPair<QByteArray, QByteArray>> MovieWriter::videoEncoderOptions(int frameRate) {
+  return {
+      {"preset", "fast"},
+      {"crf", "23"},
+      // A short look-ahead and a few frame threads: a live recording needs
+      // no more, and each of them holds whole frames.
+      {"rc-lookahead", "10"},
+      {"threads", "6"},
+      // Trellis quantisation costs half the encoder's time for little gain
+      // on screen content.
+      {"trellis", "0"},
+      // No frame waits for a later one; a key frame every two seconds.
+      {"bf", "0"},
+      {"g", QByteArray::number(frameRate * 2)},
+  };
+}
+
 std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& requested, QString* error) {
   auto failWith = [error](const QString& message) -> std::unique_ptr<MovieWriter> {
     if (error) *error = message;
@@ -309,23 +326,15 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const MovieWriterSettings& requ
   d.video->pix_fmt = AV_PIX_FMT_YUV420P;
   d.video->time_base = AVRational{1, settings.frameRate};
   d.video->framerate = AVRational{settings.frameRate, 1};
-  d.video->max_b_frames = 0;
-  d.video->gop_size = settings.frameRate * 2;
   d.video->colorspace = AVCOL_SPC_BT709;
   d.video->color_primaries = AVCOL_PRI_BT709;
   d.video->color_trc = AVCOL_TRC_BT709;
   d.video->color_range = AVCOL_RANGE_MPEG;
   if (d.format->oformat->flags & AVFMT_GLOBALHEADER) d.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
-  videoCodecs().av_dict_set(&options, "preset", "fast", 0);
-  videoCodecs().av_dict_set(&options, "crf", "23", 0);
-  // A short look-ahead and a few frame threads: a live recording needs no
-  // more, and each of them holds whole frames.
-  videoCodecs().av_dict_set(&options, "rc-lookahead", "10", 0);
-  // Trellis quantisation costs half the encoder's time for little gain on
-  // screen content.
-  videoCodecs().av_dict_set(&options, "trellis", "0", 0);
-  d.video->thread_count = 6;
+  for (const auto& [name, value] : videoEncoderOptions(settings.frameRate)) {
+    videoCodecs().av_dict_set(&options, name.constData(), value.constData(), 0);
+  }
   status = videoCodecs().avcodec_open2(d.video, h264, &options);
   videoCodecs().av_dict_free(&options);
   if (status < 0) return failWith(QStringLiteral("Can't open the H.264 encoder: %1").arg(avError(status)));

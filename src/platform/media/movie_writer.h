@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <atomic>
@@ -46,6 +49,10 @@ class MovieWriter {
   // when the file, the encoders or the header cannot be made; nothing is
   // left at `path` then.
   static std::unique_ptr<MovieWriter> create(const MovieWriterSettings& settings, QString* error);
+  // The H.264 encoder's settings of a movie at `frameRate`, as names and
+  // values of libx264's and libavcodec's options (those of the ffmpeg
+  // program's command line too: "-preset fast").
+  static QList<QPair<QByteArray, QByteArray>> videoEncoderOptions(int frameRate);
   // Without finish(), the file is closed without its final index and the
   // last second at most: it plays up to there.
   ~MovieWriter();

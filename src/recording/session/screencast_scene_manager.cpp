@@ -160,7 +160,10 @@ void ScreencastSceneManager::finishRecording(const Screen& screen, const Screenc
 
 QString ScreencastSceneManager::fileKeptMovie(const QString& error) {
   const QString path = destination_.toLocalFile();
-  if (path.isEmpty() || !QFileInfo::exists(path)) return error;
+  // The recorder removes a file without a playable frame.
+  if (path.isEmpty() || !QFileInfo::exists(path)) {
+    return error + QLatin1Char('\n') + qtTrId("recording_nothing_kept_after_error");
+  }
   QString location = path;
   if (container_.hasFactory(service_keys::screenCaptureStoreService)) {
     const StoreURLResult moved =

@@ -66,7 +66,8 @@ class ScreencastSceneManager final : public ScreencastScene,
   void finishInterruptedRecording(const std::optional<QString>& error);
   // After a failed finish: a movie left at the destination (what was
   // recorded until the failure) is moved into the capture library. The
-  // error with where that movie is now, or the error alone without one.
+  // error with where that movie is now, or with the words that nothing
+  // was kept.
   QString fileKeptMovie(const QString& error);
   // Runs `work` later on the main thread while the scene lives.
   void later(std::function<void(ScreencastSceneManager&)> work);
