@@ -303,7 +303,8 @@ TEST(FileDigestStoreTest, AFullStoreDropsTheOldestAndARoundTripKeepsEveryField) 
   for (int index = 0; index < 7; ++index) EXPECT_FALSE(digests.contains("/pictures/shot " + QByteArray::number(index) + ".png"));
   EXPECT_TRUE(digests.contains("/pictures/shot 7.png"));
 
-  // Names are bytes: one that is no UTF-8, one with a space and a newline.
+  // Names are bytes: one that is no UTF-8, with a space and a newline.
+  digests.remove("/pictures/shot 8.png");
   digests.insert("/pictures/M\xfcnchen\n 1.png", {FileIdentity{1, 2, 3, -4}, HashGenerator::md5(QByteArray("m")), 1u << 30});
   QTemporaryDir dir;
   const QString path = dir.filePath("file_digests");

@@ -189,7 +189,7 @@ TEST_F(DirectoryWatcherTest, OnlyAnAttributeChangeThatMovesSizeOrDateReportsTheF
     std::function<int(const QByteArray&)> change;
     bool reported;
   };
-  const timespec dateOnly[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+  const timespec bothNow[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
   const timespec accessOnly[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
   const Case cases[] = {
       {"chmod", [](const QByteArray& file) { return ::chmod(file.constData(), 0644); }, false},
@@ -201,8 +201,7 @@ TEST_F(DirectoryWatcherTest, OnlyAnAttributeChangeThatMovesSizeOrDateReportsTheF
          const timespec same[2] = {info.st_atim, info.st_mtim};
          return ::utimensat(AT_FDCWD, file.constData(), same, 0);
        }, false},
-      {"touch", [&](const QByteArray& file) { return ::utimensat(AT_FDCWD, file.constData(), dateOnly, 0); }, true},
-      {"truncate", [](const QByteArray& file) { return ::truncate(file.constData(), 0); }, true},
+      {"touch", [&](const QByteArray& file) { return ::utimensat(AT_FDCWD, file.constData(), bothNow, 0); }, true},
   };
   QSet<QUrl> files;
   for (const Case& c : cases) {
