@@ -160,7 +160,11 @@ int main(int argc, char** argv) {
   {
     UserDefaults defaults(home.filePath(QStringLiteral("config/Kelvo/defaults.json")));
     defaults.setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
-    defaults.setInteger(QStringLiteral("ocrRecognitionObjectsValue"), 1);  // screenshots and movies
+    // Screenshots and movies, the settings' first migration taken as done so
+    // it keeps that choice.
+    defaults.setInteger(QStringLiteral("ocrRecognitionObjectsValue"), 1);
+    defaults.setInteger(QStringLiteral("ocrCPUUsageType"), 1);
+    defaults.setBool(QStringLiteral("settings_migration_v1_keys"), true);
   }
   const QString folder = home.filePath(QStringLiteral("Pictures/Kelvo"));
   for (int index = 0; index < movies; ++index) {
@@ -226,12 +230,16 @@ int main(int argc, char** argv) {
   cache.attachStore(store);
   const QUrl movie = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("Movie 0.mp4")));
   cache.entry(QString());  // reads the store itself before counting
+  // Reading /proc/self/io is a read too: what two readings in a row differ
+  // by is taken off.
+  const qint64 first = ioField(0, "rchar");
+  const qint64 idle = ioField(0, "rchar") - first;
   const qint64 before = ioField(0, "rchar");
   const bool known = cache.hash(movie).has_value();
-  const qint64 click = ioField(0, "rchar") - before;
+  const qint64 click = ioField(0, "rchar") - before - idle;
 
   std::printf("row second start over %d movies (%.0f GB, sparse) and %d pictures (%.1f MB): rchar %.2f MB "
-              "(goal <= 10 MB), read_bytes %.2f MB%s; first click on a known movie: %lld bytes read (goal 0)%s\n",
+              "(goal <= 10 MB), read_bytes %.2f MB (libraries paged in included)%s; first click on a known movie: %lld bytes read (goal 0)%s\n",
               movies, double(movies) * double(movieSize) / 1e9, pictures, double(pictureBytes) / 1e6,
               double(rchar) / 1e6, double(readBytes) / 1e6, settled ? "" : " (not quiet within 300 s)",
               static_cast<long long>(click), known ? "" : " (no digest)");
