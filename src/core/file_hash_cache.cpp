@@ -1,19 +1,20 @@
 #include "core/file_hash_cache.h"
 
 #include "core/hash_generator.h"
+#include "platform/files/native_path.h"
+#include "platform/files/regular_file.h"
 
 #include <QFile>
 
-#include <mutex>
-
-#include <sys/stat.h>
+#include <variant>
 
 namespace kelvo {
 
 namespace {
 
-QString localPath(const QUrl& fileURL) {
-  return fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path();
+// The path's own bytes: a name that is not UTF-8 does not survive a QString.
+QByteArray nativePath(const QUrl& fileURL) {
+  return fileURL.isLocalFile() ? NativePath::fromURL(fileURL) : QFile::encodeName(fileURL.path());
 }
 
 }  // namespace
@@ -35,48 +36,115 @@ FileHashCache::Hasher FileHashCache::defaultHasher() {
   };
 }
 
-// Nanosecond modification times: two writes within one millisecond still
-// count as a change.
-FileHashCache::Attributes FileHashCache::readAttributes(const QString& path) {
-  struct stat info {};
-  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) {
-    return {};
+void FileHashCache::attachStore(const QString& storePath) {
+  std::lock_guard guard(lock_);
+  if (storePath == storePath_) return;
+  storePath_ = storePath;
+  storeLoaded_ = storePath.isEmpty();
+  // What is known already belongs in the new store as well.
+  unsaved_ = unsaved_ || !digests_.isEmpty();
+}
+
+void FileHashCache::loadStoreIfAttached() {
+  {
+    std::lock_guard guard(lock_);
+    if (storeLoaded_) return;
   }
-  const auto sinceEpoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
-  return {FileDate(sinceEpoch), static_cast<qint64>(info.st_size)};
+  std::lock_guard storeGuard(storeMutex_);
+  QString path;
+  {
+    std::lock_guard guard(lock_);
+    if (storeLoaded_) return;
+    path = storePath_;
+  }
+  FileDigestStore::Digests loaded = FileDigestStore::load(path);
+  std::lock_guard guard(lock_);
+  if (storePath_ != path) return;  // attached elsewhere meanwhile: that one is read next
+  storeLoaded_ = true;
+  // The stored digests are older than those of this run.
+  const quint64 stored = loaded.size();
+  for (auto it = digests_.cbegin(); it != digests_.cend(); ++it) {
+    FileDigestStore::Digest digest = it.value();
+    digest.sequence += stored;
+    if (const auto kept = loaded.constFind(it.key()); kept == loaded.constEnd() || kept->identity != digest.identity ||
+                                                      kept->hash != digest.hash) {
+      unsaved_ = true;
+    }
+    loaded.insert(it.key(), digest);
+  }
+  sequence_ += stored;
+  digests_ = std::move(loaded);
+  FileDigestStore::trim(digests_);
+}
+
+bool FileHashCache::hasUnsavedDigests() {
+  std::lock_guard guard(lock_);
+  return unsaved_ && !storePath_.isEmpty();
+}
+
+void FileHashCache::save() {
+  // What the store holds is read first, so writing it keeps it.
+  loadStoreIfAttached();
+  std::lock_guard storeGuard(storeMutex_);
+  FileDigestStore::Digests digests;
+  QString path;
+  {
+    std::lock_guard guard(lock_);
+    if (!unsaved_ || storePath_.isEmpty() || !storeLoaded_) return;
+    digests = digests_;
+    path = storePath_;
+    unsaved_ = false;
+  }
+  if (!FileDigestStore::save(path, digests)) {
+    std::lock_guard guard(lock_);
+    unsaved_ = true;
+  }
 }
 
 std::optional<QString> FileHashCache::hash(const QUrl& fileURL) {
-  const QString path = localPath(fileURL);
-  const Attributes before = readAttributes(path);
-  {
+  loadStoreIfAttached();
+  const QByteArray path = nativePath(fileURL);
+  if (const std::optional<FileIdentity> before = FileIdentity::ofPath(path)) {
     std::lock_guard guard(lock_);
-    const auto found = entries_.constFind(path);
-    if (found != entries_.constEnd() && found->modificationDate == before.modificationDate &&
-        found->fileSize == before.fileSize) {
+    const auto found = digests_.constFind(path);
+    if (found != digests_.constEnd() && found->identity == *before) {
       return found->hash;
     }
   }
 
+  // The file that is read is the one whose identity is kept: it is opened
+  // here, its type checked, and it must still be the same file, unchanged,
+  // under the same path once it has been read.
+  auto opened = RegularFile::openDescriptor(path);
+  const auto* descriptor = std::get_if<RegularFile::Descriptor>(&opened);
+  const std::optional<FileIdentity> identity =
+      descriptor ? FileIdentity::ofDescriptor(descriptor->fd()) : std::nullopt;
+
   std::optional<QString> digest = hasher_(fileURL);
-  if (!digest) {
-    return std::nullopt;
+  if (!digest || !identity) {
+    return digest;
   }
 
-  if (readAttributes(path) == before) {
+  if (FileIdentity::ofDescriptor(descriptor->fd()) == identity && FileIdentity::ofPath(path) == identity) {
     std::lock_guard guard(lock_);
-    entries_.insert(path, Entry{before.modificationDate, before.fileSize, *digest});
+    digests_.insert(path, FileDigestStore::Digest{*identity, *digest, ++sequence_});
+    unsaved_ = true;
+    if (digests_.size() > FileDigestStore::maximumCount + FileDigestStore::maximumCount / 10) {
+      FileDigestStore::trim(digests_);
+    }
   }
   return digest;
 }
 
 std::optional<FileHashCache::Entry> FileHashCache::entry(const QString& path) {
+  loadStoreIfAttached();
   std::lock_guard guard(lock_);
-  const auto found = entries_.constFind(path);
-  if (found == entries_.constEnd()) {
+  const auto found = digests_.constFind(QFile::encodeName(path));
+  if (found == digests_.constEnd()) {
     return std::nullopt;
   }
-  return *found;
+  return Entry{FileDate(std::chrono::nanoseconds(found->identity.modificationNanoseconds)), found->identity.size,
+               found->hash};
 }
 
 }  // namespace kelvo

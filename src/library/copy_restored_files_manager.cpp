@@ -2,6 +2,7 @@
 
 #include "core/capture_files.h"
 #include "core/directories_manager.h"
+#include "core/open_recordings.h"
 #include "core/service_keys.h"
 #include "core/screen_capture_store_service.h"
 #include "library/screen_captures_manager.h"
@@ -53,20 +54,26 @@ void CopyRestoredFilesManager::restoreFiles() {
     }
     ::closedir(dir);
 
+    // A recording started meanwhile writes into the same folder: the file a
+    // recorder has open is not left over, however little of it is written.
+    OpenRecordings& recordings = OpenRecordings::shared();
     QList<QUrl> playable;
     for (const QString& name : names) {
       const QString path = QDir(videos).filePath(name);
+      if (recordings.isOpen(path)) continue;
       QString why;
       if (isPlayableMovie(path, &why)) {
         playable.append(QUrl::fromLocalFile(path));
       } else {
-        keepAside(videos, name, why);
+        recordings.unlessOpen(path, [&] { keepAside(videos, name, why); });
       }
     }
     if (playable.isEmpty()) return;
     MainQueue::async([store, playable] {
       // A file that cannot be moved now is tried again at the next launch.
-      for (const QUrl& url : playable) store->moveItemToStore(url);
+      for (const QUrl& url : playable) {
+        OpenRecordings::shared().unlessOpen(url.toLocalFile(), [&] { store->moveItemToStore(url); });
+      }
     });
   });
 }

@@ -16,7 +16,8 @@ class ScreenCapturesManager;
 // Restores the recordings left in "videos" that open as movies; one that
 // does not open (nothing of it was written, or its file is damaged) is put
 // aside into the subfolder `unplayableFolderName`, where it is neither
-// listed nor tried again, and the log says so.
+// listed nor tried again, and the log says so. A file a recorder has open
+// (OpenRecordings) is no left-over: it is neither judged nor moved.
 class CopyRestoredFilesManager final : public CopyRestoredFilesService {
  public:
   static constexpr const char* unplayableFolderName = "Unplayable";

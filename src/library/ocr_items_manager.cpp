@@ -1,7 +1,7 @@
 #include "library/ocr_items_manager.h"
 
 #include "core/directories_manager.h"
-#include "core/hash_generator.h"
+#include "core/file_hash_cache.h"
 #include "core/service_keys.h"
 #include "core/settings.h"
 #include "library/ocr_recognition_task.h"
@@ -196,14 +196,15 @@ void OCRStorage::removeFile() {
 
 // --- manager
 
-std::shared_ptr<OCRItemsManager> OCRItemsManager::create(Container& container) {
-  auto manager = std::make_shared<OCRItemsManager>(Token{}, container);
+std::shared_ptr<OCRItemsManager> OCRItemsManager::create(Container& container, FileHashCache& hashCache) {
+  auto manager = std::make_shared<OCRItemsManager>(Token{}, container, hashCache);
   manager->start();
   return manager;
 }
 
-OCRItemsManager::OCRItemsManager(Token, Container& container)
-    : directoriesService_(container.resolve<DirectoriesService>(service_keys::directoriesService)),
+OCRItemsManager::OCRItemsManager(Token, Container& container, FileHashCache& hashCache)
+    : hashCache_(hashCache),
+      directoriesService_(container.resolve<DirectoriesService>(service_keys::directoriesService)),
       screenCaptureStore_(container.resolve<ScreenCaptureStoreService>(service_keys::screenCaptureStoreService)),
       textRecognitionService_(container.resolve<TextRecognizerService>(service_keys::textRecognizerService)),
       settingsService_(container.resolve<SettingsService>(service_keys::settingsService)),
@@ -216,6 +217,9 @@ OCRItemsManager::OCRItemsManager(Token, Container& container)
   const DirectoryResult appDirectory = directoriesService_->appDirectory();
   if (appDirectory.ok()) {
     storage_ = std::make_unique<OCRStorage>(QDir(appDirectory.path()).filePath(QString::fromLatin1(OCRStorage::fileName)));
+    // The digests of the captures are kept beside the index, so a start
+    // reads only the files that are new or changed.
+    hashCache_.attachStore(QDir(appDirectory.path()).filePath(QString::fromLatin1(FileDigestStore::fileName)));
   } else {
     // Without the internal folder the index lives in memory only.
     Log::error(QStringLiteral("OCR index: no internal folder, the index is not stored") +
@@ -237,7 +241,10 @@ OCRItemsManager::~OCRItemsManager() {
   videoQueue_.cancelAll();
   publicationQueue_.sync([] {});
   // What was recognised since the last write is not lost.
-  storageQueue_.sync([this] { saveIfScheduled(); });
+  storageQueue_.sync([this] {
+    saveIfScheduled();
+    hashCache_.save();
+  });
 }
 
 OCRWorkerPolicy OCRItemsManager::imageWorkerPolicy(OCRCPUUsage usage, int cores) {
@@ -274,7 +281,19 @@ AnyPublisher<OCRProcessingStatus> OCRItemsManager::itemsProcessingStatus() const
 
 void OCRItemsManager::waitForPublications() {
   publicationQueue_.sync([] {});
-  storageQueue_.sync([this] { saveIfScheduled(); });
+  storageQueue_.sync([this] {
+    saveIfScheduled();
+    hashCache_.save();
+  });
+}
+
+void OCRItemsManager::scheduleDigestsSave() {
+  if (digestsSaveScheduled_ || !hashCache_.hasUnsavedDigests()) return;
+  digestsSaveScheduled_ = true;
+  storageQueue_.asyncAfter(indexSaveDelay, [this] {
+    digestsSaveScheduled_ = false;
+    hashCache_.save();
+  });
 }
 
 void OCRItemsManager::scheduleSave() {
@@ -371,9 +390,9 @@ void OCRItemsManager::reset() {
 int OCRItemsManager::enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue) {
   int count = 0;
   for (const QUrl& url : urls) {
-    const std::optional<QByteArray> digest = HashGenerator::md5ForFile(url);
+    const std::optional<QString> digest = hashCache_.hash(url);
     if (!digest) continue;
-    const QString id = HashGenerator::hexString(*digest).join(QString());
+    const QString id = *digest;
     bool known = false;
     storageQueue_.sync([&] { known = storage_->items.contains(OCRItem{id, url, {}}); });
     if (known) continue;
@@ -421,6 +440,7 @@ int OCRItemsManager::enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue) {
     });
     ++count;
   }
+  storageQueue_.sync([this] { scheduleDigestsSave(); });
   return count;
 }
 

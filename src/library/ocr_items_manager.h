@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_hash_cache.h"
 #include "core/ocr_items_service.h"
 #include "library/ocr_async_queue.h"
 #include "platform/container/container.h"
@@ -87,7 +88,9 @@ class OCRStorage {
 // the index (same content at the same location), still images newest first,
 // then videos and GIFs (when `ocrRecognitionObjectsValue` allows them) once
 // no image job is left, and keeps the results in memory and in the internal
-// folder's "ocr_menu_items_data.json". Nothing new is indexed while
+// folder's "ocr_menu_items_data.json". A capture is known by the digest of
+// its content, which `hashCache` keeps beside the index (a file that stays
+// the same is not read again, in this run or the next). Nothing new is indexed while
 // `enableOCRFeature` is off. A change of the capture folder empties the
 // index and indexes the new folder.
 class OCRItemsManager final : public OCRItemsService, public std::enable_shared_from_this<OCRItemsManager> {
@@ -97,9 +100,10 @@ class OCRItemsManager final : public OCRItemsService, public std::enable_shared_
  public:
   // Takes `directoriesService`, `screenCaptureStoreService`,
   // `textRecognizerService` and `settingsService` from `container`.
-  static std::shared_ptr<OCRItemsManager> create(Container& container = Container::shared());
+  static std::shared_ptr<OCRItemsManager> create(Container& container = Container::shared(),
+                                                 FileHashCache& hashCache = FileHashCache::shared());
 
-  OCRItemsManager(Token, Container& container);
+  OCRItemsManager(Token, Container& container, FileHashCache& hashCache);
   ~OCRItemsManager() override;
 
   QSet<OCRItem> cachedItems() const override;
@@ -129,10 +133,12 @@ class OCRItemsManager final : public OCRItemsService, public std::enable_shared_
   // Storage queue only.
   void scheduleSave();
   void saveIfScheduled();
+  void scheduleDigestsSave();
   void resumeVideos();
   void updateStatus();
   void monitor(OCRAsyncQueue& queue, bool resumesVideos);
 
+  FileHashCache& hashCache_;
   std::shared_ptr<DirectoriesService> directoriesService_;
   std::shared_ptr<ScreenCaptureStoreService> screenCaptureStore_;
   std::shared_ptr<TextRecognizerService> textRecognitionService_;
@@ -145,6 +151,7 @@ class OCRItemsManager final : public OCRItemsService, public std::enable_shared_
   DispatchQueue storageQueue_;
   std::unique_ptr<OCRStorage> storage_;
   bool saveScheduled_ = false;  // storage queue only
+  bool digestsSaveScheduled_ = false;  // storage queue only
   // Publications are handled here, one after another.
   DispatchQueue publicationQueue_;
   bool loaded_ = false;  // publication queue only

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,8 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace kelvo {
 namespace {
+
+QByteArray contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class FileHashCacheTest : public ::testing::Test {
  protected:
@@ -162,6 +171,156 @@ TEST_F(FileHashCacheTest, ConcurrentCallersAllGetTheDigest) {
   for (const auto& path : paths) {
     EXPECT_TRUE(cache_.entry(path).has_value());
   }
+}
+
+// A cache of another run over the same store: it counts the files it reads.
+struct LaterRun {
+  explicit LaterRun(const QString& store)
+      : cache([this](const QUrl& url) {
+          ++reads;
+          return FileHashCache::defaultHasher()(url);
+        }) {
+    cache.attachStore(store);
+  }
+  std::atomic<int> reads{0};
+  FileHashCache cache;
+};
+
+int setTimes(const QString& path, const timespec (&times)[2]) {
+  return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+TEST_F(FileHashCacheTest, ALaterRunReadsOnlyTheFilesThatAreNewOrChanged) {
+  const QString store = dir_.filePath("file_digests");
+  cache_.attachStore(store);
+  const QStringList names{"a.png", "b.png", "c.mp4", "d.png", "e.png", "f.png"};
+  // Dated long ago, so a change now gives another date.
+  const timespec old[2] = {{1700000000, 0}, {1700000000, 0}};
+  for (const QString& name : names) ASSERT_EQ(setTimes(write(name, name.toUtf8() + " content"), old), 0);
+  for (const QString& name : names) ASSERT_TRUE(cache_.hash(QUrl::fromLocalFile(dir_.filePath(name))));
+  ASSERT_TRUE(cache_.hasUnsavedDigests());
+  cache_.save();
+  EXPECT_FALSE(cache_.hasUnsavedDigests());
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  LaterRun second(store);
+  for (const QString& name : names) {
+    EXPECT_EQ(second.cache.hash(QUrl::fromLocalFile(dir_.filePath(name))), HashGenerator::md5(name.toUtf8() + " content"));
+  }
+  EXPECT_EQ(second.reads, 0) << "every file is known";
+  EXPECT_FALSE(second.cache.hasUnsavedDigests());
+
+  // Attributes that leave size and modification time alone change nothing;
+  // a new date, a new content or another file under the name do.
+  const timespec accessNow[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+  const timespec bothNow[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+  struct Change {
+    const char* name;
+    std::function<void(const QString&)> apply;
+    int reads;
+  };
+  const Change changes[] = {
+      {"a.png", [](const QString& path) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0604), 0); }, 0},
+      {"b.png", [&](const QString& path) { ASSERT_EQ(setTimes(path, accessNow), 0); }, 0},
+      {"c.mp4", [&](const QString& path) { ASSERT_EQ(setTimes(path, bothNow), 0); }, 1},
+      {"d.png", [&](const QString& path) {
+         write(QFileInfo(path).fileName(), "D.PNG CONTENT");  // same size
+       }, 1},
+      {"e.png", [&](const QString& path) {
+         // Another file in its place, with the old one's size and dates.
+         struct stat old {};
+         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &old), 0);
+         const QString other = write("e.png.new", "E.PNG CONTENT");
+         const timespec same[2] = {old.st_atim, old.st_mtim};
+         ASSERT_EQ(setTimes(other, same), 0);
+         ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+       }, 1},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const QString path = dir_.filePath(change.name);
+    const int before = second.reads;
+    change.apply(path);
+    EXPECT_EQ(second.cache.hash(QUrl::fromLocalFile(path)), HashGenerator::md5(contents(path)));
+    EXPECT_EQ(second.reads - before, change.reads);
+    // Known from then on, in this run and the next.
+    EXPECT_EQ(second.cache.hash(QUrl::fromLocalFile(path)), HashGenerator::md5(contents(path)));
+    EXPECT_EQ(second.reads - before, change.reads);
+  }
+  second.cache.save();
+  LaterRun third(store);
+  for (const QString& name : names) ASSERT_TRUE(third.cache.hash(QUrl::fromLocalFile(dir_.filePath(name))));
+  EXPECT_EQ(third.reads, 0);
+}
+
+TEST_F(FileHashCacheTest, AStoreThatCantBeReadIsKeptAsideAndRebuilt) {
+  const QString store = dir_.filePath("file_digests");
+  const QString shot = write("shot.png", "pixels");
+  const QByteArray header = "kelvo file digests 1\n";
+  const QByteArray line = HashGenerator::md5(QByteArray("pixels")).toLatin1() + " 6 1 2 3 %2Fx.png\n";
+  const QByteArray bad[] = {
+      "not a store at all",
+      header + "0123 6 1 2 3 %2Fx.png\n",                 // no digest
+      header + line.left(line.size() - 5),                // cut short
+      header + line + QByteArray(line).replace(" 6 ", " six "),  // a number that is none
+      header + QByteArray(70000, 'x') + "\n",             // a line longer than any
+  };
+  for (const QByteArray& content : bad) {
+    SCOPED_TRACE(content.left(40).toStdString());
+    QDir(dir_.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir_.path()));
+    write("shot.png", "pixels");
+    write("file_digests", content);
+
+    LaterRun run(store);
+    EXPECT_EQ(run.cache.hash(QUrl::fromLocalFile(shot)), HashGenerator::md5(QByteArray("pixels")));
+    EXPECT_EQ(run.reads, 1);
+    const QStringList aside = QDir(dir_.path()).entryList({"file_digests.corrupt-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir_.filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), content) << "the old store is kept as it was";
+    run.cache.save();
+
+    LaterRun next(store);
+    EXPECT_TRUE(next.cache.hash(QUrl::fromLocalFile(shot)));
+    EXPECT_EQ(next.reads, 0) << "the store is whole again";
+  }
+}
+
+TEST(FileDigestStoreTest, AFullStoreDropsTheOldestAndARoundTripKeepsEveryField) {
+  FileDigestStore::Digests digests;
+  const int count = FileDigestStore::maximumCount + 7;
+  for (int index = 0; index < count; ++index) {
+    digests.insert("/pictures/shot " + QByteArray::number(index) + ".png",
+                   {FileIdentity{7, quint64(index), index, qint64(index) * 1000000007},
+                    HashGenerator::md5(QByteArray::number(index)), quint64(index + 1)});
+  }
+  FileDigestStore::trim(digests);
+  ASSERT_EQ(digests.size(), FileDigestStore::maximumCount);
+  for (int index = 0; index < 7; ++index) EXPECT_FALSE(digests.contains("/pictures/shot " + QByteArray::number(index) + ".png"));
+  EXPECT_TRUE(digests.contains("/pictures/shot 7.png"));
+
+  // Names are bytes: one that is no UTF-8, with a space and a newline.
+  digests.remove("/pictures/shot 8.png");
+  digests.insert("/pictures/M\xfcnchen\n 1.png", {FileIdentity{1, 2, 3, -4}, HashGenerator::md5(QByteArray("m")), 1u << 30});
+  QTemporaryDir dir;
+  const QString path = dir.filePath("file_digests");
+  ASSERT_TRUE(FileDigestStore::save(path, digests));
+  const FileDigestStore::Digests loaded = FileDigestStore::load(path);
+  ASSERT_EQ(loaded.size(), digests.size());
+  for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+    const auto found = loaded.constFind(it.key());
+    ASSERT_NE(found, loaded.constEnd()) << it.key().toStdString();
+    EXPECT_EQ(found->identity, it->identity);
+    EXPECT_EQ(found->hash, it->hash);
+  }
+  // The order of arrival survives: the newest stays newest.
+  const auto newest = std::max_element(loaded.cbegin(), loaded.cend(),
+                                       [](const auto& a, const auto& b) { return a.sequence < b.sequence; });
+  EXPECT_EQ(newest.key(), QByteArray("/pictures/M\xfcnchen\n 1.png"));
 }
 
 TEST(FileHashCacheShared, IsOneInstanceHashingMd5Hex) {

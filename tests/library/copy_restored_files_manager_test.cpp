@@ -1,6 +1,8 @@
 #include "core/capture_files.h"
+#include "core/open_recordings.h"
 #include "library/copy_restored_files_manager.h"
 #include "library/screen_captures_manager.h"
+#include "platform/media/movie_check.h"
 #include "platform/media/movie_writer.h"
 
 #include "library/library_fixture.h"
@@ -132,6 +134,61 @@ TEST_F(CopyRestoredFilesManagerTest, ARecordingThatDoesNotOpenIsKeptAsideUnliste
   EXPECT_THAT(entries(aside), ElementsAre(QStringLiteral("empty.mp4"), QStringLiteral("empty_(1).mp4"),
                                           QStringLiteral("header only.mp4"), QStringLiteral("notes.MOV")));
   EXPECT_THAT(entries(captureFolder()), ElementsAre(QStringLiteral("good.mp4")));
+}
+
+// A recording started while left-overs are restored writes into the same
+// folder: half-written, it neither opens as a movie nor is complete, and a
+// restore pass must leave it where its recorder writes it.
+TEST_F(CopyRestoredFilesManagerTest, ARecordingBeingWrittenIsLeftAloneByARestorePass) {
+  auto restore = restorer();
+  const QByteArray leftOver = writeMovie(video(QStringLiteral("left over.mp4")));
+  struct Writing {
+    const char* name;
+    int frames;  // appended so far; none: the header only
+  };
+  const Writing writing[] = {{"Screen Cast just started.mp4", 0}, {"Screen Cast under way.mp4", 4}};
+  std::vector<std::unique_ptr<MovieWriter>> writers;
+  std::vector<OpenRecordings::Hold> holds;
+  for (const Writing& item : writing) {
+    const QString file = video(QString::fromUtf8(item.name));
+    holds.push_back(OpenRecordings::shared().hold(file));
+    MovieWriterSettings settings;
+    settings.path = file;
+    settings.width = 32;
+    settings.height = 24;
+    QString error;
+    writers.push_back(MovieWriter::create(settings, &error));
+    ASSERT_NE(writers.back(), nullptr) << error.toStdString();
+    writers.back()->startSession(0);
+    QImage frame(32, 24, QImage::Format_RGB32);
+    for (int i = 0; i < item.frames; ++i) {
+      frame.fill(QColor::fromHsv(i * 40, 255, 255));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return writers.back()->isReadyForMoreMediaData(); }, 5000));
+      writers.back()->appendVideo(frame, i * 33'333);
+    }
+  }
+
+  restore->restoreFiles();
+  // The left-over is judged after or before the others; once it is in the
+  // library the pass has seen every file.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(capture(QStringLiteral("left over.mp4"))); }, 10000));
+  EXPECT_EQ(readFile(capture(QStringLiteral("left over.mp4"))), leftOver);
+  EXPECT_THAT(entries(videosFolder()),
+              ElementsAre(QStringLiteral("Screen Cast just started.mp4"), QStringLiteral("Screen Cast under way.mp4")));
+  EXPECT_THAT(entries(captureFolder()), ElementsAre(QStringLiteral("left over.mp4")));
+
+  // Their recorders finish them where they were, complete.
+  for (size_t index = 0; index < writers.size(); ++index) {
+    const QString file = video(QString::fromUtf8(writing[index].name));
+    QImage frame(32, 24, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writers[index]->isReadyForMoreMediaData(); }, 5000));
+    writers[index]->appendVideo(frame, 10 * 33'333);
+    EXPECT_EQ(writers[index]->finish(), QString());
+    holds[index].release();
+    QString why;
+    EXPECT_TRUE(isPlayableMovie(file, &why)) << writing[index].name << ": " << why.toStdString();
+  }
 }
 
 TEST_F(CopyRestoredFilesManagerTest, EmptyOrMissingVideosFolderMovesNothing) {

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -336,6 +337,67 @@ TEST_F(OCRItemsManagerTest, AnIndexWithABadEntryKeepsTheOthersAndRecognisesOnlyT
                                 .entryList({QStringLiteral("ocr_menu_items_data.json.corrupt-*")}, QDir::Files);
   ASSERT_EQ(aside.size(), 1);
   EXPECT_EQ(test::readFile(path(QStringLiteral("share/kelvo/")) + aside.first()), index);
+}
+
+// Hashes like the program and notes the name of each capture it reads.
+struct CountingHashCache {
+  CountingHashCache()
+      : cache([this](const QUrl& url) {
+          std::lock_guard lock(mutex);
+          read.append(QFileInfo(url.path()).fileName());
+          return FileHashCache::defaultHasher()(url);
+        }) {}
+  QStringList names() {
+    std::lock_guard lock(mutex);
+    QStringList sorted = read;
+    sorted.sort();
+    return sorted;
+  }
+  std::mutex mutex;
+  QStringList read;
+  FileHashCache cache;
+};
+
+// The digests are kept beside the index: a later start reads none of the
+// captures it knows. A change of permissions reads nothing, a touch reads
+// the capture again but finds it known, an edit makes it a new capture.
+TEST_F(OCRItemsManagerTest, ASecondStartReadsNoCaptureWhoseDigestIsKnown) {
+  settings_->setOcrRecognitionObjects(OCRRecognitionObjects::screenshotsAndMovies);
+  const QStringList names{QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.mp4")};
+  const timespec old[2] = {{1700000000, 0}, {1700000000, 0}};
+  QSet<QUrl> urls;
+  for (const QString& name : names) {
+    test::writeFile(capture(name), name.toUtf8());
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(capture(name)).constData(), old, 0), 0);
+    urls.insert(captureURL(name));
+  }
+  ASSERT_TRUE(waitForURLs(urls));
+  {
+    CountingHashCache first;
+    auto manager = OCRItemsManager::create(container_, first.cache);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->cachedItems().size() == 3; }, test::kWatcherTimeout));
+    manager->waitForPublications();
+    EXPECT_EQ(first.names(), names);
+    manager.reset();
+  }
+  ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("share/kelvo/file_digests"))));
+  const QStringList recognizedBefore = recognizer_->recognized();
+
+  CountingHashCache second;
+  auto manager = OCRItemsManager::create(container_, second.cache);
+  manager->waitForPublications();
+  EXPECT_EQ(second.names(), QStringList()) << "the first listing reads nothing";
+  EXPECT_EQ(manager->cachedItems().size(), 3);
+
+  ASSERT_EQ(::chmod(QFile::encodeName(capture(QStringLiteral("c.mp4"))).constData(), 0604), 0);
+  const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(capture(QStringLiteral("a.png"))).constData(), now, 0), 0);
+  test::writeFile(capture(QStringLiteral("b.png")), "edited");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer_->recognized().size() == recognizedBefore.size() + 1; },
+                              test::kWatcherTimeout));
+  manager->waitForPublications();
+  EXPECT_EQ(recognizer_->recognized().mid(recognizedBefore.size()), QStringList{QStringLiteral("b.png")});
+  EXPECT_EQ(second.names(), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}));
 }
 
 TEST_F(OCRItemsManagerTest, DirectoryChangeResetsTheIndex) {

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace kelvo {
@@ -175,6 +177,56 @@ TEST_F(DirectoryWatcherTest, FileWrittenAgainIsReportedAddedAgain) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->everAdded().contains(url(QStringLiteral("note.txt"))); },
                               kTimeout));
   EXPECT_FALSE(recorder_->everRemoved().contains(url(QStringLiteral("note.txt"))));
+}
+
+// A change of attributes that leaves the size and the modification time as
+// they were is no new file; a touch that moves the date is. Each change is
+// followed by a file made afterwards, whose report comes with or after that
+// of the change.
+TEST_F(DirectoryWatcherTest, OnlyAnAttributeChangeThatMovesSizeOrDateReportsTheFileAgain) {
+  struct Case {
+    const char* name;
+    std::function<int(const QByteArray&)> change;
+    bool reported;
+  };
+  const timespec bothNow[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+  const timespec accessOnly[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+  const Case cases[] = {
+      {"chmod", [](const QByteArray& file) { return ::chmod(file.constData(), 0644); }, false},
+      {"access time", [&](const QByteArray& file) { return ::utimensat(AT_FDCWD, file.constData(), accessOnly, 0); },
+       false},
+      {"touch -r itself", [](const QByteArray& file) {
+         struct stat info {};
+         if (::stat(file.constData(), &info) != 0) return -1;
+         const timespec same[2] = {info.st_atim, info.st_mtim};
+         return ::utimensat(AT_FDCWD, file.constData(), same, 0);
+       }, false},
+      {"touch", [&](const QByteArray& file) { return ::utimensat(AT_FDCWD, file.constData(), bothNow, 0); }, true},
+  };
+  QSet<QUrl> files;
+  for (const Case& c : cases) {
+    const QString name = QString::fromLatin1(c.name) + QStringLiteral(".png");
+    writeFile(path(name), "content");
+    // An old date, so "now" is another one.
+    const timespec old[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), old, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0600), 0);
+    files.insert(url(name));
+  }
+  startWatcher();
+  recorder_->seed(files);
+
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::fromLatin1(c.name) + QStringLiteral(".png");
+    ASSERT_EQ(c.change(QFile::encodeName(path(name))), 0);
+    const QString marker = QStringLiteral("after %1.png").arg(++round);
+    writeFile(path(marker));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder_->everAdded().contains(url(marker)); }, kTimeout));
+    EXPECT_EQ(recorder_->everAdded().contains(url(name)), c.reported);
+  }
+  EXPECT_TRUE(recorder_->everRemoved().isEmpty());
 }
 
 TEST_F(DirectoryWatcherTest, ThousandFilesCreatedAtOnceAreAllReported) {

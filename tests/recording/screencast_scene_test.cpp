@@ -1,4 +1,5 @@
 #include "core/copy_restored_files_service.h"
+#include "core/open_recordings.h"
 #include "core/service_keys.h"
 #include "platform/container/container.h"
 #include "library/library_fixture.h"
@@ -129,8 +130,14 @@ class OutputLog final : public ScreencastSceneOutput {
 
 class Restorer final : public CopyRestoredFilesService {
  public:
-  void restoreFiles() override { ++calls; }
+  void restoreFiles() override {
+    ++calls;
+    if (!watched.isEmpty()) watchedWasOpen = OpenRecordings::shared().isOpen(watched);
+  }
   int calls = 0;
+  // Whether this file was open for a recorder when a restore was asked for.
+  QString watched;
+  std::optional<bool> watchedWasOpen;
 };
 
 class ScreencastSceneTest : public ::testing::Test {
@@ -220,6 +227,46 @@ TEST_F(ScreencastSceneTest, InterruptionsFinishTheMovieOnceAndFileItWithoutTheAf
     EXPECT_EQ(output->results, c.results);
     EXPECT_FALSE(scene->hasRecordingManager());
   }
+}
+
+// From the start to the end of a recording, however it ends, its movie file
+// counts as open, so no restore pass takes it for a left-over; the restore
+// after an interruption finds it closed again and may file it.
+TEST_F(ScreencastSceneTest, TheMovieFileIsOpenForTheRecorderFromItsStartToItsEnd) {
+  const QString movie = QStringLiteral("/tmp/kelvo-open-recording/videos/Screen Cast.mp4");
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"stopped", [&] { scene->stop(); }},
+      {"finish failed", [&] {
+         assembler->recorder->finishError = QStringLiteral("Can't write to the movie file");
+         scene->stop();
+       }},
+      {"interrupted", [&] { assembler->recorder->interrupt(std::nullopt); }},
+  };
+  RecordingOptions options;
+  options.destinationURL = QUrl::fromLocalFile(movie);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restorer->watched = movie;
+    restorer->watchedWasOpen.reset();
+    scene->start(options, {handler});
+    ASSERT_TRUE(scene->hasRecordingManager());
+    EXPECT_TRUE(OpenRecordings::shared().isOpen(movie));
+    c.end();
+    settle();
+    EXPECT_FALSE(scene->hasRecordingManager());
+    EXPECT_FALSE(OpenRecordings::shared().isOpen(movie));
+    if (restorer->watchedWasOpen) EXPECT_FALSE(*restorer->watchedWasOpen);
+  }
+  EXPECT_EQ(restorer->calls, 1);
+
+  // A recording that never starts leaves nothing open either.
+  assembler->startError = QStringLiteral("no stream");
+  scene->start(options, {handler});
+  EXPECT_FALSE(OpenRecordings::shared().isOpen(movie));
 }
 
 TEST_F(ScreencastSceneTest, AReleasedHandlerIsSkippedAndTheOthersAreStillTold) {

@@ -55,18 +55,40 @@ QString parentOf(const QString& path) {
   return path.left(slash);
 }
 
-// The visible direct entries of a folder; none when it cannot be read.
-QSet<QByteArray> listNames(const QString& folder, bool* ok) {
-  QSet<QByteArray> names;
+// What an entry's content is known by: its size and modification time.
+// Permissions, owner and access time are no part of it.
+struct Stamp {
+  qint64 size = -1;
+  qint64 modificationNanoseconds = 0;
+  bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const struct stat& info) {
+  return {static_cast<qint64>(info.st_size),
+          static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+Stamp stampOf(const QByteArray& path) {
+  struct stat info {};
+  if (::stat(path.constData(), &info) != 0) return {};
+  return stampOf(info);
+}
+
+// The visible direct entries of a folder with their stamps; none when it
+// cannot be read.
+QHash<QByteArray, Stamp> listEntries(const QString& folder, bool* ok) {
+  QHash<QByteArray, Stamp> entries;
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
   *ok = dir != nullptr;
-  if (!dir) return names;
+  if (!dir) return entries;
   while (const dirent* entry = ::readdir(dir)) {
     const QByteArray name(entry->d_name);
-    if (!isHidden(name)) names.insert(name);
+    if (isHidden(name)) continue;
+    struct stat info {};
+    entries.insert(name, ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 ? stampOf(info) : Stamp{});
   }
   ::closedir(dir);
-  return names;
+  return entries;
 }
 
 int millisecondsUntil(Clock::time_point deadline) {
@@ -115,7 +137,8 @@ class DirectoryWatcher::Worker {
     if (folderWd_ < 0) return false;
     // The watch is in place before the listing, so nothing falls between.
     bool listed = false;
-    present_ = listNames(folder_, &listed);
+    stamps_ = listEntries(folder_, &listed);
+    for (auto it = stamps_.cbegin(); it != stamps_.cend(); ++it) present_.insert(it.key());
     return listed;
   }
 
@@ -160,6 +183,7 @@ class DirectoryWatcher::Worker {
   struct Change {
     bool wasPresent = false;  // present at the last report
     bool appeared = false;    // created, moved in or written since
+    bool attributesChanged = false;
   };
 
   void readEvents() {
@@ -189,7 +213,8 @@ class DirectoryWatcher::Worker {
       if (event.len == 0) return;
       const QByteArray name(event.name);
       if (isHidden(name)) return;
-      if (event.mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB)) appear(name);
+      if (event.mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)) appear(name);
+      if (event.mask & IN_ATTRIB) attributesChange(name);
       if (event.mask & (IN_DELETE | IN_MOVED_FROM)) disappear(name);
       return;
     }
@@ -218,6 +243,14 @@ class DirectoryWatcher::Worker {
     pending_[name].appeared = true;
   }
 
+  // Permissions or dates: a new file to the reader only when its size or
+  // modification time moved, which flush() tells.
+  void attributesChange(const QByteArray& name) {
+    touch(name);
+    present_.insert(name);
+    pending_[name].attributesChanged = true;
+  }
+
   void disappear(const QByteArray& name) {
     touch(name);
     present_.remove(name);
@@ -226,8 +259,10 @@ class DirectoryWatcher::Worker {
   // Brings the known entries in line with a fresh listing.
   void rescan() {
     bool listed = false;
-    const QSet<QByteArray> names = listNames(folder_, &listed);
+    const QHash<QByteArray, Stamp> entries = listEntries(folder_, &listed);
     if (!listed) return;
+    QSet<QByteArray> names;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) names.insert(it.key());
     const QSet<QByteArray> known = present_;
     for (const QByteArray& name : names) {
       if (!known.contains(name)) appear(name);
@@ -296,11 +331,15 @@ class DirectoryWatcher::Worker {
         present = false;
         present_.remove(name);
       }
-      if (present && (it->appeared || !it->wasPresent)) {
-        added.insert(NativePath::fileURL(path));
-      } else if (!present && it->wasPresent) {
-        removed.insert(NativePath::fileURL(path));
+      if (!present) {
+        if (it->wasPresent) removed.insert(NativePath::fileURL(path));
+        stamps_.remove(name);
+        continue;
       }
+      const Stamp stamp = stampOf(path);
+      const bool contentMoved = it->attributesChanged && stamps_.value(name) != stamp;
+      stamps_.insert(name, stamp);
+      if (it->appeared || !it->wasPresent || contentMoved) added.insert(NativePath::fileURL(path));
     }
     pending_.clear();
     if (added.isEmpty() && removed.isEmpty()) return;
@@ -320,6 +359,8 @@ class DirectoryWatcher::Worker {
   Clock::time_point nextRetry_{};
 
   QSet<QByteArray> present_;
+  // The stamp of each present entry when it was last listed or reported.
+  QHash<QByteArray, Stamp> stamps_;
   QHash<QByteArray, Change> pending_;
   Clock::time_point firstEvent_{};
   Clock::time_point lastEvent_{};

@@ -17,11 +17,12 @@ class DirectoryWatcherDelegate {
   virtual ~DirectoryWatcherDelegate() = default;
 
   // `added`: entries that appeared in the folder, whose writer closed them
-  // after writing, or whose attributes changed (permissions, or the dates as
-  // touch sets them; the kernel reports a new modification date alone as a
-  // write). An entry already reported is then reported again, so a reader of
-  // the added set sees the finished file and its new date. `removed`: entries that
-  // left the folder. Never both empty; an entry is in one set only.
+  // after writing, or whose size or modification time changed otherwise (a
+  // touch); an entry already reported is then reported again, so a reader of
+  // the added set sees the finished file and its new date. A change of
+  // permissions, owner or access time alone is no change of the file and is
+  // not reported. `removed`: entries that left the folder. Never both empty;
+  // an entry is in one set only.
   virtual void directoryWatcherDidChange(const QSet<QUrl>& added, const QSet<QUrl>& removed) = 0;
 };
 

@@ -69,6 +69,9 @@ void ScreencastSceneManager::start(const RecordingOptions& options,
     Log::error(QStringLiteral("A recording is under way already; the new one is not started"));
     return;
   }
+  // Taken before anything makes the file, so no restore pass takes it for
+  // a left-over while it is written.
+  openMovie_ = OpenRecordings::shared().hold(options.destinationURL.toLocalFile());
   QString error;
   std::shared_ptr<ScreenRecordingManager> manager =
       assembler_ ? assembler_->assemble(options, mouseHighlighterView, &error) : nullptr;
@@ -140,6 +143,7 @@ void ScreencastSceneManager::screencastWasInterrupted(const std::optional<QStrin
 void ScreencastSceneManager::recordingFailed(const QString& error) {
   Log::error(QStringLiteral("The recording failed: %1").arg(error));
   recordingManager_.reset();
+  openMovie_.release();
   screencastEventHandlers_.invoke([&error](ScreencastEventsHandler& handler) { handler.screencastDidFail(error); });
   if (const auto output = output_.lock()) output->recordingDidFail(error);
 }
@@ -147,6 +151,8 @@ void ScreencastSceneManager::recordingFailed(const QString& error) {
 void ScreencastSceneManager::finishRecording(const Screen& screen, const ScreencastResult& result) {
   // Released once this event has been passed on: the manager is calling.
   const std::shared_ptr<ScreenRecordingManager> finished = std::move(recordingManager_);
+  // The movie is complete and closed.
+  openMovie_.release();
   screencastEventHandlers_.invoke(
       [&](ScreencastEventsHandler& handler) { handler.screencastDidFinish(screen, result); });
   const auto output = output_.lock();
@@ -181,6 +187,8 @@ void ScreencastSceneManager::finishInterruptedRecording(const std::optional<QStr
   // A second interruption while the first is being finished does nothing.
   if (finishingInterruption_) return;
   auto rest = [error](ScreencastSceneManager& scene) {
+    // The recorder has closed the movie: it is filed, or restored below.
+    scene.openMovie_.release();
     // What the failed recording wrote is filed first, so the error can say
     // where it is.
     const std::optional<QString> told = error ? std::optional<QString>(scene.fileKeptMovie(*error)) : std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/multicast_delegate.h"
+#include "core/open_recordings.h"
 #include "core/screencast_events_handler.h"
 #include "core/screencast_scene.h"
 #include "platform/container/container.h"
@@ -74,6 +75,9 @@ class ScreencastSceneManager final : public ScreencastScene,
 
   std::shared_ptr<ScreenRecordingManagerAssembler> assembler_;
   Container& container_;
+  // The movie file is open while the recording runs; given up after the
+  // manager (declared later, so released first).
+  OpenRecordings::Hold openMovie_;
   std::shared_ptr<ScreenRecordingManager> recordingManager_;
   MulticastDelegate<ScreencastEventsHandler> screencastEventHandlers_;
   std::weak_ptr<ScreencastSceneOutput> output_;
