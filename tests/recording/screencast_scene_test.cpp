@@ -209,7 +209,9 @@ TEST_F(ScreencastSceneTest, InterruptionsFinishTheMovieOnceAndFileItWithoutTheAf
     QStringList results;
   } cases[] = {
       {std::nullopt, {}},
-      {QStringLiteral("Can't write to the movie file"), {QStringLiteral("failed:Can't write to the movie file")}},
+      // The stand-in recorder writes no file: nothing was kept.
+      {QStringLiteral("Can't write to the movie file"),
+       {QStringLiteral("failed:Can't write to the movie file\n") + qtTrId("recording_nothing_kept_after_error")}},
   };
   for (const Case& c : cases) {
     handler->events.clear();
@@ -224,7 +226,7 @@ TEST_F(ScreencastSceneTest, InterruptionsFinishTheMovieOnceAndFileItWithoutTheAf
                                             QStringLiteral("wasInterrupted:") + c.error.value_or("none")}));
     EXPECT_EQ(assembler->recorder->interruptionStops, 1);
     EXPECT_EQ(restorer->calls, 1);
-    EXPECT_EQ(output->results, c.results);
+    EXPECT_EQ(output->results.join(u'|').toStdString(), c.results.join(u'|').toStdString());
     EXPECT_FALSE(scene->hasRecordingManager());
   }
 }
