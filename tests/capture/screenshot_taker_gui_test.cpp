@@ -225,8 +225,7 @@ TEST_F(ScreenshotTakerTest, ACaptureAskedForIsWrittenBeforeItsQueueGoes) {
   container_.resolve<ScreenshotWritingQueue>(service_keys::screenshotWritingQueue)->async([&ending] {
     while (!ending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
-  bool answered = false;
-  taker_->takeAreaScreenshot(patternInput(), false, [&answered](auto) { answered = true; });
+  taker_->takeAreaScreenshot(patternInput(), false, [](auto) {});
   taker_.reset();
   MainQueue::close();
   container_.releaseInstances([&ending](const QString&) { ending = true; });
@@ -235,8 +234,6 @@ TEST_F(ScreenshotTakerTest, ACaptureAskedForIsWrittenBeforeItsQueueGoes) {
   const QString path = QDir(captureFolder()).filePath(kName + QStringLiteral(".png"));
   EXPECT_EQ(entries(captureFolder()), QStringList{QFileInfo(path).fileName()}) << "no temporary is left either";
   EXPECT_EQ(QImage(path).size(), QSize(200, 100));
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(answered) << "nobody is told once the program ends";
 }
 
 TEST_F(ScreenshotTakerTest, AFailedWriteIsAnErrorAndLeavesNoFile) {

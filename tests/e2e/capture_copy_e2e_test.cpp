@@ -145,9 +145,8 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
       << "the annotation window covers the selection";
   // The annotation overlay's copy shortcut, Command-C (Control-C here); the
   // capture toolbar has no copy button. The overlay takes it once the window
-  // manager has made it the active window.
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::controlKeyHeldByAnother(QStringLiteral("c")); }, 10000))
-      << "the overlay takes its copy shortcut";
+  // manager has made its window the active one.
+  ASSERT_TRUE(kelvo.waitForLog("The overlay's shortcuts are in force", 10000)) << kelvo.log().toStdString();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   const QString wantedFolder = saveToFilesOnCopy ? captureFolder : pasteboardFolder;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(wantedFolder).isEmpty(); }, 15000))
@@ -196,8 +195,7 @@ TEST_P(CaptureCopyQuitE2ETest, AQuitRightAfterTheCopyShortcutStillWritesTheCaptu
   ASSERT_TRUE(kelvo.selectArea());
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
       << "the annotation window covers the selection";
-  ASSERT_TRUE(QTest::qWaitFor([] { return test::controlKeyHeldByAnother(QStringLiteral("c")); }, 10000))
-      << "the overlay takes its copy shortcut";
+  ASSERT_TRUE(kelvo.waitForLog("The overlay's shortcuts are in force", 10000)) << kelvo.log().toStdString();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   ASSERT_TRUE(kelvo.waitForLog("Preparing the capture of the selection", 10000)) << kelvo.log().toStdString();
   ASSERT_TRUE(kelvo.stop());
