@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 #include "app/kelvo_application.h"
 #include "app/mock_app_delegate.h"
+#include "app/program_end.h"
 #include "app/service_catalogue.h"
 #include "build_config.h"
 #include "platform/container/container.h"
@@ -11,7 +12,6 @@
 #include "platform/screen/display_probe.h"
 #include "platform/urlscheme/single_instance.h"
 
-#include <QEvent>
 #include <QTimer>
 #include <QTranslator>
 
@@ -152,29 +152,26 @@ int main(int argc, char** argv) {
   application.setDelegate(delegate.get());
   application.run();
   application.setDelegate(nullptr);
-  // The end below stops and joins everything the program started; a step
-  // that cannot be interrupted (an engine loading its models on a busy
-  // machine) must not keep a quitting program alive.
-  KelvoApplication::endWithin(teardownLimit);
+  // The end below stops and joins everything the program started; should a
+  // step that cannot be interrupted hang, the watchdog ends the process and
+  // says which (a termination signal set its deadline already).
+  application.endWithin(teardownLimit);
+  const auto waitingFor = [&application](const QString& what) { application.setEndWaitingFor(what); };
   // What the program made goes while the application object, its screens
   // and the session bus are still there: the delegate with its windows,
-  // then every service with the queues and workers it stops and joins, then
-  // the queues let go of without waiting (a closed editor's recognition).
+  // then every service with the queues and workers it stops and joins.
   // None of their work is left running while the process exits and the
   // libraries it uses are torn down.
+  waitingFor(QStringLiteral("the windows of the program"));
   delegate.reset();
-  Container::shared().releaseInstances();
-  // What the teardown left for the event loop's next turn (a window's
-  // controller deleted once the event that closed it is over) is done now:
-  // no loop comes round again. Deferred deletions asked for after the loop
-  // ended go only when asked for by name.
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  releaseProgram(Container::shared(), waitingFor);
   // A closed editor's recognition ends between two words, but not while its
   // engine loads its models, which can take seconds on a busy machine: the
   // program does not wait for that past a moment.
+  waitingFor(QStringLiteral("the text recognition of closed editors"));
   const bool joined = joinRetiredQueues(retiredQueuesWaitAtQuit);
   // The last changes of the settings reach the file before the process ends.
+  waitingFor(QStringLiteral("the settings being written"));
   UserDefaults::flushAll(UserDefaults::standardFilePath());
   if (!joined) {
     Log::notice(QStringLiteral("A closed editor's text recognition is still starting; ending without waiting for it"));

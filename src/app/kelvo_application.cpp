@@ -9,8 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
+#include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,16 +17,22 @@ namespace kelvo {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// The application's watchdog, for the signal handler.
+std::atomic<EndWatchdog*> signalWatchdog{nullptr};
 
 void onTerminationSignal(int signal) {
+  // The deadline counts from the signal, whatever the main thread is doing.
+  if (EndWatchdog* watchdog = signalWatchdog.load()) watchdog->startFromSignal();
   const char byte = static_cast<char>(signal);
   [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
 }  // namespace
 
-KelvoApplication::KelvoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+KelvoApplication::KelvoApplication(int& argc, char** argv)
+    : QApplication(argc, argv), watchdog_(std::make_unique<EndWatchdog>()) {
   setQuitOnLastWindowClosed(false);
+  watchdog_->setSignalLimit(signalEndLimit);
   installTerminationSignals();
   connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
     if (delegate_) delegate_->applicationShouldTerminateAfterLastWindowClosed();
@@ -44,7 +49,10 @@ KelvoApplication::KelvoApplication(int& argc, char** argv) : QApplication(argc, 
   });
 }
 
-KelvoApplication::~KelvoApplication() { setWindowPresentationActivator({}); }
+KelvoApplication::~KelvoApplication() {
+  setWindowPresentationActivator({});
+  signalWatchdog = nullptr;
+}
 
 KelvoApplication* KelvoApplication::instance() {
   return qobject_cast<KelvoApplication*>(QCoreApplication::instance());
@@ -95,17 +103,9 @@ bool KelvoApplication::event(QEvent* event) {
   return QApplication::event(event);
 }
 
-void KelvoApplication::endWithin(std::chrono::milliseconds limit) {
-  static std::once_flag started;
-  std::call_once(started, [limit] {
-    std::thread([limit] {
-      std::this_thread::sleep_for(limit);
-      const char line[] = "Kelvo: the end of the program took too long; it ends now\n";
-      [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
-      std::_Exit(0);
-    }).detach();
-  });
-}
+void KelvoApplication::endWithin(std::chrono::milliseconds limit) { watchdog_->start(limit); }
+
+void KelvoApplication::setEndWaitingFor(const QString& what) { watchdog_->setWaitingFor(what); }
 
 // Termination signals end the event loop the ordinary way, so the delegate's
 // applicationWillTerminate runs and nothing is cut off half-way.
@@ -120,10 +120,11 @@ void KelvoApplication::installTerminationSignals() {
     while (::read(signalPipe[0], &byte, 1) > 0) {
     }
     Log::info(QStringLiteral("Termination requested by signal %1").arg(static_cast<int>(byte)));
-    // The session asks the program to go: it goes, promptly, in any state.
-    endWithin(std::chrono::milliseconds(4500));
+    // The session asks the program to go: it goes, promptly, in any state
+    // (the signal handler has started the watchdog).
     quit();
   });
+  signalWatchdog = watchdog_.get();
   struct sigaction action {};
   action.sa_handler = onTerminationSignal;
   sigemptyset(&action.sa_mask);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/end_watchdog.h"
+
 #include <chrono>
+#include <memory>
 
 #include <QApplication>
 
@@ -43,12 +46,17 @@ class KelvoApplication : public QApplication {
   // Runs the event loop, calling the delegate around it.
   int run();
 
+  // How long the end may take after a termination signal.
+  static constexpr std::chrono::milliseconds signalEndLimit{4500};
+
   // Makes sure the process ends within `limit` from now, whatever its end
-  // still waits for: past it a line on standard error says so and the
-  // process ends with status 0. What the program writes is written
-  // atomically, so at worst a file's last change is not there. The first
-  // call sets the deadline; later calls change nothing.
-  static void endWithin(std::chrono::milliseconds limit);
+  // still waits for: past it a line on standard error names the wait it
+  // cuts and the process ends with EndWatchdog::forcedEndStatus. A
+  // termination signal sets the deadline from the signal itself; the first
+  // deadline set stays.
+  void endWithin(std::chrono::milliseconds limit);
+  // What the end waits for now, for that line.
+  void setEndWaitingFor(const QString& what);
 
  signals:
   void activationPolicyChanged(kelvo::ActivationPolicy policy);
@@ -59,6 +67,7 @@ class KelvoApplication : public QApplication {
  private:
   void installTerminationSignals();
 
+  std::unique_ptr<EndWatchdog> watchdog_;
   ApplicationDelegate* delegate_ = nullptr;
   ActivationPolicy activationPolicy_ = ActivationPolicy::accessory;
   bool launchedAsLoginItem_ = false;

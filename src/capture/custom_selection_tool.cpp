@@ -10,16 +10,10 @@ namespace kelvo {
 
 namespace {
 
-// Grabs of a given rectangle or window run here, off the main thread.
-DispatchQueue& captureQueue() {
-  static DispatchQueue queue(QStringLiteral("com.kelvo.CustomSelectionTool"), QoS::userInitiated);
-  return queue;
-}
-
-// The grab on the capture queue, the answer on the main thread.
-void captureAsync(std::shared_ptr<ScreenGrabber> grabber, QRect rootPixels,
+// The grab on `queue`, the answer on the main thread.
+void captureAsync(DispatchQueue& queue, std::shared_ptr<ScreenGrabber> grabber, QRect rootPixels,
                   std::function<void(CaptureResult<QImage>)> completion) {
-  captureQueue().async([grabber = std::move(grabber), rootPixels, completion = std::move(completion)]() mutable {
+  queue.async([grabber = std::move(grabber), rootPixels, completion = std::move(completion)]() mutable {
     auto result = safeCaptureImage(rootPixels, *grabber);
     MainQueue::async([completion = std::move(completion), result = std::move(result)]() mutable {
       completion(std::move(result));
@@ -58,7 +52,7 @@ void CustomSelectionTool::captureScreenshot(const SelectionScreenshotInfo& info,
   if (info.rect) {
     const auto rootRect = rootPixelRect(*info.rect, *screens_);
     if (!rootRect) return finish(CaptureResult<QImage>::failure(SafeCaptureError::nilImageReturned()), *info.rect);
-    return captureAsync(grabber_, *rootRect,
+    return captureAsync(captureQueue_, grabber_, *rootRect,
                         [finish, rect = *info.rect](CaptureResult<QImage> image) { finish(std::move(image), rect); });
   }
 
@@ -113,7 +107,7 @@ void CustomSelectionTool::captureWindow(bool soundEnabled, bool /*windowShadowEn
       return completion(CaptureResult<QImage>::failure(
           SelectionToolError::captureError(QStringLiteral("Could not find the selected window"))));
     }
-    captureAsync(grabber_, found->frame, [sound = sound_, soundEnabled, completion](CaptureResult<QImage> image) {
+    captureAsync(captureQueue_, grabber_, found->frame, [sound = sound_, soundEnabled, completion](CaptureResult<QImage> image) {
       if (!image) return completion(std::move(image));
       image.value().setDevicePixelRatio(1.0);
       if (soundEnabled && sound) sound();

@@ -4,6 +4,7 @@
 #include "capture/selection_overlay_controller.h"
 #include "capture/window_picker_manager.h"
 #include "core/selection_tool_service.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/screen/screen_grabber.h"
 #include "platform/screen/screen_provider.h"
 
@@ -63,6 +64,9 @@ class CustomSelectionTool final : public SelectionToolService {
   WindowPickerManager windowPickerManager_;
   std::unique_ptr<SelectionOverlayController> overlay_;
   CaptureCompletion<PickedWindow> pickCompletion_;
+  // Grabs of a given rectangle or window run here, off the main thread; a
+  // grab asked for is done before the tool goes (its answer is dropped).
+  DispatchQueue captureQueue_{QStringLiteral("com.kelvo.CustomSelectionTool"), QoS::userInitiated};
 };
 
 }  // namespace kelvo

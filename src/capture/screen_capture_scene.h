@@ -96,6 +96,9 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
     // Records a non-fatal error with the crash-reporting client.
     std::function<void(const QString& domain, qint64 code, const QString& message)> recordNonFatalError;
     std::shared_ptr<ScreencastScene> screencastScene;
+    // Calls `block` on the main thread when the program's event loop ends,
+    // for as long as the registration is kept.
+    std::function<std::shared_ptr<void>(std::function<void()> block)> whenQuitting;
 
     // The running program's: real windows, the hot-key registry, alerts,
     // the screenshot taker and the crash reporter.
@@ -355,6 +358,10 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
   bool isEditingText_ = false;
   // From prepareForCapture() until the session is hidden.
   bool isCapturing_ = false;
+  // The capture prepareForCapture() waits to take, and what calls it should
+  // the program end first: a capture asked for is not lost to a quit.
+  std::function<void()> preparedCapture_;
+  std::shared_ptr<void> quitRegistration_;
 
   // Expires with the scene, so late callbacks find it gone.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

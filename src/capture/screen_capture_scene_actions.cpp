@@ -109,11 +109,14 @@ ScreenCaptureScene::CaptureActions ScreenCaptureScene::CaptureActions::standard(
                                                  CaptureCompletion<ScreenshotData> completion) {
     screenshotTaker().copyAreaScreenshot(input, toPasteboard, std::move(completion));
   };
-  actions.captureDisplayImage = [&container](const QRectF& displaySpaceRect, CaptureCompletion<QImage> completion) {
-    static DispatchQueue queue(QStringLiteral("com.kelvo.ScreenCaptureScene.capture"), QoS::userInitiated);
+  // The grabs for a recognition, which go with the scene's actions.
+  auto captureQueue =
+      std::make_shared<DispatchQueue>(QStringLiteral("com.kelvo.ScreenCaptureScene.capture"), QoS::userInitiated);
+  actions.captureDisplayImage = [&container, captureQueue](const QRectF& displaySpaceRect,
+                                                           CaptureCompletion<QImage> completion) {
     const auto helper = container.resolve<ScreenCaptureHelperService>(service_keys::screenCaptureHelperService);
     const std::optional<QRect> rootRect = rootPixelRect(displaySpaceRect, *helper->screenProvider());
-    queue.async([rootRect, completion = std::move(completion)]() mutable {
+    captureQueue->async([rootRect, completion = std::move(completion)]() mutable {
       auto result = rootRect ? safeCaptureImage(*rootRect, *ScreenGrabber::system())
                              : CaptureResult<QImage>::failure(SafeCaptureError::nilImageReturned());
       MainQueue::async([completion = std::move(completion), result = std::move(result)]() mutable {

@@ -23,6 +23,7 @@
 #include "core/service_keys.h"
 #include "core/undo_redo_window_controller.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWindow>
 #include "core/webcam_scene.h"
@@ -519,6 +520,13 @@ ScreenCaptureScene::Environment ScreenCaptureScene::Environment::standard(Contai
   environment.asyncAfter = [](std::chrono::milliseconds delay, std::function<void()> block) {
     if (delay.count() <= 0) return MainQueue::async(std::move(block));
     MainQueue::asyncAfter(delay, std::move(block));
+  };
+  environment.whenQuitting = [](std::function<void()> block) -> std::shared_ptr<void> {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return nullptr;
+    const QMetaObject::Connection connection =
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application, std::move(block));
+    return std::shared_ptr<void>(nullptr, [connection](void*) { QObject::disconnect(connection); });
   };
   environment.recordNonFatalError = [](const QString& domain, qint64 code, const QString& message) {
     CrashReporter::recordError(domain, code, message);

@@ -16,6 +16,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace kelvo {
 
 namespace {
@@ -282,15 +284,26 @@ void ScreenCaptureScene::prepareForCapture(std::function<void()> completion) {
     return;
   }
   isCapturing_ = true;
+  Log::info(QStringLiteral("Preparing the capture of the selection"));
   if (annotationWindowController_) annotationWindowController_->deselectAllAnnotations();
   if (selectionController_) selectionController_->removeKnobs();
   closeAndDrop(undoRedoWindowController_);
   closeAndDrop(sizeControlWindowController_);
   closeAndDrop(embeddedToolbarWindowController_);
   closeAndDrop(ocrToolbarWindowController_);
-  later(prepareForCaptureDelay, [completion = std::move(completion)] {
-    if (completion) completion();
-  });
+  preparedCapture_ = std::move(completion);
+  const auto take = [this] {
+    quitRegistration_.reset();
+    if (auto capture = std::exchange(preparedCapture_, {})) capture();
+  };
+  if (environment_.whenQuitting) {
+    quitRegistration_ = environment_.whenQuitting([alive = std::weak_ptr<int>(lifetime_), take] {
+      if (!alive.lock()) return;
+      Log::info(QStringLiteral("The program ends: the selection is captured now"));
+      take();
+    });
+  }
+  later(prepareForCaptureDelay, take);
 }
 
 CaptureResult<ScreenshotInput> ScreenCaptureScene::screenshotFrame() const {

@@ -9,7 +9,7 @@
 #include "core/screenshot_errors.h"
 #include "core/screenshot_helper.h"
 #include "core/service_keys.h"
-#include "platform/dispatch/dispatch_queue.h"
+#include "capture/screenshot_writing_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
 
@@ -22,13 +22,6 @@ namespace {
 
 const QString kScreenShotPrefix = QStringLiteral("Screen Shot");
 const QString kPasteboardFolder = QStringLiteral("pasteboard");
-
-// Grabs, scaling and writing run here, one at a time, so two captures for
-// the clipboard never clear the folder under each other.
-DispatchQueue& screenshotQueue() {
-  static DispatchQueue queue(QStringLiteral("com.kelvo.ScreenshotTaker"), QoS::userInitiated);
-  return queue;
-}
 
 template <class T>
 void deliver(CaptureCompletion<T> completion, CaptureResult<T> result) {
@@ -56,7 +49,8 @@ ScreenshotTaker::ScreenshotTaker(Container& container, std::shared_ptr<ScreenGra
       inputSettings_(service_keys::inputSettingsService, container),
       screenshotCaptureService_(service_keys::screenshotCaptureService, container),
       directoriesService_(service_keys::directoriesService, container),
-      grabber_(std::move(grabber)) {}
+      grabber_(std::move(grabber)),
+      queue_(service_keys::screenshotWritingQueue, container) {}
 
 ScreenshotTaker::~ScreenshotTaker() = default;
 
@@ -170,7 +164,7 @@ void ScreenshotTaker::takeScreenshot(const Screen& screen, int scale, CaptureCom
 }
 
 void ScreenshotTaker::run(Job job, CaptureCompletion<ScreenshotData> completion) const {
-  screenshotQueue().async([job = std::move(job), completion = std::move(completion)]() mutable {
+  queue_->async([job = std::move(job), completion = std::move(completion)]() mutable {
     auto captured = job.capture();
     if (!captured) return deliver(std::move(completion), CaptureResult<ScreenshotData>::failure(captured.error()));
     auto scaled = downscaledImage(captured.value(), job.scale);

@@ -22,6 +22,7 @@ class InputSettingsService;
 class PasteboardHelperService;
 class ScreenCaptureHelperService;
 class ScreenshotCaptureService;
+class ScreenshotWritingQueue;
 
 // Turns a selection or a whole screen into pixels at the screenshot size and,
 // when asked, into a new "Screen Shot <date>.png|jpeg" file in the capture
@@ -33,12 +34,14 @@ class ScreenshotCaptureService;
 // leaves no file behind and changes nothing on disk. Files never replace
 // another: a taken name gets the "_(1)" counter.
 //
-// Not a container service: its users make their own.
+// Not a container service: its users make their own. The work runs on the
+// `screenshotWritingQueue` service, which writes the captures asked for
+// before it goes.
 class ScreenshotTaker {
  public:
   // Takes `screenCaptureHelperService`, `pasteboardHelperService`,
-  // `inputSettingsService`, `screenshotCaptureService` and
-  // `directoriesService` from `container` now.
+  // `inputSettingsService`, `screenshotCaptureService`,
+  // `directoriesService` and `screenshotWritingQueue` from `container` now.
   explicit ScreenshotTaker(Container& container = Container::shared(),
                            std::shared_ptr<ScreenGrabber> grabber = ScreenGrabber::system());
   ~ScreenshotTaker();
@@ -87,6 +90,8 @@ class ScreenshotTaker {
   Injected<ScreenshotCaptureService> screenshotCaptureService_;
   Injected<DirectoriesService> directoriesService_;
   std::shared_ptr<ScreenGrabber> grabber_;
+  // Made after the services above, so it goes before them at the end.
+  Injected<ScreenshotWritingQueue> queue_;
 };
 
 }  // namespace kelvo

@@ -8,6 +8,7 @@
 #include "capture/previous_selection_manager.h"
 #include "capture/screenshot_capturer.h"
 #include "capture/screenshot_taker.h"
+#include "capture/screenshot_writing_queue.h"
 #include "capture/selection_presets_manager.h"
 #include "core/service_keys.h"
 #include "platform/container/container.h"
@@ -22,6 +23,8 @@ void registerCaptureServices(Container& container) {
   // program's own overlay and window picker behind the selection service.
   container.registerFactory<ScreenshotCaptureService>(screenshotCaptureService,
                                                       [] { return std::make_shared<ScreenshotCapturer>(); });
+  container.registerFactory<ScreenshotWritingQueue>(screenshotWritingQueue,
+                                                    [] { return std::make_shared<ScreenshotWritingQueue>(); });
   container.registerFactory<SelectionToolService>(selectionToolService, [] {
     return std::make_shared<CLISelectionTool>(std::make_shared<CustomSelectionTool>());
   });

@@ -68,10 +68,15 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Copies the content of one open file into another; errno tells why not.
-bool copyContents(int in, int out) {
+// Copies the content of one open file into another; errno tells why not
+// (ECANCELED when `stopped` said so between two chunks).
+bool copyContents(int in, int out, const CaptureFiles::Stopped& stopped) {
   std::vector<char> buffer(256 * 1024);
   for (;;) {
+    if (stopped && stopped()) {
+      errno = ECANCELED;
+      return false;
+    }
     const ssize_t count = ::read(in, buffer.data(), buffer.size());
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -93,10 +98,11 @@ int makeTemporaryFile(const QString& folder, QString* path) {
   return fd;
 }
 
-std::optional<ScreenCaptureStoreError> copyFileInto(const QString& source, int out, mode_t mode) {
+std::optional<ScreenCaptureStoreError> copyFileInto(const QString& source, int out, mode_t mode,
+                                                    const CaptureFiles::Stopped& stopped) {
   const int in = ::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return failure(Code::sourceUnreadable, QStringLiteral("Can't read"), source, errno);
-  const bool copied = copyContents(in, out);
+  const bool copied = copyContents(in, out, stopped);
   const int error = errno;
   ::close(in);
   if (!copied) return failure(Code::copyFailed, QStringLiteral("Can't copy"), source, error);
@@ -105,7 +111,8 @@ std::optional<ScreenCaptureStoreError> copyFileInto(const QString& source, int o
 }
 
 // Copies the entries of folder `source` into the existing folder `target`.
-std::optional<ScreenCaptureStoreError> copyTree(const QString& source, const QString& target) {
+std::optional<ScreenCaptureStoreError> copyTree(const QString& source, const QString& target,
+                                                const CaptureFiles::Stopped& stopped) {
   const QDir dir(source);
   const QStringList names =
       dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
@@ -126,11 +133,11 @@ std::optional<ScreenCaptureStoreError> copyTree(const QString& source, const QSt
       if (::mkdir(encoded(to).constData(), info.st_mode & 07777) != 0) {
         return failure(Code::copyFailed, QStringLiteral("Can't copy"), from, errno);
       }
-      if (auto error = copyTree(from, to)) return error;
+      if (auto error = copyTree(from, to, stopped)) return error;
     } else {
       const int out = ::open(encoded(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (out < 0) return failure(Code::copyFailed, QStringLiteral("Can't copy"), from, errno);
-      auto error = copyFileInto(from, out, info.st_mode);
+      auto error = copyFileInto(from, out, info.st_mode, stopped);
       ::close(out);
       if (error) return error;
     }
@@ -250,7 +257,8 @@ QStringList CaptureFiles::removeStaleTemporaries(const QString& folder, std::chr
   return removed;
 }
 
-std::optional<ScreenCaptureStoreError> CaptureFiles::copyExclusive(const QString& source, const QString& destination) {
+std::optional<ScreenCaptureStoreError> CaptureFiles::copyExclusive(const QString& source, const QString& destination,
+                                                                   const Stopped& stopped) {
   struct stat info {};
   if (::stat(encoded(source).constData(), &info) != 0) {
     return failure(Code::sourceUnreadable, QStringLiteral("Can't read"), source, errno);
@@ -263,7 +271,7 @@ std::optional<ScreenCaptureStoreError> CaptureFiles::copyExclusive(const QString
     }
     const QString temporary = QFile::decodeName(pattern);
     ::chmod(pattern.constData(), info.st_mode & 07777);
-    if (auto error = copyTree(source, temporary)) {
+    if (auto error = copyTree(source, temporary, stopped)) {
       removeItemAt(temporary);
       return error;
     }
@@ -275,7 +283,7 @@ std::optional<ScreenCaptureStoreError> CaptureFiles::copyExclusive(const QString
   if (out < 0) {
     return writeFailure(Code::copyFailed, QStringLiteral("Can't write into the folder"), folder, folder, errno);
   }
-  auto error = copyFileInto(source, out, info.st_mode);
+  auto error = copyFileInto(source, out, info.st_mode, stopped);
   if (!error && ::fsync(out) != 0) error = failure(Code::copyFailed, QStringLiteral("Can't copy"), source, errno);
   ::close(out);
   if (error) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include <functional>
 #include <optional>
 
 namespace kelvo {
@@ -35,8 +36,13 @@ class CaptureFiles {
   // parent the new folder was to go in).
   static std::optional<ScreenCaptureStoreError> makePath(const QString& folder);
 
-  // Copies a file, or a folder with everything in it, to `destination`.
-  static std::optional<ScreenCaptureStoreError> copyExclusive(const QString& source, const QString& destination);
+  // Whether a long copy is to stop; asked between chunks.
+  using Stopped = std::function<bool()>;
+
+  // Copies a file, or a folder with everything in it, to `destination`. A
+  // copy that `stopped` ends fails with ECANCELED and leaves nothing.
+  static std::optional<ScreenCaptureStoreError> copyExclusive(const QString& source, const QString& destination,
+                                                              const Stopped& stopped = {});
   // Writes `data` as a new file at `destination` (mode 0644).
   static std::optional<ScreenCaptureStoreError> writeExclusive(const QByteArray& data, const QString& destination);
   // Renames `source` to `destination`; across file systems, copies it and

@@ -16,7 +16,20 @@ QByteArray nativePath(const QUrl& fileURL) {
   return fileURL.isLocalFile() ? NativePath::fromURL(fileURL) : QFile::encodeName(fileURL.path());
 }
 
+thread_local HashGenerator::StopScope* innermostStopScope = nullptr;
+
 }  // namespace
+
+HashGenerator::StopScope::StopScope(std::function<bool()> stopped)
+    : stopped_(std::move(stopped)), outer_(innermostStopScope) {
+  innermostStopScope = this;
+}
+
+HashGenerator::StopScope::~StopScope() { innermostStopScope = outer_; }
+
+bool HashGenerator::StopScope::stopRequested() {
+  return innermostStopScope && innermostStopScope->stopped_ && innermostStopScope->stopped_();
+}
 
 std::optional<QByteArray> HashGenerator::md5ForFile(const QUrl& fileURL) {
   // Only a regular file: a FIFO would block the read, a device never end.
@@ -27,6 +40,10 @@ std::optional<QByteArray> HashGenerator::md5ForFile(const QUrl& fileURL) {
   }
   QCryptographicHash digest(QCryptographicHash::Md5);
   for (;;) {
+    if (StopScope::stopRequested()) {
+      Log::debug(QStringLiteral("The md5 hash of %1 is given up: its work ends").arg(fileURL.toString()));
+      return std::nullopt;
+    }
     // A fresh buffer per pass, released at the end of it, so memory stays
     // flat whatever the file size.
     const QByteArray chunk = file.read(chunkSize);

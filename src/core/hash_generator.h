@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace kelvo {
@@ -17,8 +18,25 @@ class HashGenerator {
   static constexpr qint64 chunkSize = 1024 * 1024;
 
   // The 16-byte digest of the file's contents; none when the file cannot be
-  // opened (silently) or a read fails (logged at error level).
+  // opened (silently) or a read fails (logged at error level), or when a
+  // StopScope of the calling thread asks to stop.
   static std::optional<QByteArray> md5ForFile(const QUrl& fileURL);
+
+  // While one lives on a thread, the file digests made there give up, with
+  // none, as soon as `stopped` says so (asked between chunks): the work of
+  // a service that ends. Scopes nest; the innermost is asked.
+  class StopScope {
+   public:
+    explicit StopScope(std::function<bool()> stopped);
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+    static bool stopRequested();
+
+   private:
+    std::function<bool()> stopped_;
+    StopScope* outer_;
+  };
 
   // One text per byte, each exactly two lower-case hex digits. Join with no
   // separator for the usual digest text.

@@ -54,6 +54,7 @@ inline const QString captureWindowsService = QStringLiteral("captureWindowsServi
 inline const QString shareStatesService = QStringLiteral("shareStatesService");
 inline const QString copyRestoredFilesService = QStringLiteral("copyRestoredFilesService");
 inline const QString screenshotCaptureService = QStringLiteral("screenshotCaptureService");
+inline const QString screenshotWritingQueue = QStringLiteral("screenshotWritingQueue");
 inline const QString selectionToolService = QStringLiteral("selectionToolService");
 inline const QString screencastScene = QStringLiteral("screencastScene");
 inline const QString pictureDecoratorService = QStringLiteral("pictureDecoratorService");

@@ -259,6 +259,7 @@ void AnnotationViewController::setWindowIsKey(bool key) {
 void AnnotationViewController::grabSystemKeys() {
   hotkeys_->clear();
   for (const LocalKey& key : systemKeys_) hotkeys_->push_back(std::make_unique<HotKey>(key.combo, key.action));
+  Log::info(QStringLiteral("The overlay's shortcuts are in force"));
 }
 
 std::vector<KeyCombo> AnnotationViewController::localKeys() const {

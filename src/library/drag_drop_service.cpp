@@ -20,7 +20,6 @@
 
 #include <sys/stat.h>
 
-#include <thread>
 
 namespace kelvo {
 
@@ -39,6 +38,8 @@ DragDropService::DragDropService(Container& container, Clock now)
       screenCaptureStore_(service_keys::screenCaptureStoreService, container),
       directoriesService_(service_keys::directoriesService, container),
       now_(std::move(now)) {}
+
+DragDropService::~DragDropService() { *ending_ = true; }
 
 Qt::DropAction DragDropService::draggingEntered(const QMimeData* /*data*/) const { return Qt::CopyAction; }
 
@@ -66,19 +67,20 @@ bool DragDropService::handleDrop(const QMimeData* data) {
                                    : QStringLiteral("The capture folder %1 isn't there").arg(folder));
     return false;
   }
-  // A dropped movie may be gigabytes: the copies are made on a thread of
-  // their own, and each copy is shared on the main thread once it is in.
+  // A dropped movie may be gigabytes: the copies are made off the main
+  // thread, and each copy is shared on the main thread once it is in.
   const QDateTime now = now_();
-  std::thread([alive = std::weak_ptr<bool>(alive_), this, files, folder, now] {
+  copies_.async([alive = std::weak_ptr<bool>(alive_), ending = ending_, this, files, folder, now] {
+    const auto stopped = [ending] { return ending->load(); };
     for (const QUrl& url : files) {
-      if (alive.expired()) return;
-      const std::optional<QString> copy = copyIn(url, folder, now);
+      if (stopped()) return;
+      const std::optional<QString> copy = copyIn(url, folder, now, stopped);
       if (!copy) continue;
       MainQueue::async([alive, this, copy = *copy] {
         if (alive.lock()) shareService_->share(screenCaptureStore_->screenCapture(QUrl::fromLocalFile(copy)));
       });
     }
-  }).detach();
+  });
   return true;
 }
 
@@ -94,15 +96,20 @@ QString DragDropService::userFilesFolder() const {
   return QDir(pictures.path()).filePath(QStringLiteral("Kelvo"));
 }
 
-std::optional<QString> DragDropService::copyIn(const QUrl& fileURL, const QString& folder, const QDateTime& now) {
-  auto fail = [](const QString& description) -> std::optional<QString> {
-    reportFailure(description);
+std::optional<QString> DragDropService::copyIn(const QUrl& fileURL, const QString& folder, const QDateTime& now,
+                                               const std::function<bool()>& stopped) {
+  auto fail = [&](const QString& description) -> std::optional<QString> {
+    if (stopped && stopped()) {
+      Log::info(QStringLiteral("Drop: the copy of %1 was stopped; the file stays where it was").arg(fileURL.toDisplayString()));
+    } else {
+      reportFailure(description);
+    }
     return std::nullopt;
   };
   if (folder.isEmpty()) return fail(QStringLiteral("The capture folder can't be located"));
   const QString destination = QDir(folder).filePath(droppedFileName(fileURL.fileName(), now));
 
-  if (auto error = CaptureFiles::copyExclusive(fileURL.toLocalFile(), destination)) {
+  if (auto error = CaptureFiles::copyExclusive(fileURL.toLocalFile(), destination, stopped)) {
     return fail(error->localizedDescription());
   }
   if (auto error = CaptureFiles::stampModificationDate(destination, now)) return fail(error->localizedDescription());

@@ -2,6 +2,8 @@
 
 #include "core/directories_manager.h"
 #include "core/file_hash_cache.h"
+#include "core/hash_generator.h"
+#include "platform/ocr/ocr_engine.h"
 #include "core/service_keys.h"
 #include "core/settings.h"
 #include "library/ocr_recognition_task.h"
@@ -235,10 +237,10 @@ OCRItemsManager::OCRItemsManager(Token, Container& container, FileHashCache& has
 OCRItemsManager::~OCRItemsManager() {
   cancellable_.cancel();
   stopping_ = true;
-  if (imageQueueMonitorTask_.joinable()) imageQueueMonitorTask_.join();
-  if (videoQueueMonitorTask_.joinable()) videoQueueMonitorTask_.join();
   imagesQueue_.cancelAll();
   videoQueue_.cancelAll();
+  if (imageQueueMonitorTask_.joinable()) imageQueueMonitorTask_.join();
+  if (videoQueueMonitorTask_.joinable()) videoQueueMonitorTask_.join();
   publicationQueue_.sync([] {});
   // What was recognised since the last write is not lost.
   storageQueue_.sync([this] {
@@ -389,7 +391,10 @@ void OCRItemsManager::reset() {
 
 int OCRItemsManager::enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue) {
   int count = 0;
+  // The index is made again at the next start: an end does not wait for it.
+  const HashGenerator::StopScope whileRunning([this] { return stopping_.load(); });
   for (const QUrl& url : urls) {
+    if (stopping_) break;
     const std::optional<QString> digest = hashCache_.hash(url);
     if (!digest) continue;
     const QString id = *digest;
@@ -404,7 +409,7 @@ int OCRItemsManager::enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue) {
     } else if (extension == QStringLiteral("mp4")) {
       const auto priority = settingsService_->ocrCPUUsage() == OCRCPUUsage::normal ? OCRVideoTaskPriority::normal
                                                                                    : OCRVideoTaskPriority::background;
-      task = std::make_shared<OCRVideoTask>(textRecognitionService_, priority, 120);
+      task = std::make_shared<OCRVideoTask>(textRecognitionService_, priority, 120, &videoFrames_);
     } else if (extension == QStringLiteral("gif")) {
       task = std::make_shared<OCRGIFTask>(textRecognitionService_);
     } else {
@@ -417,7 +422,10 @@ int OCRItemsManager::enqueue(const QList<QUrl>& urls, OCRAsyncQueue& queue) {
     // a thread of the manager's, which its destructor joins.
     queue.enqueue(id, [weak, self = this, task, url, id, movie, generation](const OCRCancellation& cancellation) {
       if (weak.expired()) return;
-      const OCRTaskResult result = task->recognize(url, cancellation);
+      const OCRTaskResult result = [&] {
+        const OcrCancellationScope whileWanted([&cancellation] { return cancellation.isCancelled(); });
+        return task->recognize(url, cancellation);
+      }();
       if (weak.expired()) return;
       QString text;
       if (const auto* recognized = std::get_if<QString>(&result)) {

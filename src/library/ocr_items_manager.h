@@ -164,6 +164,9 @@ class OCRItemsManager final : public OCRItemsService, public std::enable_shared_
   std::atomic<quint64> generation_{0};
 
   std::atomic<bool> stopping_{false};
+  // The frames of movies recognised at normal priority; it goes after the
+  // queues whose work waits on it.
+  DispatchQueue videoFrames_{QStringLiteral("com.kelvo.OCRVideoFrames")};
   OCRAsyncQueue imagesQueue_;
   OCRAsyncQueue videoQueue_;
   std::thread imageQueueMonitorTask_;

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/logging/log.h"
+#include "platform/ocr/ocr_engine.h"
 
 #include <cmath>
 #include <limits>
@@ -81,12 +82,16 @@ QList<MediaTime> OCRVideoTask::videoFrameTimes(const MediaTime& duration, qint64
 }
 
 OCRTaskResult OCRVideoTask::recognize(const QUrl& url, const OCRCancellation& cancellation) {
-  if (videoTaskPriority_ == OCRVideoTaskPriority::background) return recognizeFrames(url, cancellation);
-  // Normal priority: a thread of its own, made once, that never joins the
-  // idle scheduling class (a thread cannot leave it again).
-  static DispatchQueue normalPriorityFrames(QStringLiteral("com.kelvo.OCRVideoFrames"));
+  // The engine asks the thread it runs on whether to stop.
+  const auto framesOnThisThread = [&] {
+    const OcrCancellationScope whileWanted([&cancellation] { return cancellation.isCancelled(); });
+    return recognizeFrames(url, cancellation);
+  };
+  if (videoTaskPriority_ == OCRVideoTaskPriority::background || !normalPriorityFrames_) return framesOnThisThread();
+  // Normal priority: a thread that never joins the idle scheduling class (a
+  // thread cannot leave it again).
   OCRTaskResult result = OCRTaskError::cancelled();
-  normalPriorityFrames.sync([&] { result = recognizeFrames(url, cancellation); });
+  normalPriorityFrames_->sync([&] { result = framesOnThisThread(); });
   return result;
 }
 

@@ -15,6 +15,8 @@
 
 namespace kelvo {
 
+class DispatchQueue;
+
 // Why a recognition task gave no text.
 class OCRTaskError : public LocalizedError {
  public:
@@ -91,14 +93,17 @@ enum class OCRVideoTaskPriority { background, normal };
 // each. A frame that cannot be decoded or recognised is skipped (logged);
 // a movie that cannot be opened, or has no usable duration, fails.
 // `background` work runs on the calling (idle-priority) thread; `normal`
-// work on a long-lived thread of normal priority, while the caller waits.
+// work on `normalPriorityFrames`, a long-lived queue of normal priority its
+// owner ends, while the caller waits (without one, on the calling thread).
+// Either way the cancellation also stops the engine inside a frame.
 class OCRVideoTask final : public OCRRecognitionTask {
  public:
   OCRVideoTask(std::shared_ptr<TextRecognizerService> textRecognitionService, OCRVideoTaskPriority videoTaskPriority,
-               qint64 maxSecondsToRecognize = 120)
+               qint64 maxSecondsToRecognize = 120, DispatchQueue* normalPriorityFrames = nullptr)
       : textRecognitionService_(std::move(textRecognitionService)),
         videoTaskPriority_(videoTaskPriority),
-        maxSecondsToRecognize_(maxSecondsToRecognize) {}
+        maxSecondsToRecognize_(maxSecondsToRecognize),
+        normalPriorityFrames_(normalPriorityFrames) {}
   OCRTaskResult recognize(const QUrl& url, const OCRCancellation& cancellation) override;
 
   // The times sampled from a movie of `duration`. Longer than the maximum
@@ -115,6 +120,7 @@ class OCRVideoTask final : public OCRRecognitionTask {
   std::shared_ptr<TextRecognizerService> textRecognitionService_;
   OCRVideoTaskPriority videoTaskPriority_;
   qint64 maxSecondsToRecognize_;
+  DispatchQueue* normalPriorityFrames_;
 };
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #include "menubar/screen_capture_actions.h"
 
+#include "core/hash_generator.h"
 #include "core/pasteboard_helper.h"
 #include "core/screen_capture_store_service.h"
 #include "core/service_keys.h"
@@ -94,6 +95,8 @@ ScreenCaptureActions::ScreenCaptureActions(Container& container, DesktopActions 
       desktop_(std::move(desktop)),
       pasteboard_(service_keys::pasteboardHelperService, container) {}
 
+ScreenCaptureActions::~ScreenCaptureActions() { *ending_ = true; }
+
 std::shared_ptr<ScreenCaptureStoreService> ScreenCaptureActions::store() const {
   if (!container_->hasFactory(service_keys::screenCaptureStoreService)) return nullptr;
   return container_->resolve<ScreenCaptureStoreService>(service_keys::screenCaptureStoreService);
@@ -169,8 +172,6 @@ void ScreenCaptureActions::fetchLinks(const QList<ScreenCapturePtr>& items,
   if (!items.isEmpty() && container_->hasFactory(service_keys::shareURLHelperService)) {
     helper = container_->resolve<ShareURLHelperService>(service_keys::shareURLHelperService);
   }
-  static DispatchQueue queue(QStringLiteral("com.kelvo.ScreenCaptureActions.links"), QoS::userInitiated);
-  // Every answer comes on that one serial queue: the tally needs no lock.
   struct Tally {
     std::vector<std::optional<QUrl>> links;
     size_t pending = 0;
@@ -194,14 +195,17 @@ void ScreenCaptureActions::fetchLinks(const QList<ScreenCapturePtr>& items,
     });
   };
   if (asked.isEmpty()) {
-    queue.async(finish);
+    linksQueue_.async(finish);
     return;
   }
   for (qsizetype index = 0; index < asked.size(); ++index) {
-    queue.async([helper, item = asked[index], tally, index, finish] {
+    linksQueue_.async([helper, item = asked[index], tally, index, finish, ending = ending_] {
+      if (*ending) return;
+      const HashGenerator::StopScope whileWanted([ending] { return ending->load(); });
       // The link the user gets: a screencast's page unless the settings ask
       // for its video file. Its digest is made here, never on the main thread.
       tally->links[size_t(index)] = helper->shareURL(*item);
+      if (*ending) return;
       if (--tally->pending == 0) finish();
     });
   }

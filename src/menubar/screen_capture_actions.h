@@ -3,11 +3,13 @@
 #include "core/screen_capture_actions_service.h"
 #include "platform/container/container.h"
 #include "platform/desktop/desktop_actions.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 #include <QList>
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +40,9 @@ class ScreenCaptureActions final : public ScreenCaptureActionsService {
   // and `shareURLHelperService` from `container` when first needed.
   explicit ScreenCaptureActions(Container& container = Container::shared(),
                                 DesktopActions desktop = DesktopActions());
+  // Links still being made are dropped (a file being hashed included) and
+  // their completions are not called.
+  ~ScreenCaptureActions() override;
 
   void setDelegate(std::weak_ptr<ScreenCaptureActionsDelegate> delegate) override { delegate_ = std::move(delegate); }
   std::optional<ScreenCaptureActionError> perform(ScreenCaptureAction action,
@@ -64,6 +69,10 @@ class ScreenCaptureActions final : public ScreenCaptureActionsService {
   DesktopActions desktop_;
   Injected<PasteboardHelperService> pasteboard_;
   std::weak_ptr<ScreenCaptureActionsDelegate> delegate_;
+  std::shared_ptr<std::atomic<bool>> ending_ = std::make_shared<std::atomic<bool>>(false);
+  // Every link is made here, one at a time: the tally of a request needs
+  // no lock.
+  DispatchQueue linksQueue_{QStringLiteral("com.kelvo.ScreenCaptureActions.links"), QoS::userInitiated};
 };
 
 }  // namespace kelvo

@@ -209,6 +209,31 @@ TEST_F(ScreenCaptureSceneActionsTest, RecognitionCapturesTheDisplaySpaceAreaAndC
   EXPECT_TRUE(alerts_->messages.empty());
 }
 
+// The preparation delay lets the session's controls leave the screen; a
+// quit meanwhile still takes the capture, once, and what the program writes
+// before it ends is the user's file.
+TEST_F(ScreenCaptureSceneActionsTest, AQuitDuringThePreparationTakesTheCaptureAtOnce) {
+  actionScene();
+  openSelection(QRectF(100, 100, 400, 300));
+  scene().requestCapture(SelectionCaptureAction::copy);
+  ASSERT_TRUE(shots_.empty());
+  quit();
+  ASSERT_EQ(shots_.size(), 1u);
+  EXPECT_EQ(shots_[0].input.originalFrame, QRectF(100, 100, 400, 300));
+  runTasks();
+  EXPECT_EQ(shots_.size(), 1u) << "the delayed step takes nothing more";
+
+  // A capture taken after its delay is not taken again by a quit.
+  shots_[0].completion(CaptureResult<ScreenshotData>::success(written(kShot)));
+  shots_.clear();
+  openSelection(QRectF(100, 100, 400, 300));
+  scene().requestCapture(SelectionCaptureAction::copy);
+  runTasks();
+  ASSERT_EQ(shots_.size(), 1u);
+  quit();
+  EXPECT_EQ(shots_.size(), 1u);
+}
+
 TEST_F(ScreenCaptureSceneActionsTest, ABuildThatCannotRecogniseTextSaysSo) {
   recognizes_ = false;
   actionScene();

@@ -457,7 +457,20 @@ class ScreenCaptureSceneTest : public ::testing::Test {
       nonFatalErrors_.push_back(domain + QStringLiteral(": ") + message);
     };
     environment.screencastScene = screencast_;
+    environment.whenQuitting = [this](std::function<void()> block) {
+      auto registration = std::make_shared<std::function<void()>>(std::move(block));
+      quitting_.push_back(registration);
+      return std::shared_ptr<void>(registration);
+    };
     return environment;
+  }
+
+  // The program's event loop ends.
+  void quit() {
+    auto registrations = std::move(quitting_);
+    for (const auto& registration : registrations) {
+      if (const auto block = registration.lock()) (*block)();
+    }
   }
 
   // The Escape hot key the scene holds now, if any.
@@ -525,6 +538,7 @@ class ScreenCaptureSceneTest : public ::testing::Test {
   std::vector<CaptureCompletion<ScreenshotData>> fullScreenshots_;
   std::vector<AreaCapture> areaCaptures_;
   std::vector<Task> tasks_;
+  std::vector<std::weak_ptr<std::function<void()>>> quitting_;
   std::vector<QString> nonFatalErrors_;
   std::vector<QString> posted_;
   std::vector<Cancellable> observations_;

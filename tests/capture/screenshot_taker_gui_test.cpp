@@ -1,6 +1,7 @@
 #include "capture/desktop_input.h"
 #include "capture/screenshot_capturer.h"
 #include "capture/screenshot_taker.h"
+#include "capture/screenshot_writing_queue.h"
 #include "core/directories_manager.h"
 #include "core/image_dpi_helper.h"
 #include "core/input_settings.h"
@@ -12,18 +13,23 @@
 #include "core/settings.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/screen/screen_provider.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace kelvo {
 namespace {
@@ -100,6 +106,8 @@ class ScreenshotTakerTest : public ::testing::Test {
                                                         [this] { return pasteboard_; });
     container_.registerFactory<ScreenshotCaptureService>(service_keys::screenshotCaptureService,
                                                          [] { return std::make_shared<ScreenshotCapturer>(); });
+    container_.registerFactory<ScreenshotWritingQueue>(service_keys::screenshotWritingQueue,
+                                                       [] { return std::make_shared<ScreenshotWritingQueue>(); });
     taker_ = std::make_unique<ScreenshotTaker>(container_);
     ASSERT_TRUE(window_.showAndWait());
   }
@@ -207,6 +215,25 @@ TEST_F(ScreenshotTakerTest, ATakenNameGetsTheCounterAndNoCaptureIsOverwritten) {
   ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
   EXPECT_EQ(earlier.readAll(), "earlier capture");
   EXPECT_EQ(entries(captureFolder()).size(), 3);
+}
+
+// At the program's end the services go without an event loop: a capture
+// asked for before is written by the time its queue's service has gone.
+TEST_F(ScreenshotTakerTest, ACaptureAskedForIsWrittenBeforeItsQueueGoes) {
+  // The capture waits behind other work until the end has begun.
+  std::atomic<bool> ending{false};
+  container_.resolve<ScreenshotWritingQueue>(service_keys::screenshotWritingQueue)->async([&ending] {
+    while (!ending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  taker_->takeAreaScreenshot(patternInput(), false, [](auto) {});
+  taker_.reset();
+  MainQueue::close();
+  container_.releaseInstances([&ending](const QString&) { ending = true; });
+  MainQueue::reopenForTesting();
+
+  const QString path = QDir(captureFolder()).filePath(kName + QStringLiteral(".png"));
+  EXPECT_EQ(entries(captureFolder()), QStringList{QFileInfo(path).fileName()}) << "no temporary is left either";
+  EXPECT_EQ(QImage(path).size(), QSize(200, 100));
 }
 
 TEST_F(ScreenshotTakerTest, AFailedWriteIsAnErrorAndLeavesNoFile) {

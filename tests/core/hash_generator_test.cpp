@@ -53,6 +53,24 @@ TEST_F(HashGeneratorTest, FileDigestsMatchKnownValuesAcrossChunkBoundaries) {
   }
 }
 
+// A service that ends stops the digest it is making between two chunks;
+// an inner scope is asked before the outer one, and a scope that is gone
+// stops nothing.
+TEST_F(HashGeneratorTest, AStopScopeEndsTheDigestBetweenChunks) {
+  const QUrl url = writeFile(QStringLiteral("three chunks"), QByteArray(3 * kMiB, 'k'));
+  int asked = 0;
+  {
+    const HashGenerator::StopScope outer([] { return false; });
+    {
+      const HashGenerator::StopScope stopsAfterTwoChunks([&asked] { return ++asked > 2; });
+      EXPECT_FALSE(HashGenerator::md5ForFile(url).has_value());
+      EXPECT_EQ(asked, 3);
+    }
+    EXPECT_TRUE(HashGenerator::md5ForFile(url).has_value());
+  }
+  EXPECT_TRUE(HashGenerator::md5ForFile(url).has_value());
+}
+
 TEST_F(HashGeneratorTest, UnreadableFilesGiveNothing) {
   EXPECT_FALSE(HashGenerator::md5ForFile(QUrl::fromLocalFile(dir_.filePath("missing"))).has_value());
   EXPECT_FALSE(HashGenerator::md5ForFile(QUrl::fromLocalFile(dir_.path())).has_value());

@@ -144,7 +144,9 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
       << "the annotation window covers the selection";
   // The annotation overlay's copy shortcut, Command-C (Control-C here); the
-  // capture toolbar has no copy button.
+  // capture toolbar has no copy button. The overlay takes it once the window
+  // manager has made its window the active one.
+  ASSERT_TRUE(kelvo.waitForLog("The overlay's shortcuts are in force", 10000)) << kelvo.log().toStdString();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   const QString wantedFolder = saveToFilesOnCopy ? captureFolder : pasteboardFolder;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(wantedFolder).isEmpty(); }, 15000))
@@ -182,6 +184,32 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
       << "the copy ends the session";
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
+
+// The desktop ends the program (SIGTERM) right after the copy shortcut,
+// while the session's controls are still leaving the screen: the capture is
+// written all the same, and the program ends by itself with status 0.
+class CaptureCopyQuitE2ETest : public CaptureCopyE2ETest {};
+
+TEST_P(CaptureCopyQuitE2ETest, AQuitRightAfterTheCopyShortcutStillWritesTheCapture) {
+  const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
+  ASSERT_TRUE(kelvo.selectArea());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
+      << "the annotation window covers the selection";
+  ASSERT_TRUE(kelvo.waitForLog("The overlay's shortcuts are in force", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+  ASSERT_TRUE(kelvo.waitForLog("Preparing the capture of the selection", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(kelvo.stop());
+
+  const QStringList files = screenShots(captureFolder);
+  ASSERT_EQ(files.size(), 1) << kelvo.log().toStdString();
+  const QImage written(QDir(captureFolder).filePath(files.first()));
+  EXPECT_TRUE(showsPattern(written)) << "the file holds the pattern without the session's controls";
+  EXPECT_TRUE(QDir(captureFolder).entryList({QStringLiteral(".kelvo-*")}, QDir::Files | QDir::Hidden).isEmpty())
+      << "no temporary is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(IntoTheCaptureFolder, CaptureCopyQuitE2ETest, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return std::string("AtOnce"); });
 
 INSTANTIATE_TEST_SUITE_P(SaveToFilesOnCopy, CaptureCopyE2ETest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {

@@ -25,28 +25,8 @@ namespace {
 using test::click;
 using test::xdotool;
 
-QString run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(10000);
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The keycode of a key name in the current keymap ("period", "p").
-std::optional<xcb_keycode_t> keycodeOf(const QString& name) {
-  const QRegularExpression line(QStringLiteral(R"(keycode\s+(\d+) = %1(\s|$))").arg(name));
-  for (const QString& entry : run(QStringLiteral("xmodmap"), {QStringLiteral("-pke")}).split(u'\n')) {
-    const QRegularExpressionMatch match = line.match(entry);
-    if (match.hasMatch()) return static_cast<xcb_keycode_t>(match.captured(1).toInt());
-  }
-  return std::nullopt;
-}
-
-// Whether another client grabs Control plus the key.
-bool controlKeyHeldByAnother(const QString& name) {
-  const std::optional<xcb_keycode_t> keycode = keycodeOf(name);
-  return keycode && test::keyHeldByAnother(*keycode, XCB_MOD_MASK_CONTROL);
-}
+using test::controlKeyHeldByAnother;
+using test::keycodeOf;
 
 class ScreenRecordingE2ETest : public ::testing::Test {
  protected:

@@ -298,6 +298,25 @@ inline bool keyHeldByAnother(xcb_keycode_t keycode, uint16_t modifiers) {
   });
 }
 
+// The keycode of a key name in the current keymap ("period", "p").
+inline std::optional<xcb_keycode_t> keycodeOf(const QString& name) {
+  QProcess xmodmap;
+  xmodmap.start(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
+  xmodmap.waitForFinished(10000);
+  const QRegularExpression line(QStringLiteral(R"(keycode\s+(\d+) = %1(\s|$))").arg(name));
+  for (const QString& entry : QString::fromUtf8(xmodmap.readAllStandardOutput()).split(u'\n')) {
+    const QRegularExpressionMatch match = line.match(entry);
+    if (match.hasMatch()) return static_cast<xcb_keycode_t>(match.captured(1).toInt());
+  }
+  return std::nullopt;
+}
+
+// Whether another client grabs Control plus the key: the program takes it.
+inline bool controlKeyHeldByAnother(const QString& name) {
+  const std::optional<xcb_keycode_t> keycode = keycodeOf(name);
+  return keycode && keyHeldByAnother(*keycode, XCB_MOD_MASK_CONTROL);
+}
+
 // Whether a shown window smaller than a screen covers `point`: the capture
 // toolbar under a selection.
 inline bool sessionToolbarShown(const QPoint& point) {

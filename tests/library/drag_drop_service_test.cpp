@@ -71,6 +71,27 @@ TEST_F(DragDropServiceTest, DroppedFilesAreCopiedUnderDatedNamesStampedAndShared
   EXPECT_EQ(shared[2]->typeName(), QStringLiteral("Screenshot"));
 }
 
+// The service goes at the program's end: the copy under way stops at once
+// and leaves nothing half-written, the dropped file is untouched, and a drop
+// waiting behind it is not taken in.
+TEST_F(DragDropServiceTest, ACopyUnderWayStopsWithTheServiceAndLeavesNothing) {
+  const QString big = path(QStringLiteral("desktop/big.mov"));
+  writeFile(big, "");
+  ASSERT_TRUE(QFile::resize(big, 4LL * 1024 * 1024 * 1024));  // sparse: no disk is used
+  const QString small = source(QStringLiteral("small.png"));
+  EXPECT_TRUE(service_->handleDrop(drag({big}).get()));
+  EXPECT_TRUE(service_->handleDrop(drag({small}).get()));
+  const auto everything = [this] {
+    return QDir(captureFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !everything().isEmpty(); }, 10000)) << "the copy begins";
+  service_.reset();
+  EXPECT_THAT(everything(), IsEmpty());
+  EXPECT_EQ(QFileInfo(big).size(), 4LL * 1024 * 1024 * 1024);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shareService_->shared().empty());
+}
+
 TEST_F(DragDropServiceTest, NamesKeepTheLastExtensionAndTheDayOfTheYear) {
   struct Case {
     const char* name;

@@ -5,18 +5,24 @@
 #include "library/ocr_test_images.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/ocr/ocr_engine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kelvo {
 namespace {
@@ -181,6 +187,53 @@ TEST_F(OCRRecognitionTaskTest, VideoSamplesEverySecondUpToTheLastFrame) {
   const OCRTaskResult broken = task.recognize(QUrl::fromLocalFile(writeFile(QStringLiteral("broken.mp4"), "not a movie")), notCancelled_);
   ASSERT_TRUE(std::holds_alternative<OCRTaskError>(broken));
   EXPECT_EQ(std::get<OCRTaskError>(broken).kind(), OCRTaskError::Kind::movie);
+}
+
+// An engine that reads a frame until it is told to stop, as the real one
+// does between words; it notes that it began.
+class EngineUntilStopped final : public TextRecognizerService {
+ public:
+  void recognizeText(const QImage&, const std::function<void(TextResult)>& completion) override { completion(QString()); }
+  void recognizeEmails(const QImage&, const std::function<void(EmailsResult)>& completion) override {
+    completion(QList<RecognizedEmail>());
+  }
+  TextResult recognizeTextAsync(const QImage&) override {
+    began = true;
+    // Bounded, so a cancellation that never reaches the engine fails the
+    // test instead of hanging it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!OcrCancellationScope::isCancelled() && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return QStringLiteral("never stopped\n");
+  }
+  TextResult recognizeTextInFile(const QUrl&) override { return QString(); }
+
+  std::atomic<bool> began = false;
+};
+
+// A quit cancels the movie being recognised: the cancellation reaches the
+// engine inside a frame, on whichever thread the frames are read.
+TEST_F(OCRRecognitionTaskTest, ACancelledMovieStopsTheEngineInsideAFrame) {
+  const QString mp4 = makeMovie({QStringLiteral("Only slide")}, QStringLiteral("one.mp4"),
+                                {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                 QStringLiteral("yuv420p")});
+  if (mp4.isEmpty()) GTEST_SKIP() << "the ffmpeg program is not installed";
+  DispatchQueue frames(QStringLiteral("com.kelvo.test.frames"));
+  for (const OCRVideoTaskPriority priority : {OCRVideoTaskPriority::background, OCRVideoTaskPriority::normal}) {
+    SCOPED_TRACE(priority == OCRVideoTaskPriority::normal ? "normal" : "background");
+    const auto engine = std::make_shared<EngineUntilStopped>();
+    OCRVideoTask task(engine, priority, 120, &frames);
+    OCRCancellation cancellation;
+    std::optional<OCRTaskResult> result;
+    std::thread worker([&] { result = task.recognize(QUrl::fromLocalFile(mp4), cancellation); });
+    const bool began = QTest::qWaitFor([&] { return engine->began.load(); }, 30000);
+    cancellation.cancel();
+    worker.join();
+    ASSERT_TRUE(began);
+    ASSERT_TRUE(result && std::holds_alternative<OCRTaskError>(*result));
+    EXPECT_EQ(std::get<OCRTaskError>(*result).kind(), OCRTaskError::Kind::cancelled);
+  }
 }
 
 TEST_F(OCRRecognitionTaskTest, ScreenshotsRecognisedAtOnceGiveTheTextsOfOneAtATime) {

@@ -2,6 +2,7 @@
 
 #include "cloud/api_manager.h"
 #include "cloud/public_link.h"
+#include "core/hash_generator.h"
 #include "core/settings.h"
 #include "menubar/menubar_fakes.h"
 #include "platform/defaults/user_defaults.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace kelvo::test {
 namespace {
@@ -275,6 +277,41 @@ TEST_F(ScreenCaptureActionsTest, LinksAreMadeOffTheMainThreadAndActedOnWhenReady
     }
     EXPECT_FALSE(helper->onMainThread);
   }
+}
+
+// Makes a link as hashing a big movie does, until the hashing is told to
+// stop.
+class StoppableShareURLHelper final : public ShareURLHelperService {
+ public:
+  std::optional<QUrl> publicURL(const ScreenCapture&, bool) const override { return std::nullopt; }
+  std::optional<QUrl> thumbnailURL(const ScreenCapture&) const override { return std::nullopt; }
+  std::optional<QUrl> shareURL(const ScreenCapture&) const override {
+    ++started;
+    while (!HashGenerator::StopScope::stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++stopped;
+    return std::nullopt;
+  }
+  void fetchShareURL(const ScreenCapturePtr&, DispatchQueue&, Completion) override {}
+
+  mutable std::atomic<int> started = 0;
+  mutable std::atomic<int> stopped = 0;
+};
+
+TEST_F(ScreenCaptureActionsTest, LinksBeingMadeEndWithTheActions) {
+  const auto helper = std::make_shared<StoppableShareURLHelper>();
+  Container container;
+  container.registerFactory<PasteboardHelperService>(service_keys::pasteboardHelperService, [this] { return pasteboard_; });
+  container.registerFactory<ShareURLHelperService>(service_keys::shareURLHelperService, [helper] { return helper; });
+  auto actions = std::make_unique<ScreenCaptureActions>(container, DesktopActions(launches_.launcher()));
+  bool answered = false;
+  actions->fetchLinks({held(QStringLiteral("big.mp4")), held(QStringLiteral("shot.png"))},
+                      [&answered](const QList<QUrl>&) { answered = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return helper->started == 1; }, 10000));
+  actions.reset();
+  EXPECT_EQ(helper->stopped, 1) << "the link being made has stopped by the time the actions are gone";
+  EXPECT_EQ(helper->started, 1) << "the link queued behind it is not made";
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(answered);
 }
 
 TEST_F(ScreenCaptureActionsTest, CopyPutsEveryFileOnTheClipboardInOrder) {

@@ -65,23 +65,26 @@ std::shared_ptr<void> Container::resolveErased(const QString& key, std::type_ind
   return found->instance;
 }
 
-void Container::releaseInstances() {
+void Container::releaseInstances(const std::function<void(const QString& key)>& releasing) {
   for (;;) {
-    std::vector<std::shared_ptr<Entry>> all;
+    std::vector<std::pair<QString, std::shared_ptr<Entry>>> all;
     {
       std::lock_guard lock(mutex_);
-      for (const auto& [key, each] : entries_) all.push_back(each);
+      for (const auto& [key, each] : entries_) all.emplace_back(key, each);
     }
     std::shared_ptr<Entry> newest;
+    QString newestKey;
     quint64 newestCreated = 0;
-    for (const std::shared_ptr<Entry>& each : all) {
+    for (const auto& [key, each] : all) {
       std::lock_guard lock(each->creation);
       if (each->instance && each->created > newestCreated) {
         newest = each;
+        newestKey = key;
         newestCreated = each->created;
       }
     }
     if (!newest) return;
+    if (releasing) releasing(newestKey);
     std::shared_ptr<void> released;
     {
       std::lock_guard lock(newest->creation);

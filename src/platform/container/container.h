@@ -47,8 +47,9 @@ class Container {
   // screens and the session bus are still there, not at the exit of the
   // process. A service still held elsewhere goes with its last holder; one
   // resolved again meanwhile is made anew and let go in turn. The factories
-  // stay.
-  void releaseInstances();
+  // stay. `releasing`, when given, is told the key of each service before
+  // it is let go.
+  void releaseInstances(const std::function<void(const QString& key)>& releasing = {});
 
   // Drops every factory and instance. For tests only.
   void resetForTesting();

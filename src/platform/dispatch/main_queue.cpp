@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -15,7 +16,9 @@
 namespace kelvo {
 namespace {
 
-void perform(const MainQueue::Block& block) {
+std::atomic<bool> closed{false};
+
+void run(const MainQueue::Block& block) {
   try {
     block();
   } catch (const std::exception& exception) {
@@ -23,6 +26,15 @@ void perform(const MainQueue::Block& block) {
   } catch (...) {
     Log::error(QStringLiteral("Main queue: a block threw an unknown exception"));
   }
+}
+
+// A block that was posted.
+void perform(const MainQueue::Block& block) {
+  if (closed.load()) {
+    Log::debug(QStringLiteral("Main queue: the program ends; block dropped"));
+    return;
+  }
+  run(block);
 }
 
 QCoreApplication* application(const char* what) {
@@ -55,6 +67,12 @@ void MainQueue::releaseLater(std::shared_ptr<void> kept) {
   new DeferredRelease(std::move(kept));
 }
 
+void MainQueue::close() { closed = true; }
+
+bool MainQueue::isClosed() { return closed.load(); }
+
+void MainQueue::reopenForTesting() { closed = false; }
+
 bool MainQueue::isMainThread() {
   const QCoreApplication* app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
@@ -84,7 +102,11 @@ void MainQueue::asyncAfter(std::chrono::milliseconds delay, Block block) {
 void MainQueue::sync(const Block& block) {
   if (!block) return;
   if (isMainThread()) {
-    perform(block);
+    run(block);
+    return;
+  }
+  if (closed.load()) {
+    Log::debug(QStringLiteral("Main queue: the program ends; synchronous block dropped"));
     return;
   }
   QCoreApplication* app = application("synchronous block");

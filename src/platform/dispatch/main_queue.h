@@ -31,6 +31,17 @@ class MainQueue {
 
   static bool isMainThread();
 
+  // The program's end: from now on blocks are dropped, the ones already
+  // posted included, and sync() returns without running its block when
+  // called off the main thread. Whatever they would do is for a program
+  // that goes on (a service already let go would be made anew); what must
+  // not be lost is waited for by the services that do it. On the main
+  // thread, sync() still runs its block inline.
+  static void close();
+  static bool isClosed();
+  // Takes blocks again after close(). For tests only.
+  static void reopenForTesting();
+
   // Holds `kept` until the event loop that runs when this is called takes
   // over again, then lets it go: for what the event being delivered still
   // uses (a window closed by its own key press or menu call). The loops of

@@ -122,9 +122,9 @@ void FFmpegTrimExport::start(const QString& input, const QString& output, double
 // and hold a frame that lasts before it counts as done. Read off the main
 // thread.
 void FFmpegTrimExport::checkOutput() {
-  static DispatchQueue checks(QStringLiteral("com.kelvo.FFmpegTrimExport.check"), QoS::userInitiated);
+  if (!checks_) checks_ = std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.FFmpegTrimExport.check"), QoS::userInitiated);
   checking_ = true;
-  checks.async([this, alive = std::weak_ptr<bool>(alive_), output = output_] {
+  checks_->async([this, alive = std::weak_ptr<bool>(alive_), output = output_] {
     const std::optional<MovieAssetError> problem = MovieAsset(output).checkHoldsVideoFrame();
     MainQueue::async([this, alive, problem] {
       const auto living = alive.lock();

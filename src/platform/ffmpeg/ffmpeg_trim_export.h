@@ -11,6 +11,8 @@ class QProcess;
 
 namespace kelvo {
 
+class DispatchQueue;
+
 // How one export ended.
 struct FFmpegTrimExportResult {
   enum class Status { completed, cancelled, failed };
@@ -34,7 +36,8 @@ class FFmpegTrimExport final : public QObject {
   using Completion = std::function<void(const FFmpegTrimExportResult& result)>;
 
   explicit FFmpegTrimExport(QObject* parent = nullptr);
-  // A running export is stopped (and waited for briefly).
+  // A running export is stopped (and waited for briefly), and so is the
+  // reading back of its copy.
   ~FFmpegTrimExport() override;
 
   // The arguments after the program name for a range from `start` to `end`
@@ -69,6 +72,9 @@ class FFmpegTrimExport final : public QObject {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QByteArray pendingOutput_;
   QStringList lastLogLines_;
+  // Where the copy is read back, off the main thread; made at the first
+  // check and ended (the check under way waited for) with this object.
+  std::unique_ptr<DispatchQueue> checks_;
 };
 
 }  // namespace kelvo

@@ -55,6 +55,16 @@ ModernScreenRecorder::ModernScreenRecorder(Input input, bool highlightMouseClick
 
 ModernScreenRecorder::~ModernScreenRecorder() {
   removeObservers();
+  QObject::disconnect(finishingObserver_);
+  if (finisher_.joinable()) {
+    // Let go of by the finishing thread itself, after its last step (its
+    // completion had no main queue to go to): it ends as this returns.
+    if (finisher_.get_id() == std::this_thread::get_id()) {
+      finisher_.detach();
+    } else {
+      finisher_.join();
+    }
+  }
   // A recorder released while recording still leaves a complete movie.
   if (writer_ && !writer_->isFinished()) finishNow();
 }
@@ -275,14 +285,25 @@ void ModernScreenRecorder::removeObservers() {
 
 void ModernScreenRecorder::finishWriting(std::function<void(const QString& error)> completion) {
   finishing_ = true;
-  std::shared_ptr<ModernScreenRecorder> recorder = self();
-  std::thread([recorder, completion = std::move(completion)]() mutable {
+  // A quit meanwhile waits for the movie: it is complete before the
+  // program's services go.
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    finishingObserver_ = QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                                          [this, alive = std::weak_ptr<int>(lifetime_)] {
+                                            if (!alive.lock()) return;
+                                            printLine("Waiting for the movie being finished");
+                                            finishNow();
+                                          });
+  }
+  // The thread keeps the recorder until the completion is on the main
+  // queue; the last holder joins it.
+  finisher_ = std::thread([recorder = self(), completion = std::move(completion)]() mutable {
     const QString error = recorder->finishNow();
     const std::weak_ptr<int> alive = recorder->lifetime_;
     MainQueue::async([recorder = std::move(recorder), completion = std::move(completion), error, alive] {
       if (alive.lock()) completion(error);
     });
-  }).detach();
+  });
 }
 
 QString ModernScreenRecorder::finishNow() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <optional>
 
 namespace kelvo {
@@ -123,6 +124,8 @@ class ModernScreenRecorder final : public AnyScreenRecorder,
 
   std::unique_ptr<SessionInterruptions> interruptions_;
   QMetaObject::Connection terminationObserver_;
+  QMetaObject::Connection finishingObserver_;
+  std::thread finisher_;
   std::mutex finishMutex_;
   std::optional<QString> finishResult_;  // Under finishMutex_.
   bool observing_ = false;
