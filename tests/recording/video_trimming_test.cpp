@@ -2,6 +2,7 @@
 
 #include "core/video_editor_service.h"
 #include "platform/ffmpeg/ffmpeg_kit.h"
+#include "platform/ffmpeg/movie_asset.h"
 #include "recording/gif_test_support.h"
 #include "recording/movie_probe.h"
 
@@ -239,6 +240,22 @@ TEST(VideoTrimming, ACopyWhoseVideoTrackShowsNoPictureFailsAndLeavesNoCopy) {
     EXPECT_EQ(error->kind(), VideoEditorError::Kind::exportFailed);
     EXPECT_TRUE(error->systemError().contains(QString::fromLatin1(c.reason))) << error->systemError().toStdString();
   }
+}
+
+// A recording is fragmented, its header written before any frame: its
+// length, which the trimming editor's bar spans, comes from its streams.
+TEST(VideoTrimming, AFragmentedMovieTellsItsWholeLength) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString movie = dir.filePath(QStringLiteral("fragmented.mp4"));
+  ASSERT_TRUE(runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc=size=160x120:rate=30:duration=3.5"), QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                         QStringLiteral("-movflags"), QStringLiteral("empty_moov+default_base_moof"),
+                         QStringLiteral("-frag_duration"), QStringLiteral("1000000"), movie}));
+  const std::optional<double> length = MovieAsset(movie).loadDuration();
+  ASSERT_TRUE(length.has_value());
+  EXPECT_NEAR(*length, 3.5, 0.1);
 }
 
 // A file named .mp4 that holds an HLS playlist naming another movie of the
