@@ -152,9 +152,11 @@ TEST_F(ShareStatesManagerTest, DelegateIsToldOfEveryChangeAndAnErrorShowsOneAler
 }
 
 TEST_F(ShareStatesManagerTest, LoadingTurnsUnfinishedUploadsIntoErrorsAndSkipsBadEntries) {
-  writeStates(R"([{"id":"/a.png","state":"uploading"},{"id":"/b.png","state":"preparingForUploading"},)"
-              R"({"id":"/c.png","state":"uploaded"},{"id":"/d.png","state":"nonsense"},{"id":"/e.png"},)"
-              R"({"state":"uploaded"},{"id":7,"state":"uploaded"},"text",{"id":"/f.png","state":"notUploaded"}])");
+  const QByteArray content =
+      R"([{"id":"/a.png","state":"uploading"},{"id":"/b.png","state":"preparingForUploading"},)"
+      R"({"id":"/c.png","state":"uploaded"},{"id":"/d.png","state":"nonsense"},{"id":"/e.png"},)"
+      R"({"state":"uploaded"},{"id":7,"state":"uploaded"},"text",{"id":"/f.png","state":"notUploaded"}])";
+  writeStates(content);
   auto manager = make();
   struct Case {
     const char* path;
@@ -173,6 +175,10 @@ TEST_F(ShareStatesManagerTest, LoadingTurnsUnfinishedUploadsIntoErrorsAndSkipsBa
   EXPECT_FALSE(QFile::exists(filePath() + QStringLiteral(".bad")));
   manager->setState(item(QStringLiteral("/g.png")), ShareState::cancelled);
   manager->waitForSaves();
+  // The save left the skipped entries out: they are in the copy made before it.
+  QFile bad(filePath() + QStringLiteral(".bad"));
+  ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+  EXPECT_EQ(bad.readAll(), content);
   const auto reloaded = make();
   EXPECT_EQ(reloaded->state(*item(QStringLiteral("/a.png"))), ShareState::error);
   EXPECT_EQ(reloaded->state(*item(QStringLiteral("/g.png"))), ShareState::cancelled);
@@ -205,7 +211,9 @@ TEST_F(ShareStatesManagerTest, EntriesThatCantBeReadSurviveTheNextSaveInTheKeptC
     bool kept;
   };
   const Case cases[] = {
-      {"an unknown state", original, true},
+      {"an unknown state and a member of its own", original, true},
+      {"an unknown state", R"([{"id":"/home/u/Pictures/Kelvo/older.png","state":"archived"},)"
+                           R"({"id":"/c.png","state":"uploaded"},"text"])", true},
       {"a member of its own", R"([{"id":"/c.png","state":"uploaded","sharedAt":"2026-12-01"}])", true},
       {"every entry understood", R"([{"id":"/c.png","state":"uploaded"}])", false},
   };
@@ -215,6 +223,8 @@ TEST_F(ShareStatesManagerTest, EntriesThatCantBeReadSurviveTheNextSaveInTheKeptC
     writeStates(c.content);
     auto manager = make();
     EXPECT_EQ(manager->state(*item(QStringLiteral("/c.png"))), ShareState::uploaded);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("share_states.json")})
+        << "nothing is copied before a save";
     manager->setState(item(QStringLiteral("/new.png")), ShareState::uploaded);
     manager->setState(item(QStringLiteral("/new.png")), ShareState::notUploaded);
     manager->waitForSaves();

@@ -1,7 +1,10 @@
 // The whole program on the test desktop, signed in: the capture folder holds
-// pages of words and a capture of words has just been taken, so their text
+// pages of words and a capture of words has just been taken, and their text
 // is being recognised, when the desktop ends the program (SIGTERM). It ends
-// by itself within 5 s, with status 0 and without a crash report.
+// by itself within 5 s, with status 0 and without a crash report. Every
+// recognition is held until it is cancelled, as on pages that take long, so
+// the end always meets recognitions under way, however fast the build.
+#include "clipboard_reader.h"
 #include "signed_in_kelvo.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +38,17 @@ bool writePageOfWords(const QString& path, const QString& tag, int lines, QSize 
   return QProcess::execute(QStringLiteral("convert"), arguments) == 0;
 }
 
+// Whether the window over the selection, X11 (300, 200, 400 x 300), has the
+// keyboard focus: the session's shortcuts reach it from then on.
+bool selectionHasTheKeyboard() {
+  const std::optional<xcb_window_t> overlay = test::shownWindow(QRect(300, 200, 400, 300));
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!overlay || !x11 || !x11->isConnected()) return false;
+  xcb_connection_t* connection = x11->connection();
+  const auto focus = xcbReply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  return focus && focus->focus == *overlay;
+}
+
 QStringList screenShots(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files);
 }
@@ -64,15 +78,25 @@ class QuitWhileRecognisingE2ETest : public ::testing::Test {
 TEST_F(QuitWhileRecognisingE2ETest, SigtermRightAfterACaptureOfWordsEndsCleanlyWithinFiveSeconds) {
   const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
   ASSERT_TRUE(QDir().mkpath(captureFolder));
-  // Pages that take the recognition a while, so it still runs at the end.
   const QStringList tags{QStringLiteral("Aa"), QStringLiteral("Bb"), QStringLiteral("Cc"), QStringLiteral("Dd"),
                          QStringLiteral("Ee"), QStringLiteral("Ff")};
   for (const QString& tag : tags) {
     ASSERT_TRUE(writePageOfWords(QDir(captureFolder).filePath(QStringLiteral("Page %1.png").arg(tag)), tag, 30,
                                  {2400, 1500}));
   }
-  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eQuitOcrKey42")));
+  kelvo.extraEnvironment.append({QStringLiteral("KELVO_TEST_HOLD_TEXT_RECOGNITION"), QStringLiteral("1")});
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eQuitOcrKey42"), [](UserDefaults& defaults) {
+    // Recognition at normal priority: with every core busy, threads of the
+    // idle class (the background setting) hardly run, and would reach no
+    // recognition in time. The first start's own settings otherwise.
+    defaults.setBool(QStringLiteral("settings_migration_v1_keys"), true);
+    defaults.setBool(QStringLiteral("enableOCRFeature"), true);
+    defaults.setInteger(QStringLiteral("ocrRecognitionObjectsValue"), 0);
+    defaults.setInteger(QStringLiteral("ocrCPUUsageType"), 1);
+  }));
+  ASSERT_TRUE(kelvo.waitForLog("Text recognition held until cancelled")) << kelvo.log().toStdString();
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor(selectionHasTheKeyboard, 10000)) << kelvo.log().toStdString();
   QTest::qWait(800);
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(captureFolder).isEmpty(); }, 15000))
@@ -80,13 +104,11 @@ TEST_F(QuitWhileRecognisingE2ETest, SigtermRightAfterACaptureOfWordsEndsCleanlyW
 
   ASSERT_TRUE(kelvo.stop(5000));
 
-  // The quit came while text was still being recognised: not every page is
-  // in the index the recognition writes.
+  // A recognition cut short is no result: no page is in the index, not even
+  // with an empty text, so each is recognised at the next start.
   QFile index(kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json")));
   const QByteArray indexed = index.open(QIODevice::ReadOnly) ? index.readAll() : QByteArray();
-  int pagesIndexed = 0;
-  for (const QString& tag : tags) pagesIndexed += indexed.contains(QStringLiteral("Quick%1").arg(tag).toUtf8());
-  EXPECT_LT(pagesIndexed, tags.size()) << "every page was recognised before the quit: " << indexed.toStdString();
+  EXPECT_FALSE(indexed.contains("Page%20")) << indexed.toStdString();
 }
 
 }  // namespace

@@ -55,9 +55,11 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
   ASSERT_TRUE(click(607, 537));
   QTest::qWait(500);
   ASSERT_TRUE(click(500, 537));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("data/kelvo/videos")).isEmpty(); }, 5000))
+  // The listing the wait saw is the one used.
+  QStringList movies;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !(movies = files(QStringLiteral("data/kelvo/videos"))).isEmpty(); }, 5000))
       << kelvo.log().toStdString();
-  const QString movieName = files(QStringLiteral("data/kelvo/videos")).first();
+  const QString movieName = movies.first();
   QTest::qWait(4000);
   // Stop and trim: Control, Shift and period by default.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+period")}));
@@ -81,9 +83,8 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
       << "the range bar never became ready";
   const int row = editor.bottom() - 8 - 17;
   ASSERT_TRUE(test::dragHandles(*whole, row, 1.0 / 3.0, 1.0 / 6.0));
-  QTest::qWait(300);
-  const auto span = test::keptSpan(kelvo.desktopShot(), editor);
-  ASSERT_TRUE(span.has_value());
+  const auto span = test::draggedSpan(kelvo, editor, *whole, 1.0 / 3.0, 1.0 / 6.0);
+  ASSERT_TRUE(span.has_value()) << "the bar never showed both handles moved";
   const double kept = test::keptFraction(*span, *whole);
   ASSERT_NEAR(kept, 0.5, 0.1);
   ASSERT_TRUE(click(editor.right() - 8 - 30, row));

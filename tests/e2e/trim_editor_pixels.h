@@ -7,6 +7,9 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTest>
+
+#include <cstdlib>
 
 #include <optional>
 #include <utility>
@@ -56,6 +59,28 @@ inline bool dragHandles(const std::pair<int, int>& whole, int row, double startF
   const int upperGrip = whole.second - handle / 2;
   return drag(QPoint(lowerGrip, row), QPoint(lowerGrip + int(startFraction * track), row), 500) &&
          drag(QPoint(upperGrip, row), QPoint(upperGrip - int(endFraction * track), row), 500);
+}
+
+// The span the bar shows once it has taken the drag of dragHandles(): the
+// handles dragged by a fraction are read moved in by at least a handle's
+// width, the others where they were. None when the bar has not shown it
+// within 10 s.
+inline std::optional<std::pair<int, int>> draggedSpan(const SignedInKelvo& kelvo, const QRect& editor,
+                                                      const std::pair<int, int>& whole, double startFraction,
+                                                      double endFraction) {
+  const int handle = kRangeBarHandleWidth;
+  std::optional<std::pair<int, int>> span;
+  const auto shows = [&](bool moved, int from, int now) {
+    return moved ? std::abs(now - from) >= handle : std::abs(now - from) < handle;
+  };
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        span = keptSpan(kelvo.desktopShot(), editor);
+        return span && shows(startFraction > 0, whole.first, span->first) &&
+               shows(endFraction > 0, whole.second, span->second);
+      },
+      10000);
+  return shown ? span : std::nullopt;
 }
 
 }  // namespace kelvo::test

@@ -129,8 +129,7 @@ class TrimmingE2ETest : public ::testing::Test {
   // then kept, as the bar shows.
   std::optional<double> dragHandles(const QRect& editor, double startFraction, double endFraction) {
     if (!test::dragHandles(*wholeSpan, editor.bottom() - 8 - 17, startFraction, endFraction)) return std::nullopt;
-    QTest::qWait(300);
-    const auto span = test::keptSpan(kelvo.desktopShot(), editor);
+    const auto span = test::draggedSpan(kelvo, editor, *wholeSpan, startFraction, endFraction);
     if (!span) return std::nullopt;
     return test::keptFraction(*span, *wholeSpan);
   }

@@ -137,6 +137,50 @@ TEST(OCRStorageTest, EntriesThatAreNoItemsAreSkippedAndTheOthersKept) {
   }
 }
 
+// What a save would leave out, an entry that is no item or a member the
+// program does not know, survives in a copy of the index as it was, made
+// once, at the first save after the load.
+TEST(OCRStorageTest, WhatTheNextSaveLeavesOutIsKeptInACopyMadeBeforeIt) {
+  const QByteArray good = R"({"id":"a","url":"file:\/\/\/x.png","recognizedText":"kept"})";
+  const QByteArray noItem = R"({"id":"b","url":"file:\/\/\/y.png"})";
+  const QByteArray unknownMember = R"({"id":"c","url":"file:\/\/\/z.png","recognizedText":"","seenAt":"2026-12-01"})";
+  struct Case {
+    const char* name;
+    QByteArray content;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"an entry that is no item", "[" + noItem + "," + good + "]", true},
+      {"a member of its own", "[" + good + "," + unknownMember + "]", true},
+      {"both", "[" + noItem + "," + unknownMember + "," + good + "]", true},
+      {"every entry understood", "[" + good + "]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QString::fromLatin1(OCRStorage::fileName));
+    test::writeFile(file, c.content);
+    OCRStorage storage(file);
+    storage.load();
+    const OCRItem kept{QStringLiteral("a"), QUrl(QStringLiteral("file:///x.png")), {}};
+    ASSERT_TRUE(storage.items.contains(kept));
+    const auto copies = [&] {
+      return QDir(dir.path()).entryList({QStringLiteral("ocr_menu_items_data.json.corrupt-*")}, QDir::Files);
+    };
+    EXPECT_EQ(copies(), QStringList()) << "nothing is copied before a save";
+    storage.items.insert({QStringLiteral("d"), QUrl(QStringLiteral("file:///new.png")), QStringLiteral("new")});
+    ASSERT_TRUE(storage.save());
+    ASSERT_TRUE(storage.save());
+    const QByteArray saved = test::readFile(file);
+    EXPECT_FALSE(saved.contains("seenAt")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("new.png")) << saved.toStdString();
+    const QStringList made = copies();
+    ASSERT_EQ(made.size(), c.kept ? 1 : 0) << "one copy, before the first save";
+    if (c.kept) EXPECT_EQ(test::readFile(QDir(dir.path()).filePath(made.first())), c.content);
+  }
+}
+
 // Each index the program couldn't read is kept, also several within one
 // second (the time in the name is the same then).
 TEST(OCRStorageTest, EveryUnreadableIndexIsKeptUnderANameOfItsOwn) {

@@ -2,6 +2,7 @@
 
 #include "platform/logging/log.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -698,8 +700,25 @@ TEST(UserDefaultsEndProcess, ChangesTheStandardStoreAndEnds) {
   // Called after main's application object is destroyed, before the
   // process's own teardown.
   std::atexit([] {
-    const int threads = int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-    std::printf("threads left once the application object is gone: %d\n", threads);
+    // The other threads' names. A thread that was joined is still listed
+    // for a moment after the join returned, until the kernel is done with
+    // it: they are counted once only this one is listed, or after 5 s.
+    const auto others = [] {
+      const QString self = QString::number(::gettid());
+      QStringList names;
+      for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task == self) continue;
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        names.append(name.open(QIODevice::ReadOnly) ? QString::fromUtf8(name.readAll()).trimmed() : task);
+      }
+      return names;
+    };
+    QStringList left = others();
+    for (const QDeadlineTimer deadline(5000); !left.isEmpty() && !deadline.hasExpired(); left = others()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::printf("threads left once the application object is gone: %d\n", int(left.size()) + 1);
+    if (!left.isEmpty()) std::printf("still running: %s\n", qPrintable(left.join(QStringLiteral(", "))));
     std::fflush(stdout);
   });
   for (int i = 0; i < 300; ++i) UserDefaults::standard().setInteger(QStringLiteral("change%1").arg(i), i);

@@ -2,6 +2,7 @@
 
 #include "core/video_editor_service.h"
 #include "platform/ffmpeg/ffmpeg_kit.h"
+#include "platform/ffmpeg/movie_asset.h"
 #include "recording/gif_test_support.h"
 #include "recording/movie_probe.h"
 
@@ -52,6 +53,72 @@ QString slowExporterScript(const QString& folder) {
 struct ExecutableReset {
   ~ExecutableReset() { FFmpegKit::setExecutable(QString()); }
 };
+
+// Stands in for ffmpeg: puts a copy of `copy` where its output goes (its
+// last argument) and ends well.
+QString copyingExporterScript(const QString& folder, const QString& copy) {
+  const QString path = QDir(folder).filePath(QStringLiteral("copying-export"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write("#!/bin/sh\nfor last; do :; done\ncp -- '" + QFile::encodeName(copy) + "' \"$last\"\n");
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return path;
+}
+
+bool runFFmpeg(const QStringList& arguments) {
+  int exitCode = -1;
+  runTool(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments,
+          &exitCode);
+  return exitCode == 0;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A fragmented movie (as recordings are written) cut off before its first
+// fragment, as a kill leaves it: the header names a video track, which holds
+// no frame.
+bool writeMovieCutBeforeItsFirstFrame(const QString& path, const QString& scratch) {
+  if (!runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc=size=160x120:rate=20:duration=2"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-movflags"),
+                  QStringLiteral("empty_moov+default_base_moof"), QStringLiteral("-frag_duration"),
+                  QStringLiteral("1000000"), scratch})) {
+    return false;
+  }
+  const QByteArray whole = fileBytes(scratch);
+  // A box starts with its 4-byte size, then its type.
+  const qsizetype fragment = whole.indexOf("moof") - 4;
+  return fragment > 0 && writeBytes(path, whole.left(fragment));
+}
+
+// A movie of one picture that lasts no time: its one sample's duration and
+// the track's length are zero.
+bool writeMovieOfAFrameWithoutDuration(const QString& path, const QString& scratch) {
+  if (!runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc=size=160x120:rate=20"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                  QStringLiteral("-c:v"), QStringLiteral("mjpeg"), scratch})) {
+    return false;
+  }
+  QByteArray bytes = fileBytes(scratch);
+  // "stts": version and flags, entry count, then (sample count, duration).
+  const qsizetype timeToSample = bytes.indexOf("stts");
+  // "mdhd" of version 0: version and flags, creation, modification, time
+  // scale, duration.
+  const qsizetype mediaHeader = bytes.indexOf("mdhd");
+  if (timeToSample < 0 || mediaHeader < 0 || bytes.at(mediaHeader + 4) != 0) return false;
+  bytes.replace(timeToSample + 16, 4, QByteArray(4, '\0'));
+  bytes.replace(mediaHeader + 20, 4, QByteArray(4, '\0'));
+  return writeBytes(path, bytes);
+}
 
 TEST(VideoTrimming, OneRangeOfARealMovieBecomesAMovieOfThatLength) {
   QTemporaryDir dir;
@@ -125,6 +192,70 @@ TEST(VideoTrimming, ARangeWithoutAPictureFailsAndLeavesNoCopy) {
   EXPECT_FALSE(QFileInfo::exists(output));
   ASSERT_TRUE(original.open(QIODevice::ReadOnly));
   EXPECT_EQ(original.readAll(), bytes);
+}
+
+// ffmpeg ends well, but what it wrote shows no picture: each such copy is a
+// failure that leaves no file, and a whole movie passes the same way.
+TEST(VideoTrimming, ACopyWhoseVideoTrackShowsNoPictureFailsAndLeavesNoCopy) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ExecutableReset reset;
+  const QString movie = dir.filePath(QStringLiteral("movie.mp4"));
+  ASSERT_TRUE(makeMovie(movie, QSize(160, 120), 2.0));
+  const QString killed = dir.filePath(QStringLiteral("killed.mp4"));
+  ASSERT_TRUE(writeMovieCutBeforeItsFirstFrame(killed, dir.filePath(QStringLiteral("fragmented.mp4"))));
+  const QString still = dir.filePath(QStringLiteral("still.mp4"));
+  ASSERT_TRUE(writeMovieOfAFrameWithoutDuration(still, dir.filePath(QStringLiteral("one frame.mp4"))));
+  struct Case {
+    const char* name;
+    QString copy;
+    const char* reason;  // none for a copy that is kept
+  };
+  const Case cases[] = {
+      {"a video track with no frame", killed, "its video track holds no frame"},
+      {"a frame of no duration", still, "its video frames last no time"},
+      {"a whole movie", movie, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FFmpegKit::setExecutable(copyingExporterScript(dir.path(), c.copy));
+    const QString output = dir.filePath(QStringLiteral("trimmed.mp4"));
+    VideoTrimmingManager manager;
+    ExportRun run;
+    run.start(manager, movie, {0.5, 1.0}, output);
+    ASSERT_TRUE(run.wait());
+    if (!c.reason) {
+      EXPECT_EQ(run.result->status, VideoExportResult::Status::completed);
+      EXPECT_EQ(fileBytes(output), fileBytes(movie));
+      QFile::remove(output);
+      continue;
+    }
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(run.result->status, VideoExportResult::Status::failed);
+    const auto* error = errorAs<VideoEditorError>(run.result->error);
+    if (!error) {
+      ADD_FAILURE() << "no error told";
+      continue;
+    }
+    EXPECT_EQ(error->kind(), VideoEditorError::Kind::exportFailed);
+    EXPECT_TRUE(error->systemError().contains(QString::fromLatin1(c.reason))) << error->systemError().toStdString();
+  }
+}
+
+// A recording is fragmented, its header written before any frame: its
+// length, which the trimming editor's bar spans, comes from its streams.
+TEST(VideoTrimming, AFragmentedMovieTellsItsWholeLength) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString movie = dir.filePath(QStringLiteral("fragmented.mp4"));
+  ASSERT_TRUE(runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc=size=160x120:rate=30:duration=3.5"), QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                         QStringLiteral("-movflags"), QStringLiteral("empty_moov+default_base_moof"),
+                         QStringLiteral("-frag_duration"), QStringLiteral("1000000"), movie}));
+  const std::optional<double> length = MovieAsset(movie).loadDuration();
+  ASSERT_TRUE(length.has_value());
+  EXPECT_NEAR(*length, 3.5, 0.1);
 }
 
 // A file named .mp4 that holds an HLS playlist naming another movie of the

@@ -72,12 +72,16 @@ std::variant<std::vector<MovieTrack>, MovieAssetError> MovieAsset::loadTracks() 
 }
 
 std::optional<double> MovieAsset::loadDuration() const {
-  // The container's header tells the length; no frames need decoding.
-  auto opened = open(path_, false);
-  if (!std::holds_alternative<Input>(opened)) return std::nullopt;
-  const Input& input = std::get<Input>(opened);
-  if (input->duration == AV_NOPTS_VALUE || input->duration < 0) return std::nullopt;
-  return double(input->duration) / AV_TIME_BASE;
+  // The container's header tells the length; no frames need decoding. A
+  // fragmented movie (a recording) has its header written before any
+  // frame: its length is then read from its streams.
+  for (const bool findStreamInfo : {false, true}) {
+    auto opened = open(path_, findStreamInfo);
+    if (!std::holds_alternative<Input>(opened)) return std::nullopt;
+    const Input& input = std::get<Input>(opened);
+    if (input->duration != AV_NOPTS_VALUE && input->duration >= 0) return double(input->duration) / AV_TIME_BASE;
+  }
+  return std::nullopt;
 }
 
 std::optional<MovieAssetError> MovieAsset::checkHoldsVideoFrame() const {

@@ -30,7 +30,8 @@ class MovieAsset {
 
   const QString& path() const { return path_; }
   std::variant<std::vector<MovieTrack>, MovieAssetError> loadTracks() const;
-  // The length in seconds; none when the file tells none.
+  // The length in seconds, from the header, else (a fragmented movie) from
+  // the streams; none when the file tells none.
   std::optional<double> loadDuration() const;
   // None when the file opens as a movie whose video track holds at least one
   // frame of a positive duration; otherwise what it lacks.

@@ -9,7 +9,9 @@
 // defined whole in the header, handed to the engine by pointer.
 #include <tesseract/ocrclass.h>
 
+#include <chrono>
 #include <malloc.h>
+#include <thread>
 #include <utility>
 #include <omp.h>
 #include <pthread.h>
@@ -40,6 +42,16 @@ void keepRecognitionOnThisThread() { omp_set_max_active_levels(0); }
 thread_local OcrCancellationScope* innermostScope = nullptr;
 
 bool cancelRequested(void* /*unused*/, int /*words*/) { return OcrCancellationScope::isCancelled(); }
+
+bool holdsUntilCancelled() {
+  static const bool held = qEnvironmentVariableIsSet("KELVO_TEST_HOLD_TEXT_RECOGNITION");
+  return held;
+}
+
+void holdUntilCancelled() {
+  Log::info(QStringLiteral("Text recognition held until cancelled"));
+  while (!OcrCancellationScope::isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 QString takeText(const TextRecognitionLibrary& library, char* text) {
   const QString result = QString::fromUtf8(text);
@@ -91,6 +103,7 @@ OcrResult OcrEngine::recognize(const QImage& image) {
   l.TessBaseAPISetSourceResolution(api_, assumedDpi);
   tesseract::ETEXT_DESC monitor;
   monitor.cancel = &cancelRequested;
+  if (holdsUntilCancelled()) holdUntilCancelled();
   const bool failed = l.TessBaseAPIRecognize(api_, &monitor) != 0;
   if (OcrCancellationScope::isCancelled()) {
     l.TessBaseAPIClear(api_);

@@ -52,6 +52,9 @@ class OcrEngine {
   // them. Transparent pixels count as white. Blocking; all the work is done
   // on the calling thread (parallel work comes from recognising several
   // images at once, one engine per thread).
+  // With KELVO_TEST_HOLD_TEXT_RECOGNITION set (tests of the program's end),
+  // every recognition is held, as on a page that takes long, until it is
+  // cancelled; "Text recognition held until cancelled" is logged first.
   OcrResult recognize(const QImage& image);
 
   // The engine of the calling thread for `languages`, created at the first

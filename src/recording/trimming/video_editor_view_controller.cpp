@@ -155,8 +155,10 @@ VideoEditorViewController::~VideoEditorViewController() {
 }
 
 qint64 VideoEditorViewController::movieDuration() const {
-  if (player_->duration() > 0) return player_->duration();
+  // The file's own length first: the player's first report on a fragmented
+  // movie (a recording) can leave out its last fragment.
   if (knownDuration_ && *knownDuration_ > 0) return qint64(std::llround(*knownDuration_ * 1000.0));
+  if (player_->duration() > 0) return player_->duration();
   return 0;
 }
 
