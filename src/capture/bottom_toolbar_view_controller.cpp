@@ -1,6 +1,7 @@
 #include "capture/bottom_toolbar_view_controller.h"
 
 #include "capture/loading_button.h"
+#include "capture/screen_capture_scene_geometry.h"
 #include "controls/mode_selection_button_type.h"
 #include "capture/session_keyboard.h"
 #include "capture/timer_view.h"
@@ -11,6 +12,8 @@
 #include "core/service_keys.h"
 
 #include <QBoxLayout>
+
+#include <algorithm>
 #include <QEvent>
 #include <QPainterPath>
 #include <QRegion>
@@ -94,18 +97,32 @@ void BottomToolbarViewController::layoutControls() {
   tools->adjustSize();
 
   const QSize middle = middleStack_->sizeHint();
-  const int middleX = (width() - middle.width()) / 2;
+  const QSize toolsSize = tools->sizeHint();
+  const QSize right = rightStack_->sizeHint();
+  // The middle stack is centred where both sides fit beside it, else moved
+  // toward the side with room to spare.
+  const int leftNeeded = toolsSize.width() + stackGap;
+  const int rightNeeded = right.width() + stackGap;
+  int middleX = (width() - middle.width()) / 2;
+  if (middleX < leftNeeded) {
+    middleX = std::max(middleX, std::min(leftNeeded, width() - middle.width() - rightNeeded));
+  } else if (middleX + middle.width() + rightNeeded > width()) {
+    middleX = std::min(middleX, std::max(leftNeeded, width() - middle.width() - rightNeeded));
+  }
   const int centreY = height() / 2;
   middleStack_->setGeometry(middleX, centreY - middle.height() / 2, middle.width(), middle.height());
 
-  const QSize toolsSize = tools->sizeHint();
   tools->setGeometry(middleX - stackGap - toolsSize.width(), centreY - toolsSize.height() / 2, toolsSize.width(),
                      toolsSize.height());
 
-  const QSize right = rightStack_->sizeHint();
   rightStack_->setGeometry(middleX + middle.width() + stackGap, centreY - right.height() / 2, right.width(),
                            right.height());
 
+}
+
+int BottomToolbarViewController::neededWidth() {
+  return annotationsView()->sizeHint().width() + stackGap + middleStack_->sizeHint().width() + stackGap +
+         rightStack_->sizeHint().width();
 }
 
 void BottomToolbarViewController::resizeEvent(QResizeEvent* event) {
@@ -178,9 +195,14 @@ void BottomToolbarViewController::showRecordingState() {
   QWidget* toolbarWindow = window();
   if (!toolbarWindow || toolbarWindow == this) return;
   // The window keeps its lower-left corner (global coordinates) and takes
-  // the recording size.
+  // the recording size, wider only where its controls need more, and stays
+  // on its screen.
   const QRectF current = screens().coordinates().x11ToGlobal(QRectF(toolbarWindow->geometry()));
-  const QRectF grown(current.x(), current.y(), recordingWidth, recordingHeight);
+  const double width = std::max(recordingWidth, static_cast<double>(neededWidth()));
+  QRectF grown(current.x(), current.y(), width, recordingHeight);
+  if (const std::optional<Screen> screen = scene_geometry::screenHolding(current, screens().screens())) {
+    grown = scene_geometry::keptInside(grown, screen->frame);
+  }
   toolbarWindow->setGeometry(screens().coordinates().globalToX11Pixels(grown));
 }
 
@@ -270,13 +292,15 @@ void BottomToolbarViewController::showEvent(QShowEvent* event) {
     watchedWindow_ = toolbarWindow;
     toolbarWindow->installEventFilter(this);
   }
+  // Cut at once, before the window maps: its clear parts never show.
+  updateWindowMask();
   scheduleWindowMask();
-  registerHotKeys();
+  if (!windowFadedOut_) registerHotKeys();
 }
 
 void BottomToolbarViewController::hideEvent(QHideEvent* event) {
   AnyToolbarViewController::hideEvent(event);
-  hotkeys_.clear();
+  if (!windowFadedOut_) hotkeys_.clear();
 }
 
 bool BottomToolbarViewController::eventFilter(QObject* watched, QEvent* event) {

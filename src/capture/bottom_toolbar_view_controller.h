@@ -60,6 +60,10 @@ class BottomToolbarViewController : public AnyToolbarViewController {
   bool canRunWebcamHotKey() const { return canRunWebcamHotKey_; }
   bool canRunMicrophoneHotKey() const { return canRunMicrophoneHotKey_; }
 
+  // Whether its window is off the screen because the toolbar faded out:
+  // that hiding and the showing again keep the hot keys as they are.
+  void setWindowFadedOut(bool fadedOut) { windowFadedOut_ = fadedOut; }
+
   // The window it stands in, as the toolbar's own window delegate sees it.
   void windowDidMove();
   void windowDidResize();
@@ -73,6 +77,8 @@ class BottomToolbarViewController : public AnyToolbarViewController {
 
  private:
   void layoutControls();
+  // The width that shows every control whole.
+  int neededWidth();
   // Without a compositor a window's clear parts would show black: the
   // window keeps only the controls' own shapes.
   void scheduleWindowMask();
@@ -94,6 +100,7 @@ class BottomToolbarViewController : public AnyToolbarViewController {
   QString microphoneShortcutText_ = QStringLiteral("M");
   bool isLaidOut_ = false;
   bool isMaskScheduled_ = false;
+  bool windowFadedOut_ = false;
 };
 
 }  // namespace kelvo

@@ -5,6 +5,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 
+#include <utility>
+
 namespace kelvo {
 
 FadingView::FadingView(QWidget* parent) : QWidget(parent) {}
@@ -27,6 +29,7 @@ void FadingView::setHidden(bool hidden) {
   animation->setStartValue(opacity_->opacity());
   animation->setEndValue(hidden ? 0.0 : 1.0);
   fade_ = animation;
+  connect(animation, &QAbstractAnimation::finished, this, [this, hidden] { emit fadeDidFinish(hidden); });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
   emit isHiddenChanged(hidden);
 }
@@ -37,5 +40,41 @@ qreal FadingView::alphaValue() const {
 }
 
 qreal FadingView::currentAlpha() const { return opacity_ ? opacity_->opacity() : 1.0; }
+
+FadedOutWindowUnmapper::FadedOutWindowUnmapper(FadingView& view, QWidget& window,
+                                               std::function<void(bool)> changed)
+    : QObject(&view), view_(&view), window_(&window), changed_(std::move(changed)) {
+  connect(&view, &FadingView::fadeDidFinish, this, [this](bool hidden) {
+    if (hidden && isOpen_ && !isFadedOut_) setFadedOut(true);
+  });
+  connect(&view, &FadingView::isHiddenChanged, this, [this](bool hidden) {
+    if (!hidden && isOpen_ && isFadedOut_) setFadedOut(false);
+  });
+}
+
+bool FadedOutWindowUnmapper::windowWillShow() {
+  isOpen_ = true;
+  isFadedOut_ = view_ && view_->isHidden() && !view_->isFading();
+  return !isFadedOut_;
+}
+
+bool FadedOutWindowUnmapper::windowDidClose() {
+  isOpen_ = false;
+  return std::exchange(isFadedOut_, false);
+}
+
+void FadedOutWindowUnmapper::setFadedOut(bool fadedOut) {
+  isFadedOut_ = fadedOut;
+  if (fadedOut) {
+    if (changed_) changed_(true);
+    if (window_) window_->hide();
+    return;
+  }
+  if (window_) {
+    window_->show();
+    window_->raise();
+  }
+  if (changed_) changed_(false);
+}
 
 }  // namespace kelvo

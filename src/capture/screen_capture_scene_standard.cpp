@@ -260,6 +260,7 @@ class EmbeddedToolbarWindow final : public ToolWindowController {
     // Hidden, it shows nothing: without a compositor its clear pixels would
     // stand black at the screen's edge, so the window is cut away at once.
     QObject::connect(content, &FadingView::isHiddenChanged, content, [this] { refreshShape(); });
+    unmapWhenFadedOut(*content);
   }
   EmbeddedToolbarViewController* content_;
 };

@@ -29,6 +29,7 @@ SelectionHeaderWindowController::SelectionHeaderWindowController(std::unique_ptr
                                                                  std::shared_ptr<ScreenProvider> screens)
     : ToolWindowController(std::move(window), content, std::move(screens), headerShape(content)), content_(content) {
   this->window()->setObjectName(QStringLiteral("selectionHeaderWindow"));
+  unmapWhenFadedOut(*content);
 }
 
 }  // namespace kelvo

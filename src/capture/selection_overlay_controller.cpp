@@ -180,7 +180,12 @@ const SelectionOverlayController::OverlayEntry* SelectionOverlayController::entr
 }
 
 QPointF SelectionOverlayController::localPoint(const OverlayEntry& entry, QPoint root) const {
-  return coordinates_.rootPixelsToX11(QPointF(root)) - QPointF(entry.geometry.topLeft());
+  // Through the overlay's own screen, also where the pointer has gone on to
+  // another one of another scale: a drag begun here stays in this screen's
+  // units.
+  const QRect pixels = coordinates_.x11ToRootPixels(QRectF(entry.geometry));
+  const double scale = entry.geometry.width() > 0 ? double(pixels.width()) / entry.geometry.width() : 1.0;
+  return QPointF(root - pixels.topLeft()) / (scale > 0 ? scale : 1.0);
 }
 
 void SelectionOverlayController::complete(const OverlayEntry& entry, const QRectF& local) {

@@ -1,5 +1,6 @@
 #include "capture/tool_window_controller.h"
 
+#include "capture/fading_view.h"
 #include "controls/main_thread_check.h"
 #include "platform/screen/raw_pointer_listener.h"
 
@@ -47,6 +48,8 @@ void applyToolWindowRecipe(QWidget& window) {
                         Qt::NoDropShadowWindowHint);
   window.setAttribute(Qt::WA_TranslucentBackground);
   window.setAttribute(Qt::WA_ShowWithoutActivating);
+  // Tooltips show on hover, though the window seldom has the focus.
+  window.setAttribute(Qt::WA_AlwaysShowToolTips);
   window.setAutoFillBackground(false);
 }
 
@@ -79,6 +82,9 @@ void ToolWindowController::setFrame(const QRectF& frame) {
 
 void ToolWindowController::showWindow() {
   checkMainThread("ToolWindowController::showWindow");
+  if (unmapper_ && !unmapper_->windowWillShow()) return;
+  // Cut before it maps: its clear parts never show.
+  refreshShape();
   window_->show();
   window_->raise();
   refreshShape();
@@ -86,7 +92,14 @@ void ToolWindowController::showWindow() {
 
 void ToolWindowController::close() {
   checkMainThread("ToolWindowController::close");
+  if (unmapper_) unmapper_->windowDidClose();
   window_->close();
+}
+
+void ToolWindowController::unmapWhenFadedOut(FadingView& view) {
+  unmapper_ = new FadedOutWindowUnmapper(view, *window_, [this](bool fadedOut) {
+    if (!fadedOut) refreshShape();
+  });
 }
 
 void ToolWindowController::refreshShape() {

@@ -18,6 +18,9 @@ namespace kelvo {
 // compositor runs (transparent pixels would show black), the window is cut
 // to the shape its content gives. Stacking among the session's windows is
 // left to the capture scene. Main thread.
+class FadedOutWindowUnmapper;
+class FadingView;
+
 class ToolWindowController {
  public:
   // The window's part that shows: in its own coordinates.
@@ -44,6 +47,10 @@ class ToolWindowController {
   void showWindow();
   void close();
 
+  // Takes the window off the screen while `view` is faded out (see
+  // FadedOutWindowUnmapper).
+  void unmapWhenFadedOut(FadingView& view);
+
   // Cuts the window to its content's shape again (where no compositor
   // runs); the content calls it when what it shows changes.
   void refreshShape();
@@ -64,6 +71,7 @@ class ToolWindowController {
   bool composited_;
   QRectF frame_;
   ShapeWatcher* watcher_ = nullptr;
+  FadedOutWindowUnmapper* unmapper_ = nullptr;
 };
 
 // The window flags and attributes of a tool window, set on `window`.

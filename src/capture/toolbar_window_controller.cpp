@@ -13,6 +13,10 @@ ToolbarWindowController::ToolbarWindowController(std::unique_ptr<QWidget> window
     : window_(std::move(window)), content_(content), screens_(std::move(screens)) {
   // The window takes the mouse.
   window_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  // The toolbar keeps its hot keys while its window is off the screen for
+  // a fade.
+  unmapper_ = new FadedOutWindowUnmapper(*content_, *window_,
+                                         [content = content_](bool fadedOut) { content->setWindowFadedOut(fadedOut); });
 }
 
 ToolbarWindowController::~ToolbarWindowController() = default;
@@ -26,6 +30,7 @@ void ToolbarWindowController::setFrame(const QRectF& frame) {
 
 void ToolbarWindowController::showWindow() {
   checkMainThread("ToolbarWindowController::showWindow");
+  if (!unmapper_->windowWillShow()) return;
   window_->show();
   window_->raise();
 }
@@ -33,6 +38,8 @@ void ToolbarWindowController::showWindow() {
 void ToolbarWindowController::close() {
   checkMainThread("ToolbarWindowController::close");
   window_->hide();
+  // Already off the screen, its hide left the hot keys.
+  if (unmapper_->windowDidClose()) content_->clearHotKeys();
 }
 
 void ToolbarWindowController::disableModeSelection() {
@@ -70,6 +77,9 @@ std::unique_ptr<ToolbarWindowController> makeToolbarWindowController(Container& 
                                                        Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
   window->setAttribute(Qt::WA_TranslucentBackground);
   window->setAttribute(Qt::WA_ShowWithoutActivating);
+  // The window is shown without the focus and seldom gets it: its tooltips
+  // show on hover all the same.
+  window->setAttribute(Qt::WA_AlwaysShowToolTips);
   window->setObjectName(QStringLiteral("bottomToolbarWindow"));
   auto* content = new BottomToolbarViewController(container, screens, std::move(registerHotKey));
   auto* layout = new QVBoxLayout(window.get());

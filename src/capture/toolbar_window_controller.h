@@ -15,6 +15,7 @@
 namespace kelvo {
 
 class BottomToolbarViewController;
+class FadedOutWindowUnmapper;
 
 // The borderless window of the bottom toolbar. From the countdown or the
 // preparation of a recording on, the toolbar's modes are locked: its hot
@@ -52,6 +53,7 @@ class ToolbarWindowController : public QObject,
   std::unique_ptr<QWidget> window_;
   BottomToolbarViewController* content_;
   std::shared_ptr<ScreenProvider> screens_;
+  FadedOutWindowUnmapper* unmapper_;
   bool isLocked_ = false;
   // Whether the countdown's lock took hot keys away (it took none while
   // text was being edited).

@@ -5,7 +5,9 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QBitmap>
 #include <QPainter>
+#include <QRegion>
 
 namespace kelvo {
 
@@ -31,10 +33,31 @@ void UndoRedoButton::setEnabled(bool enabled) {
   update();
 }
 
+QRect UndoRedoButton::imageRect() const {
+  return {QPoint((width() - iconSize().width()) / 2, (height() - iconSize().height()) / 2), iconSize()};
+}
+
+QRegion UndoRedoButton::drawnShape() const {
+  if (!isEnabled()) return {};
+  // The image's opaque pixels grown by a few points on every side: the dark
+  // rim stands for the shadow and gives the thin strokes room for a click.
+  const QImage image = icon().pixmap(iconSize(), 1.0).toImage();
+  if (image.isNull()) return {};
+  const QRegion opaque(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+  constexpr int rim = 3;
+  QRegion grown;
+  for (int dy = -rim; dy <= rim; ++dy) {
+    for (int dx = -rim; dx <= rim; ++dx) {
+      if (dx * dx + dy * dy <= rim * rim) grown += opaque.translated(dx, dy);
+    }
+  }
+  return grown.translated(imageRect().topLeft()).intersected(rect());
+}
+
 void UndoRedoButton::paintEvent(QPaintEvent*) {
   if (!isEnabled()) return;
   QPainter painter(this);
-  const QRect imageRect(QPoint((width() - iconSize().width()) / 2, (height() - iconSize().height()) / 2), iconSize());
+  const QRect imageRect = this->imageRect();
   // The shadow: the image in black at 0.7, 2 points lower.
   QPixmap shadow = icon().pixmap(iconSize(), devicePixelRatioF());
   {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 namespace kelvo {
@@ -16,9 +17,15 @@ class UndoRedoButton final : public QAbstractButton {
  public:
   explicit UndoRedoButton(const QString& imageName, QWidget* parent = nullptr);
   void setEnabled(bool enabled);
+  // The pixels it draws (the image and its shadow), in its own coordinates;
+  // empty while disabled.
+  QRegion drawnShape() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRect imageRect() const;
 };
 
 // The two buttons side by side, 100 x 50, 7 apart.

@@ -33,7 +33,8 @@ void UndoRedoWindow::refreshShape() {
     buttons->layout()->activate();
     for (UndoRedoButton* button : {buttons->undoButton(), buttons->redoButton()}) {
       if (!button->isEnabled() || button->isHidden()) continue;
-      region += QRect(button->mapTo(this, QPoint(0, 0)), button->size());
+      // Only the drawn pixels: the button's clear parts would show black.
+      region += button->drawnShape().translated(button->mapTo(this, QPoint(0, 0)));
     }
   }
   // An empty mask would show the whole window: keep it outside instead.

@@ -233,6 +233,65 @@ TEST_F(CaptureToolbarTest, WindowStandsFourBelowTheSelectionClampedSidewaysAnd64
   EXPECT_EQ(toolbar_->recordButton()->imageName(), QStringLiteral("icon_screencast_stop"));
 }
 
+// While recording the pause button joins the shutter in the middle: the
+// window grows so that the tools left of them and the modes right of them
+// still show whole.
+TEST_F(CaptureToolbarTest, WhileRecordingEveryControlShowsWholeInTheWindow) {
+  showUnder(QRectF(400, 500, 800, 300));
+  QWidget* window = windowController_->window();
+  toolbar_->showRecordingState();
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return serverGeometry(*window).width() >= 645 && toolbar_->pauseResumeButton()->isVisible(); }));
+  const struct {
+    const char* name;
+    QWidget* control;
+  } controls[] = {{"tools", toolbar_->annotationsView()},
+                  {"shutter", toolbar_->recordButton()},
+                  {"pause", toolbar_->pauseResumeButton()},
+                  {"modes", toolbar_->modeSelectionView()},
+                  {"inputs", toolbar_->inputSelectionView()}};
+  // Laid out again once the window has its new size.
+  std::string cut;
+  const bool whole = test::waitUntil([&] {
+    cut.clear();
+    const QRect inside(QPoint(0, 0), serverGeometry(*window).size());
+    for (const auto& entry : controls) {
+      const QRect frame(entry.control->mapTo(window, QPoint(0, 0)), entry.control->size());
+      if (!inside.contains(frame)) {
+        cut += std::string(entry.name) + " at " + std::to_string(frame.x()) + " (" + std::to_string(frame.width()) +
+               " wide) in " + std::to_string(inside.width()) + "; ";
+      }
+    }
+    return cut.empty();
+  });
+  EXPECT_TRUE(whole) << cut;
+}
+
+// Faded out (the vertical toolbar stands in for it), the toolbar's window
+// leaves the screen, keeping its hot keys, and comes back with them.
+TEST_F(CaptureToolbarTest, FadedOutItsWindowLeavesTheScreenAndComesBackWithTheSameHotKeys) {
+  showUnder(QRectF(400, 500, 800, 300));
+  QWidget* window = windowController_->window();
+  const QList<KeyCombo> keys = board_.live();
+  ASSERT_FALSE(keys.isEmpty());
+  toolbar_->setHidden(true);
+  ASSERT_TRUE(test::waitUntil([&] { return !window->isVisible(); }));
+  EXPECT_EQ(board_.live(), keys);
+  toolbar_->setHidden(false);
+  ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(board_.live(), keys);
+
+  // Closed while it is off the screen, it lets them go.
+  toolbar_->setHidden(true);
+  ASSERT_TRUE(test::waitUntil([&] { return !window->isVisible(); }));
+  windowController_->close();
+  EXPECT_TRUE(board_.live().isEmpty());
+  toolbar_->setHidden(false);
+  ASSERT_TRUE(test::waitUntil([&] { return !toolbar_->isFading(); }));
+  EXPECT_FALSE(window->isVisible()) << "a closed toolbar stays closed";
+}
+
 TEST_F(CaptureToolbarTest, ShutterStatesSetTheImageAndWhetherClicksReachIt) {
   showUnder(QRectF(400, 500, 800, 300));
   LoadingButton* shutter = toolbar_->recordButton();

@@ -100,6 +100,32 @@ TEST_F(UndoRedoWindowTest, AnEnabledButtonShowsAndCallsTheDelegate) {
   EXPECT_EQ(delegate_.taps, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));
 }
 
+// Where no compositor runs a window's clear pixels show black: the button
+// shows its image, with what lies beneath around it, not a black square.
+TEST_F(UndoRedoWindowTest, AnEnabledButtonShowsItsImageOverWhatLiesBeneath) {
+  controller_->setHidden(false);
+  content()->setUndoEnabled(true);
+  ASSERT_TRUE(test::waitUntil([&] { return undo()->isVisible(); }));
+  EXPECT_GT(paintedPixels(), 0);
+  const QImage pixels = screenPixels(place_);
+  const QRect button = QRect(undo()->mapTo(window(), QPoint(0, 0)), undo()->size()).intersected(window()->rect());
+  int black = 0;
+  int white = 0;
+  for (int y = button.top(); y <= button.bottom(); ++y) {
+    for (int x = button.left(); x <= button.right(); ++x) {
+      const QRgb pixel = pixels.pixel(x, y) & 0xffffff;
+      black += pixel == 0;
+      white += pixel == 0xffffff;
+    }
+  }
+  const int all = button.width() * button.height();
+  EXPECT_GT(white, 0) << "the image";
+  EXPECT_LT(black, all * 3 / 10) << black << " of " << all << " pixels are black";
+  for (const QPoint corner : {button.topLeft(), button.topRight(), button.bottomLeft(), button.bottomRight()}) {
+    EXPECT_EQ(pixels.pixelColor(corner).rgb(), QColor(Qt::red).rgb()) << corner.x() << "," << corner.y();
+  }
+}
+
 TEST_F(UndoRedoWindowTest, HidingHidesTheButtonsAndShowingAgainRestoresThemFromWhatCanBeDone) {
   // As after a cancelled countdown: hidden with the history as it is, then
   // shown again. Each button shows exactly while it can be used.

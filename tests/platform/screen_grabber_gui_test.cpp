@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <unistd.h>
@@ -150,6 +152,71 @@ TEST(ScreenGrabberAreaTest, AreasBeyondTheRootAreBlackAndAreasOutsideItFail) {
     EXPECT_FALSE(outside.ok());
     EXPECT_TRUE(outside.image.isNull());
   }
+}
+
+// Places the second monitor with xrandr while it lives, and puts it back
+// to the right of the first at the end.
+class SecondMonitorPlacement {
+ public:
+  explicit SecondMonitorPlacement(QString output) : output_(std::move(output)) {}
+  ~SecondMonitorPlacement() { moveTo(QPoint(1920, 0)); }
+  bool moveTo(QPoint place) const {
+    return QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--output"), output_, QStringLiteral("--pos"),
+                                                        QStringLiteral("%1x%2").arg(place.x()).arg(place.y())}) == 0;
+  }
+
+ private:
+  QString output_;
+};
+
+// The connection's own record of the root size is the one it had when it
+// opened: grabs and monitors follow the server's layout as it is now.
+TEST(ScreenGrabberMonitorsTest, AreasAndTheRootFollowMonitorsMovedAfterTheConnectionOpened) {
+  if (QApplication::screens().size() != 2 || QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty()) {
+    GTEST_SKIP() << "needs the two-monitor test desktop and xrandr";
+  }
+  test::PointerLock lock;
+  ScreenGrabber grabber;
+  ASSERT_EQ(grabber.rootGeometry(), QRect(0, 0, 3200, 1080));
+  const QList<Monitor> before = grabber.monitors();
+  ASSERT_EQ(before.size(), 2);
+  const QString second = before[0].primary ? before[1].name : before[0].name;
+  SecondMonitorPlacement placement(second);
+
+  // Stacked: the second monitor under the first.
+  ASSERT_TRUE(placement.moveTo(QPoint(0, 1080)));
+  const QRect below(0, 1080, 1280, 1024);
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto moved = grabber.monitor(grabber.displayID(second));
+    return moved && moved->geometry == below;
+  }));
+  EXPECT_EQ(grabber.rootGeometry(), QRect(0, 0, 1920, 2104));
+  PatternWindow window(QRect(100, 1200, 200, 100));
+  ASSERT_TRUE(window.showAndWait());
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared memory" : "plain");
+    grabber.setSharedMemoryEnabled(shared);
+    const GrabResult whole = grabber.grab(below);
+    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+    ASSERT_EQ(whole.image.size(), below.size());
+    EXPECT_EQ(whole.image.pixelColor(100 + 10, 120 + 10), QColor(Qt::red));
+    EXPECT_EQ(whole.image.pixelColor(100 + 190, 120 + 90), QColor(Qt::yellow));
+    std::vector<ScreenGrabber::Area> areas;
+    areas.push_back({QRect(100, 1200, 20, 20), {}});
+    areas.push_back({QRect(280, 1280, 20, 20), {}});
+    const std::vector<GrabResult> together = grabber.grabAll(std::move(areas));
+    ASSERT_EQ(together.size(), 2u);
+    ASSERT_TRUE(together[0].ok() && together[1].ok()) << together[0].error.toStdString() << together[1].error.toStdString();
+    EXPECT_EQ(together[0].image.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(together[1].image.pixelColor(15, 15), QColor(Qt::yellow));
+  }
+  window.hide();
+
+  // And back: the area that was below the first monitor is off the root.
+  ASSERT_TRUE(placement.moveTo(QPoint(1920, 0)));
+  ASSERT_TRUE(test::waitUntil([&] { return grabber.rootGeometry() == QRect(0, 0, 3200, 1080); }));
+  EXPECT_FALSE(grabber.grab(QRect(0, 1100, 100, 100)).ok());
+  EXPECT_TRUE(grabber.grab(QRect(3000, 500, 200, 100)).ok());
 }
 
 TEST(ScreenGrabberMonitorsTest, EveryScreenIsAMonitorWithItsIdentifierAndPlace) {

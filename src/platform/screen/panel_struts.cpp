@@ -71,8 +71,9 @@ QList<PanelStrut> panelStruts() {
                        xcb_get_property(c, 0, children[i], partialAtom, XCB_ATOM_CARDINAL, 0, 12),
                        xcb_get_property(c, 0, children[i], fullAtom, XCB_ATOM_CARDINAL, 0, 4)});
   }
-  const int rootWidth = x11->screen()->width_in_pixels;
-  const int rootHeight = x11->screen()->height_in_pixels;
+  const QSize root = x11->rootSize();
+  const int rootWidth = root.width();
+  const int rootHeight = root.height();
   for (const Pending& p : pending) {
     const auto attributes = xcbReply(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
     std::vector<uint32_t> values = cardinals(c, p.partial);

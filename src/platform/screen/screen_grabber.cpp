@@ -205,8 +205,7 @@ bool ScreenGrabber::isConnected() const { return current()->isConnected(); }
 
 QRect ScreenGrabber::rootGeometry() const {
   const auto x11 = current();
-  if (!x11->isConnected()) return {};
-  return {0, 0, x11->screen()->width_in_pixels, x11->screen()->height_in_pixels};
+  return {QPoint(0, 0), x11->rootSize()};
 }
 
 QList<Monitor> ScreenGrabber::monitors() const {
@@ -260,7 +259,11 @@ GrabResult ScreenGrabber::grab(const QRect& rect, QImage reuse) const {
     if (!reconnectIfLost(&lost)) return {{}, lost};
   }
   if (rect.isEmpty()) return {{}, QStringLiteral("The area to grab is empty")};
-  const QRect visible = rect.intersected(rootGeometry());
+  const QRect root = rootGeometry();
+  // Asking for the root's size is where a connection that broke since the
+  // last grab shows first.
+  if (root.isEmpty() && !isConnected()) return {{}, QStringLiteral("The connection to the X server was lost")};
+  const QRect visible = rect.intersected(root);
   if (visible.isEmpty()) return {{}, QStringLiteral("The area to grab is outside the screen")};
   GrabResult part = grabVisible(visible, visible == rect ? std::move(reuse) : QImage());
   if (!part.ok() || visible == rect) return part;
@@ -309,9 +312,7 @@ std::vector<GrabResult> ScreenGrabber::grabAll(std::vector<Area> areas) const {
     std::lock_guard lock(mutex_);
     QString lost;
     const bool connected = reconnectIfLost(&lost);
-    const QRect root = connected ? QRect(0, 0, connection_->screen()->width_in_pixels,
-                                         connection_->screen()->height_in_pixels)
-                                 : QRect();
+    const QRect root = connected ? QRect(QPoint(0, 0), connection_->rootSize()) : QRect();
     // Only areas wholly on the root window go together; the others, and
     // any that fails here, take the way of a single grab below.
     std::vector<size_t> together;

@@ -61,8 +61,9 @@ class ScreenGrabber {
   ScreenGrabber& operator=(const ScreenGrabber&) = delete;
 
   bool isConnected() const;
-  // The root window in its own pixels, (0, 0, width, height); empty without
-  // a server.
+  // The root window in its own pixels, (0, 0, width, height), as the server
+  // has it now (RandR resizes it when monitors come, go or move); empty
+  // without a server.
   QRect rootGeometry() const;
 
   // The active RandR monitors in the server's order; empty without RandR 1.5.

@@ -50,6 +50,13 @@ xcb_atom_t X11Connection::atom(const QByteArray& name, bool onlyIfExists) const 
   return reply->atom;
 }
 
+QSize X11Connection::rootSize() const {
+  if (!isConnected()) return {};
+  const auto reply = xcbReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root()), nullptr));
+  if (!reply) return {};
+  return {reply->width, reply->height};
+}
+
 QString X11Connection::atomName(xcb_atom_t atom) const {
   if (!isConnected() || atom == XCB_ATOM_NONE) return {};
   const auto reply = xcbReply(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));

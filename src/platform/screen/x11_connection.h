@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSize>
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -35,6 +36,10 @@ class X11Connection {
   // The first screen (Kelvo drives one X screen, with any number of monitors).
   xcb_screen_t* screen() const { return screen_; }
   xcb_window_t root() const { return screen_ ? screen_->root : xcb_window_t{XCB_WINDOW_NONE}; }
+  // The root window's size now, in pixels. The size in screen() is the one
+  // the server had when the connection opened; RandR changes it whenever
+  // monitors are added, removed or moved. Empty without a server.
+  QSize rootSize() const;
 
   // The atom of the name; XCB_ATOM_NONE when the server cannot be asked or,
   // with `onlyIfExists`, has no such atom.
