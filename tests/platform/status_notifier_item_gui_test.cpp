@@ -3,11 +3,14 @@
 #include "platform/statusitem/status_notifier_item.h"
 #include "platform/statusitem/system_tray_status_item.h"
 #include "platform/statusitem/titled_icon.h"
+#include "support/stalling_bus_relay.h"
 #include "support/stand_in_status_notifier_watcher.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <QtEndian>
@@ -74,10 +77,65 @@ TEST(StatusNotifierItemTest, RegistersWithTheHostAndServesTheIconAndTitle) {
   watcher.activate(service, 1700, 12);
   ASSERT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 5000));
   EXPECT_EQ(item.buttonGeometry(), QRect(1700, 12, 1, 1));
-  // (0, 0) is what hosts send when they know no point.
+  // (0, 0) is what hosts send when they know no point: the last one told
+  // stays the icon's place.
   watcher.activate(service, 0, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return clicks == 2; }, 5000));
-  EXPECT_EQ(item.buttonGeometry(), std::nullopt);
+  EXPECT_EQ(item.buttonGeometry(), QRect(1700, 12, 1, 1));
+}
+
+// A watcher that no host has registered with shows no icon anywhere (a KDE
+// daemon's watcher beside a plain XEmbed tray): the icon stays in the XEmbed
+// tray until a host registers, and then moves to it.
+TEST(StatusNotifierItemTest, AWatcherWithoutAHostLeavesTheIconInTheTrayUntilAHostRegisters) {
+  StandInStatusNotifierWatcher watcher(QString(), QStringLiteral("kelvo-stand-in-watcher-no-host"),
+                                       StandInStatusNotifierWatcher::Host::later);
+  ASSERT_TRUE(watcher.isRunning());
+  SystemTrayStatusItem item;
+  item.setImage(statusBarButtonImage());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item.isSystemTrayIcon(); }, 5000)) << "the icon is in no tray";
+  EXPECT_FALSE(item.isStatusNotifierItem());
+  EXPECT_TRUE(watcher.registeredItems().isEmpty()) << "registered with a watcher nobody shows";
+
+  watcher.registerHost();
+  ASSERT_TRUE(waitForRegistration(watcher)) << "the icon did not move to the host that registered";
+  EXPECT_TRUE(item.isStatusNotifierItem());
+  EXPECT_EQ(watcher.registeredItems().first(), item.statusNotifierService());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !item.isSystemTrayIcon(); }, 5000)) << "and left the XEmbed tray";
+}
+
+// A bus that stops answering holds the program neither at the start nor at
+// the end: the item is made at once and goes to the host when the bus
+// answers again, and it goes without waiting for the bus (which would take
+// the bus's 25 s default per call).
+TEST(StatusNotifierItemTest, ABusThatStallsHoldsNeitherTheStartNorTheEnd) {
+  StandInStatusNotifierWatcher watcher(QString(), QStringLiteral("kelvo-stand-in-watcher-stalled"));
+  ASSERT_TRUE(watcher.isRunning());
+  test::StallingBusRelay relay;
+  ASSERT_TRUE(relay.isRunning());
+  const QString connection = QStringLiteral("kelvo-stalling-bus");
+  {
+    QDBusConnection bus = QDBusConnection::connectToBus(relay.address(), connection);
+    ASSERT_TRUE(bus.isConnected());
+    relay.stall();
+    auto item = std::make_unique<SystemTrayStatusItem>(bus);
+    item->setImage(statusBarButtonImage());
+    relay.resume();
+    ASSERT_TRUE(waitForRegistration(watcher)) << "the icon never reached the host once the bus answered";
+    EXPECT_TRUE(item->isStatusNotifierItem());
+    const QString service = item->statusNotifierService();
+
+    relay.stall();
+    QElapsedTimer ending;
+    ending.start();
+    item.reset();
+    EXPECT_LT(ending.elapsed(), 10000) << "the end waited for the stalled bus";
+    relay.resume();
+    // Its name goes with it, so that hosts drop it.
+    QDBusConnectionInterface* session = QDBusConnection::sessionBus().interface();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session->isServiceRegistered(service).value(); }, 5000));
+  }
+  QDBusConnection::disconnectFromBus(connection);
 }
 
 TEST(StatusNotifierItemTest, MovesToAHostThatAppearsLaterAndBackWhenItGoes) {

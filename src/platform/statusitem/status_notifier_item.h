@@ -72,9 +72,14 @@ class StatusNotifierItem final : public QObject {
   void activate(int x, int y);
 
  private:
+  void registerName(std::function<void(bool)> done);
+
   QDBusConnection connection_;
   QString serviceName_;
   bool exported_ = false;
+  // The bus name asked for, and granted.
+  bool nameRequested_ = false;
+  bool named_ = false;
   StatusNotifierPixmaps pixmaps_;
   QString toolTip_;
   std::function<void(std::optional<QPoint>)> activated_;
