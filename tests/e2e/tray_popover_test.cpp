@@ -349,12 +349,12 @@ TEST_F(TrayPopoverTest, AtAScaleOfTwoTheHostGetsTheIconAtTheSizesItAsksFor) {
   ASSERT_TRUE(value.canConvert<QDBusArgument>());
   StatusNotifierPixmaps pixmaps;
   value.value<QDBusArgument>() >> pixmaps;
-  QList<QSize> sizes;
+  QStringList sizes;
   for (const StatusNotifierPixmap& pixmap : pixmaps) {
     EXPECT_EQ(pixmap.bytes.size(), pixmap.width * pixmap.height * 4);
-    sizes.append(QSize(pixmap.width, pixmap.height));
+    sizes.append(QStringLiteral("%1x%2").arg(pixmap.width).arg(pixmap.height));
   }
-  EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}}));
+  EXPECT_EQ(sizes.join(u' ').toStdString(), "16x16 22x22 24x24 32x32 48x48");
 }
 
 TEST_F(TrayPopoverTest, AStatusNotifierHostStartedLaterGetsTheIcon) {
