@@ -22,8 +22,12 @@ namespace {
 
 using test::StandInStatusNotifierWatcher;
 
-bool waitForRegistration(const StandInStatusNotifierWatcher& watcher) {
-  return QTest::qWaitFor([&] { return !watcher.registeredItems().isEmpty(); }, 5000);
+// Until the watcher has the item's own StatusNotifierItem (Qt's tray icon
+// registers one of its own where it sees a host).
+bool waitForRegistration(const StandInStatusNotifierWatcher& watcher, const SystemTrayStatusItem& item) {
+  return QTest::qWaitFor(
+      [&] { return item.isStatusNotifierItem() && watcher.registeredItems().contains(item.statusNotifierService()); },
+      5000);
 }
 
 TEST(StatusNotifierItemTest, RegistersWithTheHostAndServesTheIconAndTitle) {
@@ -32,10 +36,8 @@ TEST(StatusNotifierItemTest, RegistersWithTheHostAndServesTheIconAndTitle) {
   SystemTrayStatusItem item;
   item.setImage(statusBarButtonImage());
   item.setTitle(QStringLiteral("42%"));
-  ASSERT_TRUE(waitForRegistration(watcher)) << "the item never registered";
-  EXPECT_TRUE(item.isStatusNotifierItem());
-  const QString service = watcher.registeredItems().first();
-  EXPECT_EQ(service, item.statusNotifierService());
+  ASSERT_TRUE(waitForRegistration(watcher, item)) << "the item never registered";
+  const QString service = item.statusNotifierService();
 
   // What a host reads: the pictures (one of them 16 pixels, the title on
   // its dark plate) and the tool tip with the title.
@@ -98,9 +100,7 @@ TEST(StatusNotifierItemTest, AWatcherWithoutAHostLeavesTheIconInTheTrayUntilAHos
   EXPECT_TRUE(watcher.registeredItems().isEmpty()) << "registered with a watcher nobody shows";
 
   watcher.registerHost();
-  ASSERT_TRUE(waitForRegistration(watcher)) << "the icon did not move to the host that registered";
-  EXPECT_TRUE(item.isStatusNotifierItem());
-  EXPECT_EQ(watcher.registeredItems().first(), item.statusNotifierService());
+  ASSERT_TRUE(waitForRegistration(watcher, item)) << "the icon did not move to the host that registered";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !item.isSystemTrayIcon(); }, 5000)) << "and left the XEmbed tray";
 }
 
@@ -121,8 +121,7 @@ TEST(StatusNotifierItemTest, ABusThatStallsHoldsNeitherTheStartNorTheEnd) {
     auto item = std::make_unique<SystemTrayStatusItem>(bus);
     item->setImage(statusBarButtonImage());
     relay.resume();
-    ASSERT_TRUE(waitForRegistration(watcher)) << "the icon never reached the host once the bus answered";
-    EXPECT_TRUE(item->isStatusNotifierItem());
+    ASSERT_TRUE(waitForRegistration(watcher, *item)) << "the icon never reached the host once the bus answered";
     const QString service = item->statusNotifierService();
 
     relay.stall();
@@ -141,12 +140,12 @@ TEST(StatusNotifierItemTest, ABusThatStallsHoldsNeitherTheStartNorTheEnd) {
 TEST(StatusNotifierItemTest, MovesToAHostThatAppearsLaterAndBackWhenItGoes) {
   SystemTrayStatusItem item;
   item.setImage(statusBarButtonImage());
-  EXPECT_FALSE(item.isStatusNotifierItem()) << "no watcher: the system tray";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item.isSystemTrayIcon(); }, 5000)) << "no watcher: the system tray";
+  EXPECT_FALSE(item.isStatusNotifierItem());
 
   auto watcher = std::make_unique<StandInStatusNotifierWatcher>();
   ASSERT_TRUE(watcher->isRunning());
-  ASSERT_TRUE(waitForRegistration(*watcher)) << "the item did not move to the new host";
-  EXPECT_TRUE(item.isStatusNotifierItem());
+  ASSERT_TRUE(waitForRegistration(*watcher, item)) << "the item did not move to the new host";
 
   watcher.reset();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !item.isStatusNotifierItem(); }, 5000)) << "the host went away";
@@ -154,7 +153,7 @@ TEST(StatusNotifierItemTest, MovesToAHostThatAppearsLaterAndBackWhenItGoes) {
   // A restarted panel: a new watcher hears of the item again.
   StandInStatusNotifierWatcher again(QString(), QStringLiteral("kelvo-stand-in-watcher-again"));
   ASSERT_TRUE(again.isRunning());
-  EXPECT_TRUE(waitForRegistration(again));
+  EXPECT_TRUE(waitForRegistration(again, item));
 }
 
 }  // namespace
