@@ -51,8 +51,10 @@ class StatusNotifierItem final : public QObject {
   explicit StatusNotifierItem(QDBusConnection connection = QDBusConnection::sessionBus(), QObject* parent = nullptr);
   ~StatusNotifierItem() override;
 
-  // Exports the item and registers it with the watcher; `done` hears later
-  // whether that worked. Called again after the watcher has been replaced.
+  // Exports the item, takes its bus name and registers it with the watcher,
+  // waiting for none of the bus's answers; `done` hears later whether that
+  // worked. Called again after the watcher has been replaced. The item's
+  // end gives the name back without waiting either.
   void registerWithWatcher(std::function<void(bool)> done);
   QString serviceName() const { return serviceName_; }
 
