@@ -29,7 +29,7 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const int pixmapSides[] = {16, 22, 24, 32, 48};
 // A call to the watcher must not hold the program for long when it hangs.
 constexpr int watcherTimeoutMs = 2000;
-// RequestName's flag and answer (the D-Bus specification's numbers).
+// RequestName's flag and answer, as the bus numbers them.
 constexpr uint doNotQueue = 4;
 constexpr uint primaryOwner = 1;
 
