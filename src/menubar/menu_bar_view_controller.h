@@ -290,6 +290,8 @@ class MenuBarViewController final : public QWidget, public ModeSelectionViewDele
   void setupToolbarBindings();
   HoverButton* makeToolbarButton(const QString& suffix, void (MenuBarViewController::*action)());
   void popUp(QMenu* menu, QWidget* sender);
+  // Where a menu of `sender` opens: under its bottom left, on the screen.
+  QPoint menuPoint(QWidget* sender) const;
   void searchTextEdited(const QString& text);
   std::optional<Screen> screenWithMouse() const;
 

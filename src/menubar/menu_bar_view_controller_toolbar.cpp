@@ -16,6 +16,7 @@
 #include "core/service_keys.h"
 #include "menubar/actions_menu_creator.h"
 #include "menubar/main_settings_menu_manager.h"
+#include "menubar/menu_bar_item_cell.h"
 #include "menubar/menu_bar_view.h"
 #include "menubar/menu_bar_view_model.h"
 #include "menubar/menu_mode_selection_view.h"
@@ -279,8 +280,22 @@ void MenuBarViewController::popUp(QMenu* menu, QWidget* sender) {
   // entries is no press outside the popover.
   if (!menu->parentWidget()) menu->setParent(this, menu->windowFlags());
   shownMenu_ = menu;
-  QWidget* anchor = sender ? sender : this;
-  menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+  menu->popup(menuPoint(sender ? sender : this));
+}
+
+QPoint MenuBarViewController::menuPoint(QWidget* sender) const {
+  const QPoint bottomLeft(0, sender->height());
+  // A cell is drawn into the list, not shown where its widget is: a button
+  // of a cell is where the list paints that cell now.
+  for (QWidget* widget = sender; widget && widget != this; widget = widget->parentWidget()) {
+    auto* cell = qobject_cast<MenuBarItemCell*>(widget);
+    if (!cell) continue;
+    const int row = activeCells_.key(cell, -1);
+    if (row < 0) break;
+    const QRect frame = collectionView_->visualRect(model_.index(row, 0));
+    return collectionView_->viewport()->mapToGlobal(frame.topLeft() + sender->mapTo(cell, bottomLeft));
+  }
+  return sender->mapToGlobal(bottomLeft);
 }
 
 void MenuBarViewController::showMainMenu(QWidget* sender) {

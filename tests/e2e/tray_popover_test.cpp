@@ -8,10 +8,12 @@
 #include "platform/defaults/user_defaults.h"
 #include "private_desktop.h"
 #include "signed_in_kelvo.h"
+#include "platform/statusitem/status_notifier_item.h"
 #include "support/stand_in_status_notifier_watcher.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -39,7 +41,7 @@ class TrayPopoverTest : public ::testing::Test {
     EXPECT_TRUE(test::terminateCleanly(kelvo, QDir(desktop.homePath()).filePath(QStringLiteral("data/kelvo"))));
   }
 
-  void startKelvo(const QStringList& arguments = {}) {
+  void startKelvo(const QStringList& arguments = {}, const QMap<QString, QString>& extraEnvironment = {}) {
     const QDir home(desktop.homePath());
     for (const char* sub : {"config", "data", "runtime", "cache"}) ASSERT_TRUE(home.mkpath(QString::fromUtf8(sub)));
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
@@ -54,6 +56,7 @@ class TrayPopoverTest : public ::testing::Test {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it) environment.insert(it.key(), it.value());
     kelvo.setProcessEnvironment(environment);
     test::endWithThisProcess(kelvo);
     kelvo.start(QStringLiteral(KELVO_EXECUTABLE), arguments);
@@ -96,6 +99,18 @@ class TrayPopoverTest : public ::testing::Test {
       if (docked.contains(window)) continue;
       const WindowInfo info = desktop.info(window);
       if (info.viewable && info.geometry.width() > 100 && info.geometry.height() > 100) return window;
+    }
+    return {};
+  }
+
+  // trayer's panel, which holds the XEmbed tray.
+  QRect trayerPanel() const {
+    const QStringList windows =
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+      const WindowInfo info = desktop.info(window);
+      if (info.viewable) return info.geometry;
     }
     return {};
   }
@@ -289,6 +304,58 @@ TEST_F(TrayPopoverTest, UnderAStatusNotifierHostAClickOpensThePopoverAtItsPoint)
 
   watcher.activate(watcher.registeredItems().first(), click.x(), click.y());
   EXPECT_TRUE(waitForPopover(false, 5000)) << "the next click closes it";
+}
+
+// Before the host has sent any click, the popover that the sign-in's
+// hand-back opens stands by the tray that shows the icon, not where the
+// pointer happens to be.
+TEST_F(TrayPopoverTest, UnderAStatusNotifierHostThePopoverOpenedBeforeAnyClickStandsByTheTray) {
+  {
+    UserDefaults defaults(QDir(desktop.homePath()).filePath(QStringLiteral("config/Kelvo/defaults.json")));
+    defaults.setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+  }
+  test::StandInStatusNotifierWatcher watcher(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+  ASSERT_TRUE(watcher.isRunning());
+  // The pointer far from the tray, where the user last left it.
+  desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("600")});
+  startKelvo({QStringLiteral("--login-item")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registeredItems().isEmpty(); }, 10000))
+      << "the icon never registered with the host";
+  const QRect tray = trayerPanel();
+  ASSERT_TRUE(tray.isValid()) << "no tray panel";
+
+  QProcess second;
+  second.setProcessEnvironment(kelvo.processEnvironment());
+  second.start(QStringLiteral(KELVO_EXECUTABLE), {QStringLiteral("kelvo://setup?key=0123456789abcdef")});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(waitForPopover(true)) << "the hand-back opened no popover";
+  const QRect popover = desktop.info(shownPopover()).geometry;
+  EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(popover)) << popover.x() << "," << popover.y();
+  EXPECT_GE(popover.top(), tray.bottom()) << "under the tray, at " << popover.x() << "," << popover.y();
+  EXPECT_LE(popover.top() - tray.bottom(), 10) << "next to the tray at " << tray.x() << "," << tray.y() << ", at "
+                                               << popover.x() << "," << popover.y();
+  EXPECT_LE(popover.left(), tray.center().x());
+  EXPECT_GE(popover.right() + 1, tray.center().x());
+}
+
+// At a scale of 2 the host still gets the icon at the sizes it asks for, not
+// twice as many pixels.
+TEST_F(TrayPopoverTest, AtAScaleOfTwoTheHostGetsTheIconAtTheSizesItAsksFor) {
+  test::StandInStatusNotifierWatcher watcher(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+  ASSERT_TRUE(watcher.isRunning());
+  startKelvo({QStringLiteral("--login-item")}, {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registeredItems().isEmpty(); }, 10000))
+      << "the icon never registered with the host";
+  const QVariant value = watcher.itemProperty(watcher.registeredItems().first(), QStringLiteral("IconPixmap"));
+  ASSERT_TRUE(value.canConvert<QDBusArgument>());
+  StatusNotifierPixmaps pixmaps;
+  value.value<QDBusArgument>() >> pixmaps;
+  QStringList sizes;
+  for (const StatusNotifierPixmap& pixmap : pixmaps) {
+    EXPECT_EQ(pixmap.bytes.size(), pixmap.width * pixmap.height * 4);
+    sizes.append(QStringLiteral("%1x%2").arg(pixmap.width).arg(pixmap.height));
+  }
+  EXPECT_EQ(sizes.join(u' ').toStdString(), "16x16 22x22 24x24 32x32 48x48");
 }
 
 TEST_F(TrayPopoverTest, AStatusNotifierHostStartedLaterGetsTheIcon) {

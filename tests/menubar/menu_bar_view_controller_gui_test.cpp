@@ -21,6 +21,7 @@
 #include <functional>
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -312,6 +313,46 @@ TEST_F(MenuBarViewControllerGui, OnlyCellsInViewAreMadeAndReused) {
   MenuBarItemCell* cell = controller_->visibleCell(last);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->thumbnailFileURL(), controller_->itemsModel().items().at(last));
+}
+
+// The share button of a cell opens its menu at that button as the list
+// shows it: in either column, and with the list scrolled by part of a row.
+TEST_F(MenuBarViewControllerGui, ACellsShareMenuOpensAtThatCellsButtonAlsoInAScrolledList) {
+  QStringList names;
+  for (int i = 0; i < 12; ++i) names.append(QStringLiteral("g%1.png").arg(i, 2, 10, QLatin1Char('0')));
+  controller_->move(200, 100);
+  show();
+  add(names);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->visibleCellCount() > 0; }, 5000));
+  CollectionView* list = controller_->collectionView();
+  QScrollBar* bar = list->verticalScrollBar();
+  bar->setValue(MenuBarViewController::itemSize(350).height() + 70);
+  QWidget* viewport = list->viewport();
+  for (const int row : {2, 3, 4, 5}) {
+    SCOPED_TRACE(row);
+    const QRect frame = list->visualRect(controller_->itemsModel().index(row, 0));
+    ASSERT_TRUE(viewport->rect().contains(frame.center())) << "the cell is in view";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->visibleCell(row) != nullptr; }, 5000));
+    QAbstractButton* share = controller_->visibleCell(row)->shareButton();
+    ASSERT_FALSE(share->isHidden());
+    // The button where the list paints it, on the screen.
+    const QRect shown(viewport->mapToGlobal(frame.topLeft() + share->geometry().topLeft()), share->size());
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, frame.topLeft() + share->geometry().center());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          menu = controller_->shownMenu();
+          return menu != nullptr;
+        },
+        5000))
+        << "no share menu";
+    EXPECT_EQ(menu->objectName(), QStringLiteral("shareMenu"));
+    const QRect opened = menu->geometry();
+    EXPECT_EQ(opened.topLeft(), QPoint(shown.left(), shown.bottom() + 1))
+        << "the menu at " << opened.x() << "," << opened.y() << ", the button at " << shown.x() << "," << shown.y();
+    menu->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->shownMenu() == nullptr; }, 5000));
+  }
 }
 
 TEST_F(MenuBarViewControllerGui, AControlClickSelectsTheCaptureAndClosingClearsTheSelection) {

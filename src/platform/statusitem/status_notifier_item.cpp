@@ -9,6 +9,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QImage>
 #include <QPixmap>
 #include <QtEndian>
@@ -28,6 +29,14 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const int pixmapSides[] = {16, 22, 24, 32, 48};
 // A call to the watcher must not hold the program for long when it hangs.
 constexpr int watcherTimeoutMs = 2000;
+// RequestName's flag and answer, as the bus numbers them.
+constexpr uint doNotQueue = 4;
+constexpr uint primaryOwner = 1;
+
+QDBusMessage busCall(const QString& method) {
+  return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                        QStringLiteral("org.freedesktop.DBus"), method);
+}
 
 void registerTypes() {
   static const bool registered = [] {
@@ -135,9 +144,10 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection connection, QObject* pare
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-  if (!exported_ || !connection_.isConnected()) return;
-  connection_.unregisterObject(itemPath);
-  connection_.unregisterService(serviceName_);
+  if (!connection_.isConnected()) return;
+  if (exported_) connection_.unregisterObject(itemPath);
+  // Hosts drop an item whose name goes; nothing waits for the bus here.
+  if (nameRequested_) connection_.send(busCall(QStringLiteral("ReleaseName")) << serviceName_);
 }
 
 void StatusNotifierItem::registerWithWatcher(std::function<void(bool)> done) {
@@ -151,14 +161,34 @@ void StatusNotifierItem::registerWithWatcher(std::function<void(bool)> done) {
       done(false);
       return;
     }
-    if (!connection_.registerService(serviceName_)) {
-      Log::error(QStringLiteral("Can't take the tray item's name %1: %2").arg(serviceName_, connection_.lastError().message()));
-      connection_.unregisterObject(itemPath);
-      done(false);
-      return;
-    }
     exported_ = true;
   }
+  if (named_) {
+    registerName(std::move(done));
+    return;
+  }
+  // The name first, then the watcher; neither answer is waited for here.
+  nameRequested_ = true;
+  QDBusMessage request = busCall(QStringLiteral("RequestName"));
+  request << serviceName_ << doNotQueue;
+  auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(request, watcherTimeoutMs), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this,
+          [this, done = std::move(done)](QDBusPendingCallWatcher* reply) mutable {
+            reply->deleteLater();
+            const QDBusPendingReply<uint> owner = *reply;
+            if (owner.isError() || owner.value() != primaryOwner) {
+              Log::error(QStringLiteral("Can't take the tray item's name %1: %2")
+                             .arg(serviceName_, owner.isError() ? owner.error().message()
+                                                                : QStringLiteral("it has another owner")));
+              done(false);
+              return;
+            }
+            named_ = true;
+            registerName(std::move(done));
+          });
+}
+
+void StatusNotifierItem::registerName(std::function<void(bool)> done) {
   QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
                                                      QStringLiteral("RegisterStatusNotifierItem"));
   call << serviceName_;
@@ -199,7 +229,8 @@ void StatusNotifierItem::activate(int x, int y) {
 StatusNotifierPixmaps StatusNotifierItem::pixmapsOf(const QIcon& icon) {
   StatusNotifierPixmaps result;
   for (const int side : pixmapSides) {
-    const QImage image = icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+    // As many pixels as the host asks for, whatever the program's scale.
+    const QImage image = icon.pixmap(QSize(side, side), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
     if (image.isNull()) continue;
     StatusNotifierPixmap pixmap{image.width(), image.height(), QByteArray()};
     pixmap.bytes.resize(qsizetype(image.width()) * image.height() * 4);

@@ -51,8 +51,10 @@ class StatusNotifierItem final : public QObject {
   explicit StatusNotifierItem(QDBusConnection connection = QDBusConnection::sessionBus(), QObject* parent = nullptr);
   ~StatusNotifierItem() override;
 
-  // Exports the item and registers it with the watcher; `done` hears later
-  // whether that worked. Called again after the watcher has been replaced.
+  // Exports the item, takes its bus name and registers it with the watcher,
+  // waiting for none of the bus's answers; `done` hears later whether that
+  // worked. Called again after the watcher has been replaced. The item's
+  // end gives the name back without waiting either.
   void registerWithWatcher(std::function<void(bool)> done);
   QString serviceName() const { return serviceName_; }
 
@@ -72,9 +74,14 @@ class StatusNotifierItem final : public QObject {
   void activate(int x, int y);
 
  private:
+  void registerName(std::function<void(bool)> done);
+
   QDBusConnection connection_;
   QString serviceName_;
   bool exported_ = false;
+  // The bus name asked for, and granted.
+  bool nameRequested_ = false;
+  bool named_ = false;
   StatusNotifierPixmaps pixmaps_;
   QString toolTip_;
   std::function<void(std::optional<QPoint>)> activated_;

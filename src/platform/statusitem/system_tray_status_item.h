@@ -14,15 +14,18 @@ class QSystemTrayIcon;
 
 namespace kelvo {
 
+class ScreenCoordinates;
 class StatusNotifierItem;
 
-// The status item in the desktop's tray. Where a StatusNotifierWatcher is on
-// the session bus (KDE, XFCE, GNOME with the AppIndicator extension), it is a
-// StatusNotifierItem of our own, which keeps the point the host gives with
-// each click; elsewhere a QSystemTrayIcon, which docks in XEmbed trays
+// The status item in the desktop's tray. Where a StatusNotifierWatcher with a
+// host is on the session bus (KDE, XFCE, GNOME with the AppIndicator
+// extension), it is a StatusNotifierItem of our own, which keeps the point
+// the host gives with each click; elsewhere (no watcher, or a watcher no host
+// has registered with) a QSystemTrayIcon, which docks in XEmbed trays
 // (trayer, stalonetray, many panels). A watcher that appears or goes away
-// later (a panel started after the program, or restarted) moves the icon to
-// the host that is there.
+// later (a panel started after the program, or restarted), or a host that
+// registers later, moves the icon to the host that is there. The bus is
+// never waited for: until it answers, the icon is in neither tray.
 //
 // The icon shows the image with the title drawn into it; the tooltip is the
 // title, or the program's name without one. A left click (and a right click,
@@ -49,8 +52,10 @@ class SystemTrayStatusItem final : public QObject, public StatusItem {
 
   double buttonWidth() const override;
   std::optional<QFont> buttonFont() const override;
-  // The icon's place where an XEmbed tray tells it; for a StatusNotifierItem
-  // host, the point of the last click it reported.
+  // The icon's place: for a StatusNotifierItem host, the point of the last
+  // click that told one; where an XEmbed tray tells it, the icon's window.
+  // Before either, the tray's own window, else the corner of the screen
+  // with a panel (top right, bottom right for a panel at the bottom).
   std::optional<QRect> buttonGeometry() const override;
 
   void setAction(std::function<void()> action) override { action_ = std::move(action); }
@@ -62,8 +67,15 @@ class SystemTrayStatusItem final : public QObject, public StatusItem {
   // which bus name.
   bool isStatusNotifierItem() const { return static_cast<bool>(notifierItem_); }
   QString statusNotifierService() const;
+  // Whether the icon is in an XEmbed tray now.
+  bool isSystemTrayIcon() const { return static_cast<bool>(trayIcon_); }
+
+ private slots:
+  void statusNotifierHostRegistered();
 
  private:
+  static std::optional<QRect> panelCorner(const ScreenCoordinates& coordinates);
+  void askForHost();
   void useStatusNotifierItem();
   void useSystemTrayIcon();
   void refresh();
@@ -73,6 +85,8 @@ class SystemTrayStatusItem final : public QObject, public StatusItem {
   std::unique_ptr<QSystemTrayIcon> trayIcon_;
   std::unique_ptr<StatusNotifierItem> notifierItem_;
   std::optional<QPoint> lastClick_;
+  // The question about a host that was asked last; earlier answers are old.
+  int hostQuestion_ = 0;
   QIcon image_;
   QIcon shown_;
   QString title_;
