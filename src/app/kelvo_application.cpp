@@ -1,5 +1,6 @@
 #include "app/kelvo_application.h"
 
+#include "controls/dialogs_in_front.h"
 #include "controls/miniaturizable_window_controller.h"
 #include "platform/logging/log.h"
 
@@ -29,6 +30,7 @@ void onTerminationSignal(int signal) {
 KelvoApplication::KelvoApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setQuitOnLastWindowClosed(false);
   installTerminationSignals();
+  installEventFilter(new DialogsInFront(this));
   connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
     if (delegate_) delegate_->applicationShouldTerminateAfterLastWindowClosed();
   });
