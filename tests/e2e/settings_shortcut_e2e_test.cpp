@@ -29,15 +29,18 @@ struct ShownWindow {
   QRect geometry;
 };
 
-// The program's windows that are shown now.
+// The program's windows that are shown now, bottom-most first, each with
+// its own place (inside the window manager's frame, where one frames it).
 std::vector<ShownWindow> windowsOf(qint64 pid) {
   QProcess search;
   search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
   search.waitForFinished(10000);
   std::vector<ShownWindow> result;
   const QStringList ids = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  for (const auto& [id, geometry] : test::shownWindows()) {
-    if (ids.contains(QString::number(id))) result.push_back({id, geometry});
+  for (const auto& [top, frame] : test::shownWindows()) {
+    for (const QString& id : ids) {
+      if (test::topLevelOf(id.toUInt()) == top) result.push_back({id.toUInt(), test::rootGeometry(id)});
+    }
   }
   return result;
 }

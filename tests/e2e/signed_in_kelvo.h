@@ -210,20 +210,6 @@ inline bool inFront(const QString& window) {
   return front == topLevelOf(window.toUInt());
 }
 
-// Where a window (an id as xdotool prints it) stands, in root coordinates;
-// empty when it cannot be told.
-inline QRect rootGeometry(const QString& window) {
-  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
-  if (!x11 || !x11->isConnected()) return {};
-  xcb_connection_t* connection = x11->connection();
-  const xcb_window_t id = window.toUInt();
-  auto geometry = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
-  auto place = xcbReply(
-      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, x11->root(), 0, 0), nullptr));
-  if (!geometry || !place) return {};
-  return {place->dst_x, place->dst_y, geometry->width, geometry->height};
-}
-
 // The window with the keyboard focus, as xdotool prints it.
 inline QString focusedWindow() {
   QProcess focus;
@@ -254,20 +240,24 @@ inline QStringList windowsNamed(const QString& name) {
   return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The window's place on the screen, in root coordinates; invalid when
-// xdotool cannot tell.
-inline QRect windowGeometry(const QString& id) {
-  QProcess geometry;
-  geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-  if (!geometry.waitForFinished(10000)) return {};
-  const QString output = QString::fromUtf8(geometry.readAllStandardOutput());
-  const auto value = [&](const char* key) {
-    const auto match = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key))).match(output);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-  };
-  if (value("WIDTH") < 0) return {};
-  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+// Where a window (an id as xdotool prints it) stands, in root coordinates;
+// empty when it cannot be told.
+inline QRect rootGeometry(const QString& window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return {};
+  xcb_connection_t* connection = x11->connection();
+  const xcb_window_t id = window.toUInt();
+  auto geometry = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+  auto place = xcbReply(
+      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, x11->root(), 0, 0), nullptr));
+  if (!geometry || !place) return {};
+  return {place->dst_x, place->dst_y, geometry->width, geometry->height};
 }
+
+// The window's place on the screen, in root coordinates (its own, inside
+// the window manager's frame where one frames it); invalid when the server
+// cannot tell.
+inline QRect windowGeometry(const QString& id) { return rootGeometry(id); }
 
 inline bool isShown(const QRect& expected, int slack) {
   for (const auto& [id, window] : shownWindows()) {
