@@ -129,7 +129,14 @@ class SettingsShortcutE2ETest : public ::testing::Test {
           return (settings = windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 800; })).has_value();
         },
         5000))
-        << "the Shortcuts tab's height";
+        << "the Shortcuts tab's height; shown: " << [&] {
+             std::string shown;
+             for (const ShownWindow& window : windowsOf(pid())) {
+               const QRect& r = window.geometry;
+               shown += QStringLiteral(" %1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+             }
+             return shown;
+           }();
     QTest::qWait(500);
   }
 
