@@ -1,5 +1,6 @@
 #include "app/kelvo_application.h"
 
+#include "controls/dialogs_in_front.h"
 #include "controls/miniaturizable_window_controller.h"
 #include "platform/logging/log.h"
 
@@ -34,6 +35,7 @@ KelvoApplication::KelvoApplication(int& argc, char** argv)
   setQuitOnLastWindowClosed(false);
   watchdog_->setSignalLimit(signalEndLimit);
   installTerminationSignals();
+  installEventFilter(new DialogsInFront(this));
   connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
     if (delegate_) delegate_->applicationShouldTerminateAfterLastWindowClosed();
   });

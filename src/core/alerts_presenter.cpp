@@ -77,7 +77,7 @@ QString AVError::readableMessage() const {
       {-11810, "Maximum duration reached"},
       {-11809, "Media changed"},
       {-11808, "Device was disconnected"},
-      {-11807, "Dis full"},
+      {-11807, "Disk full"},
       {-11806, "Session configuration changed"},
       {-11805, "Nothing has been recorded. Please try again"},
       {-11804, "Device already used by another session"},

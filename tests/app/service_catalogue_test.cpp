@@ -58,7 +58,7 @@ TEST(AVErrorTest, KnownCodesHaveTextsOthersKeepTheirDescription) {
     const char* expected;
   } cases[] = {
       {-11858, "Video compositor failed"}, {-11800, "Unknown"},
-      {-11807, "Dis full"},                {-11805, "Nothing has been recorded. Please try again"},
+      {-11807, "Disk full"},                {-11805, "Nothing has been recorded. Please try again"},
       {-11847, "own description"},         {-11802, "own description"},
       {-11859, "own description"},         {-11799, "own description"},
       {0, "own description"},

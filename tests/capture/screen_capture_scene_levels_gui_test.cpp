@@ -29,12 +29,26 @@ std::vector<xcb_window_t> stackingOfRoot() {
   return {children, children + xcb_query_tree_children_length(reply.get())};
 }
 
+// The child of the root that holds `window`: the window manager's frame of
+// a managed window, an unmanaged window itself.
+xcb_window_t topLevelOf(xcb_window_t window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return window;
+  xcb_connection_t* connection = x11->connection();
+  for (int depth = 0; depth < 64; ++depth) {
+    auto reply = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    if (!reply || reply->parent == x11->root() || reply->parent == XCB_WINDOW_NONE) break;
+    window = reply->parent;
+  }
+  return window;
+}
+
 // Where the windows stand among the root's children, bottom first.
 std::vector<int> positions(const std::vector<QWidget*>& windows) {
   const std::vector<xcb_window_t> stack = stackingOfRoot();
   std::vector<int> result;
   for (QWidget* window : windows) {
-    const auto it = std::find(stack.begin(), stack.end(), static_cast<xcb_window_t>(window->winId()));
+    const auto it = std::find(stack.begin(), stack.end(), topLevelOf(static_cast<xcb_window_t>(window->winId())));
     result.push_back(it == stack.end() ? -1 : static_cast<int>(it - stack.begin()));
   }
   return result;

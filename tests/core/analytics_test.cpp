@@ -116,14 +116,14 @@ TEST(AnalyticsNamesTest, TriggersAndWordsOfCallers) {
 TEST(AnalyticsNamesTest, ClientPropertiesSendErrorsAsTheirDescriptions) {
   const QDateTime date = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
   const QVariantMap map = clientProperties({
-      {ActionProperty::error, TextError(QStringLiteral("Dis full"))},
+      {ActionProperty::error, TextError(QStringLiteral("Disk full"))},
       {ActionProperty::width, 1920},
       {ActionProperty::uploadDuration, 2.5},
       {ActionProperty::hideIcons, true},
       {ActionProperty::firstSeen, date},
       {ActionProperty::action, "copy"},
   });
-  EXPECT_EQ(map, (QVariantMap{{QStringLiteral("Error"), QStringLiteral("Dis full")},
+  EXPECT_EQ(map, (QVariantMap{{QStringLiteral("Error"), QStringLiteral("Disk full")},
                               {QStringLiteral("Width"), qint64(1920)},
                               {QStringLiteral("Upload Duration"), 2.5},
                               {QStringLiteral("Hide Icons"), true},

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace kelvo {
@@ -189,9 +190,25 @@ TEST_F(AnnotationOverlayE2ETest, TheHiddenVerticalToolbarLeavesTheScreensEdgesAs
   }
 }
 
+// The share of the pixels inside `area` of the desktop that are light, as an
+// alert's face is; the dimmed overlay over the grey window is dark.
+double lightShare(const QImage& shot, const QRect& area) {
+  const QRect inside = area.adjusted(4, 4, -4, -4).intersected(shot.rect());
+  if (inside.isEmpty()) return 0;
+  qsizetype light = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QColor pixel = shot.pixelColor(x, y);
+      if (std::min({pixel.red(), pixel.green(), pixel.blue()}) >= 200) ++light;
+    }
+  }
+  return static_cast<double>(light) / (static_cast<double>(inside.width()) * inside.height());
+}
+
 // The camera key with no camera on the test desktop: the session's alert
-// takes the keyboard; once it is closed the overlay has it back, and its
-// plain keys pick the tool and colour and pin the selection.
+// comes in front of the overlay, where the user sees it, and takes the
+// keyboard; once it is closed the overlay has it back, and its plain keys
+// pick the tool and colour and pin the selection.
 TEST_F(AnnotationOverlayE2ETest, AfterTheMissingCameraAlertTheOverlaysPlainKeysWorkAgain) {
   selectArea();
   ASSERT_TRUE(key(QStringLiteral("w")));
@@ -199,7 +216,13 @@ TEST_F(AnnotationOverlayE2ETest, AfterTheMissingCameraAlertTheOverlaysPlainKeysW
   ASSERT_TRUE(QTest::qWaitFor([&] { return !(alerts = test::windowsNamed(QStringLiteral("Error"))).isEmpty(); }, 10000))
       << "the alert opens\n"
       << kelvo.log().toStdString();
-  QTest::qWait(500);
+  const QString alert = alerts.first();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::inFront(alert); }, 10000)) << "the alert is the window in front";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::focusedWindow() == alert; }, 10000)) << "the alert has the focus";
+  double shown = 0;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = lightShare(kelvo.desktopShot(), test::rootGeometry(alert))) > 0.6; },
+                              10000))
+      << "the alert is seen on the screen: " << shown << " of its pixels are light";
   // Its one button has the keyboard focus.
   ASSERT_TRUE(key(QStringLiteral("space")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(QStringLiteral("Error")).isEmpty(); }, 10000))

@@ -76,7 +76,14 @@ class KeptRecordingE2ETest : public ::testing::Test {
     viewer.start(QStringLiteral("display"), {QStringLiteral("-geometry"), QStringLiteral("+200+100"),
                                              QStringLiteral("-borderwidth"), QStringLiteral("0"), file});
     ASSERT_TRUE(viewer.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return test::isShown(QRect(200, 100, 600, 500), 2); }, 10000));
+    // Under a window manager the picture stands inside its frame, below
+    // the title bar.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+          const QStringList shown = test::windowsNamed(QStringLiteral("ImageMagick: noise.png"));
+          return !shown.isEmpty() && test::rootGeometry(shown.first()).size() == QSize(600, 500);
+        },
+        10000));
   }
 
   QStringList files(const QString& folder) const {

@@ -58,10 +58,20 @@ TEST(PictureDecoratorE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptures) {
 
   // "Open image:" at the bottom, then the file's path into the file dialog.
   ASSERT_TRUE(click(350, 741));
-  QTest::qWait(1500);
-  // The dialog's file name field, over the decorator (the keyboard follows
-  // the pointer on the test desktop).
-  ASSERT_TRUE(click(338, 512));
+  QStringList dialogs;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !(dialogs = test::windowsNamed(QStringLiteral("Open"))).isEmpty(); }, 10000))
+      << "the file dialog opens";
+  // Its file name field has the dialog's focus. The pointer over the
+  // dialog, where no window manager gives it the keyboard (which then
+  // follows the pointer).
+  const QPoint dialog = test::windowGeometry(dialogs.first()).center();
+  ASSERT_TRUE(test::xdotool(
+      {QStringLiteral("mousemove"), QString::number(dialog.x()), QString::number(dialog.y())}));
+  if (qgetenv("KELVO_TEST_DESKTOP_WM") != "none") {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::focusedWindow() == dialogs.first(); }, 10000))
+        << "the file dialog has the keyboard";
+  }
+  QTest::qWait(500);
   ASSERT_TRUE(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), picture}));
   ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
   QTest::qWait(1500);

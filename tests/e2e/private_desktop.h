@@ -21,10 +21,17 @@ struct WindowInfo {
 
 class PrivateDesktop {
  public:
-  bool start(QString* error) {
+  // A desktop like the shared ones, with their window manager, or the bare
+  // X server that kiosk sessions have.
+  enum Kind { withWindowManager, bareServer };
+
+  bool start(QString* error, Kind kind = withWindowManager) {
     if (!state_.isValid()) return false;
+    QStringList arguments{script_, QStringLiteral("start")};
+    if (kind == bareServer) arguments << QStringLiteral("--bare");
+    arguments << state_.path();
     QProcess script;
-    script.start(QStringLiteral("bash"), {script_, QStringLiteral("start"), state_.path()});
+    script.start(QStringLiteral("bash"), arguments);
     if (!script.waitForFinished(60000) || script.exitCode() != 0) {
       *error = QString::fromUtf8(script.readAllStandardError());
       return false;

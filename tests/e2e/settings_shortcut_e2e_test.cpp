@@ -27,17 +27,22 @@ using test::xdotool;
 struct ShownWindow {
   xcb_window_t id = XCB_WINDOW_NONE;
   QRect geometry;
+  // With the window manager's decorations, where it has any.
+  QRect frame;
 };
 
-// The program's windows that are shown now.
+// The program's windows that are shown now, bottom-most first, each with
+// its own place (inside the window manager's frame, where one frames it).
 std::vector<ShownWindow> windowsOf(qint64 pid) {
   QProcess search;
   search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
   search.waitForFinished(10000);
   std::vector<ShownWindow> result;
   const QStringList ids = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  for (const auto& [id, geometry] : test::shownWindows()) {
-    if (ids.contains(QString::number(id))) result.push_back({id, geometry});
+  for (const auto& [top, frame] : test::shownWindows()) {
+    for (const QString& id : ids) {
+      if (test::topLevelOf(id.toUInt()) == top) result.push_back({id.toUInt(), test::rootGeometry(id), frame});
+    }
   }
   return result;
 }
@@ -45,6 +50,15 @@ std::vector<ShownWindow> windowsOf(qint64 pid) {
 std::optional<ShownWindow> windowOf(qint64 pid, const std::function<bool(const QRect&)>& matches) {
   for (const ShownWindow& window : windowsOf(pid)) {
     if (matches(window.geometry)) return window;
+  }
+  return std::nullopt;
+}
+
+// The settings window once it has grown for the Shortcuts tab: its frame,
+// title bar included, is 500 x 800.
+std::optional<ShownWindow> shortcutsHighWindowOf(qint64 pid) {
+  for (const ShownWindow& window : windowsOf(pid)) {
+    if (window.frame.size() == QSize(500, 800)) return window;
   }
   return std::nullopt;
 }
@@ -123,10 +137,17 @@ class SettingsShortcutE2ETest : public ::testing::Test {
     ASSERT_TRUE(click(QPoint(settings->geometry.left() + 371, settings->geometry.top() + 35)));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          return (settings = windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 800; })).has_value();
+          return (settings = shortcutsHighWindowOf(pid())).has_value();
         },
         5000))
-        << "the Shortcuts tab's height";
+        << "the Shortcuts tab's height; shown: " << [&] {
+             std::string shown;
+             for (const ShownWindow& window : windowsOf(pid())) {
+               const QRect& r = window.frame;
+               shown += QStringLiteral(" %1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+             }
+             return shown;
+           }();
     QTest::qWait(500);
   }
 
@@ -158,7 +179,7 @@ TEST_F(SettingsShortcutE2ETest, ANewAreaShortcutRecordedInThePaneReplacesTheOldO
 
   requestClose(settings->id);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 800; }); }, 5000))
+      [&] { return !shortcutsHighWindowOf(pid()); }, 5000))
       << "the settings window closes";
   QTest::qWait(500);
 
@@ -212,7 +233,7 @@ TEST_F(SettingsShortcutE2ETest, ACombinationAnotherProgramHoldsLeavesTheOldShort
 
   requestClose(settings->id);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 800; }); }, 5000));
+      [&] { return !shortcutsHighWindowOf(pid()); }, 5000));
   QTest::qWait(500);
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2560"), QStringLiteral("512")}));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));

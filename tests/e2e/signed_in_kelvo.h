@@ -182,6 +182,42 @@ inline std::vector<std::pair<xcb_window_t, QRect>> shownWindows() {
   return result;
 }
 
+// The child of the root window that holds `window`: its window manager's
+// frame, or the window itself where nothing manages it.
+inline xcb_window_t topLevelOf(xcb_window_t window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return window;
+  xcb_connection_t* connection = x11->connection();
+  for (int depth = 0; depth < 64; ++depth) {
+    auto tree = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    if (!tree || tree->parent == x11->root() || tree->parent == XCB_WINDOW_NONE) break;
+    window = tree->parent;
+  }
+  return window;
+}
+
+// Whether the shown window in front of every other on the screen holds
+// `window` (an id as xdotool prints it). Windows off the screen, such as a
+// window manager's check window, do not count.
+inline bool inFront(const QString& window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return false;
+  const QRect screen(0, 0, x11->screen()->width_in_pixels, x11->screen()->height_in_pixels);
+  std::optional<xcb_window_t> front;
+  for (const auto& [id, frame] : shownWindows()) {
+    if (frame.intersects(screen)) front = id;
+  }
+  return front == topLevelOf(window.toUInt());
+}
+
+// The window with the keyboard focus, as xdotool prints it.
+inline QString focusedWindow() {
+  QProcess focus;
+  focus.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+  if (!focus.waitForFinished(10000)) return {};
+  return QString::fromUtf8(focus.readAllStandardOutput()).trimmed();
+}
+
 // Whether a shown window has the geometry `expected`, give or take `slack`
 // pixels on each edge.
 // The popover while it is shown: a window of its 350 × 520 with at most a
@@ -204,20 +240,24 @@ inline QStringList windowsNamed(const QString& name) {
   return QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The window's place on the screen, in root coordinates; invalid when
-// xdotool cannot tell.
-inline QRect windowGeometry(const QString& id) {
-  QProcess geometry;
-  geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-  if (!geometry.waitForFinished(10000)) return {};
-  const QString output = QString::fromUtf8(geometry.readAllStandardOutput());
-  const auto value = [&](const char* key) {
-    const auto match = QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key))).match(output);
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-  };
-  if (value("WIDTH") < 0) return {};
-  return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+// Where a window (an id as xdotool prints it) stands, in root coordinates;
+// empty when it cannot be told.
+inline QRect rootGeometry(const QString& window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return {};
+  xcb_connection_t* connection = x11->connection();
+  const xcb_window_t id = window.toUInt();
+  auto geometry = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+  auto place = xcbReply(
+      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, x11->root(), 0, 0), nullptr));
+  if (!geometry || !place) return {};
+  return {place->dst_x, place->dst_y, geometry->width, geometry->height};
 }
+
+// The window's place on the screen, in root coordinates (its own, inside
+// the window manager's frame where one frames it); invalid when the server
+// cannot tell.
+inline QRect windowGeometry(const QString& id) { return rootGeometry(id); }
 
 inline bool isShown(const QRect& expected, int slack) {
   for (const auto& [id, window] : shownWindows()) {

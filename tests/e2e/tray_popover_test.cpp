@@ -32,9 +32,11 @@ using test::WindowInfo;
 
 class TrayPopoverTest : public ::testing::Test {
  protected:
+  // The tray and its popover on the bare X server, as kiosk sessions have
+  // them; the other whole-program tests run under a window manager.
   void SetUp() override {
     QString error;
-    ASSERT_TRUE(desktop.start(&error)) << error.toStdString();
+    ASSERT_TRUE(desktop.start(&error, PrivateDesktop::bareServer)) << error.toStdString();
   }
 
   void TearDown() override {

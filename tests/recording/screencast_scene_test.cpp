@@ -3,6 +3,7 @@
 #include "core/service_keys.h"
 #include "platform/container/container.h"
 #include "library/library_fixture.h"
+#include "recording/engine/audio_recorder.h"
 #include "recording/engine/screen_recording_manager.h"
 #include "recording/recording_fakes.h"
 #include "recording/session/screencast_scene_manager.h"
@@ -295,19 +296,23 @@ class KeptMovieTest : public test::LibraryTest {
 
 TEST_F(KeptMovieTest, WhatAFailedRecordingKeptGoesIntoTheLibraryAndTheErrorSaysWhere) {
   test::EnglishTexts texts;
-  const QString error = QStringLiteral("Can't write to the movie file: No space left on device");
+  const QString writeError = QStringLiteral("Can't write to the movie file: No space left on device");
+  const QString microphoneLost = AudioRecorder::lossMessage(QStringLiteral("Tone"), QStringLiteral("the sound server went away"));
   struct Case {
     const char* what;
     bool interrupted;
     bool kept;
+    bool microphone;
   } cases[] = {
-      {"finish failed, seconds kept", false, true},
-      {"write failed, seconds kept", true, true},
-      {"nothing playable was kept", true, false},
+      {"finish failed, seconds kept", false, true, false},
+      {"write failed, seconds kept", true, true, false},
+      {"nothing playable was kept", true, false, false},
+      {"microphone lost, seconds kept", true, true, true},
   };
   auto store = this->store();
   for (const Case& item : cases) {
     SCOPED_TRACE(item.what);
+    const QString error = item.microphone ? microphoneLost : writeError;
     output->results.clear();
     const QString name = QStringLiteral("Screen Cast %1.mp4").arg(item.what);
     RecordingOptions options;
@@ -333,6 +338,8 @@ TEST_F(KeptMovieTest, WhatAFailedRecordingKeptGoesIntoTheLibraryAndTheErrorSaysW
     EXPECT_EQ(output->results, QStringList{QStringLiteral("failed:") + error +
                                            QStringLiteral("\nWhat was recorded until then is kept in ") +
                                            capture(name)});
+    // Where the seconds went is said once.
+    EXPECT_EQ(output->results.first().count(QStringLiteral("until then is kept"), Qt::CaseInsensitive), 1);
   }
 }
 

@@ -3,6 +3,9 @@
 #   - a real X server (Xorg with the dummy video driver) with two RandR outputs of
 #     different sizes: 1920x1080 primary at 0,0 and 1280x1024 to its right at 1920,0;
 #     where Xorg cannot start, one 1920x1080 Xvfb screen instead;
+#   - a window manager, as on users' desktops: openbox, or xfwm4 with its compositor off
+#     (KELVO_TEST_DESKTOP_WM=openbox|xfwm4|none; --bare is none: the bare server that
+#     kiosk sessions have);
 #   - trayer as tray host;
 #   - a private D-Bus session bus that activates nothing by itself;
 #   - gnome-keyring's Secret Service on that bus, with an unlocked login collection.
@@ -13,15 +16,17 @@
 #   eval "$(tests/support/test_desktop.sh start)"   # start; prints the exports to use it
 #   tests/support/test_desktop.sh stop              # stop the one named by $KELVO_TEST_DESKTOP_DIR
 #   tests/support/test_desktop.sh start --xvfb      # one-screen Xvfb desktop
+#   tests/support/test_desktop.sh start --bare      # no window manager
 #   tests/support/test_desktop.sh stop DIR          # stop the one whose state folder is DIR
 #
 # From another script (the processes stay children of that script and are reaped):
 #   source tests/support/test_desktop.sh
-#   kelvo_desktop_start [--xvfb] [STATE_DIR]   # exports DISPLAY, DBUS_SESSION_BUS_ADDRESS, ...
+#   kelvo_desktop_start [--xvfb] [--bare] [STATE_DIR]   # exports DISPLAY, DBUS_SESSION_BUS_ADDRESS, ...
 #   kelvo_desktop_stop
 #
 # Exports: DISPLAY, XAUTHORITY, DBUS_SESSION_BUS_ADDRESS, QT_QPA_PLATFORM=xcb,
-# XDG_SESSION_TYPE=x11, KELVO_TEST_DESKTOP_SCREENS (2, or 1 on Xvfb) and
+# XDG_SESSION_TYPE=x11, KELVO_TEST_DESKTOP_SCREENS (2, or 1 on Xvfb),
+# KELVO_TEST_DESKTOP_WM (the window manager's name, or none) and
 # KELVO_TEST_DESKTOP_DIR (the state folder: logs, pids, the Xorg configuration).
 
 # Seconds each piece gets to come up.
@@ -311,6 +316,40 @@ kelvo_desktop__start_keyring() {
   }
 }
 
+# The window manager has taken the screen: the root names its check window,
+# and that window names the manager (EWMH's _NET_SUPPORTING_WM_CHECK).
+kelvo_desktop__wm_up() {
+  local root check
+  root=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK) || return 1
+  [[ $root =~ window\ id\ #\ (0x[0-9a-fA-F]+) ]] || return 1
+  check=$(xprop -id "${BASH_REMATCH[1]}" -notype _NET_WM_NAME) || return 1
+  [[ $check == *'= "'* ]]
+}
+
+# kelvo_desktop__start_wm openbox|xfwm4
+kelvo_desktop__start_wm() {
+  local wm=$1 dir=$KELVO_TEST_DESKTOP_DIR pid
+  kelvo_desktop__set_daemon_env
+  case "$wm" in
+    # The packaged configuration, as a user who never changed it has.
+    openbox) env "${kelvo_desktop_env[@]}" openbox --sm-disable </dev/null >"$dir/wm.log" 2>&1 & ;;
+    # Its settings daemon is not on this bus: xfwm4 runs with its defaults.
+    xfwm4) env "${kelvo_desktop_env[@]}" xfwm4 --compositor=off </dev/null >"$dir/wm.log" 2>&1 & ;;
+    *)
+      kelvo_desktop__log "unknown window manager \"$wm\" (openbox, xfwm4 or none)"
+      return 1
+      ;;
+  esac
+  pid=$!
+  echo "$pid" >"$dir/wm.pid"
+  echo "$wm" >"$dir/wm.name"
+  kelvo_desktop__wait_for "$KELVO_DESKTOP_WAIT" "$pid" kelvo_desktop__wm_up || {
+    kelvo_desktop__log "$wm did not take the screen:"
+    cat "$dir/wm.log" >&2
+    return 1
+  }
+}
+
 kelvo_desktop__tray_up() {
   # trayer maps its panel once its tray has taken the system tray selection.
   local tree
@@ -359,13 +398,17 @@ kelvo_desktop__stop_pid() {
   wait "$pid" 2>/dev/null || true
 }
 
-# kelvo_desktop_start [--xvfb] [STATE_DIR]
+# kelvo_desktop_start [--xvfb] [--bare] [STATE_DIR]
 kelvo_desktop_start() {
-  local want=xorg
-  if [ "${1:-}" = --xvfb ]; then
-    want=xvfb
+  local want=xorg wm=${KELVO_TEST_DESKTOP_WM:-openbox}
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --xvfb) want=xvfb ;;
+      --bare) wm=none ;;
+      *) break ;;
+    esac
     shift
-  fi
+  done
   local dir=${1:-}
   if [ -z "$dir" ]; then
     dir=$(mktemp -d "${TMPDIR:-/tmp}/kelvo-desktop.XXXXXX") || return 1
@@ -404,8 +447,18 @@ kelvo_desktop_start() {
     kelvo_desktop__log "one 1920x1080 screen (Xvfb) on $DISPLAY"
   fi
   export KELVO_TEST_DESKTOP_SCREENS=$screens
+  export KELVO_TEST_DESKTOP_WM=$wm
 
-  if ! kelvo_desktop__start_bus || ! kelvo_desktop__start_keyring || ! kelvo_desktop__start_trayer; then
+  if ! kelvo_desktop__start_bus || ! kelvo_desktop__start_keyring; then
+    kelvo_desktop_stop
+    return 1
+  fi
+  # The window manager before the tray, which it then places as a dock.
+  if [ "$wm" != none ] && ! kelvo_desktop__start_wm "$wm"; then
+    kelvo_desktop_stop
+    return 1
+  fi
+  if ! kelvo_desktop__start_trayer; then
     kelvo_desktop_stop
     return 1
   fi
@@ -417,10 +470,11 @@ export DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS'
 export QT_QPA_PLATFORM=xcb
 export XDG_SESSION_TYPE=x11
 export KELVO_TEST_DESKTOP_SCREENS=$KELVO_TEST_DESKTOP_SCREENS
+export KELVO_TEST_DESKTOP_WM=$KELVO_TEST_DESKTOP_WM
 export KELVO_TEST_DESKTOP_DIR='$dir'
 unset WAYLAND_DISPLAY
 EOF
-  kelvo_desktop__log "ready on $DISPLAY ($KELVO_TEST_DESKTOP_SCREENS screen(s)), state in $dir"
+  kelvo_desktop__log "ready on $DISPLAY ($KELVO_TEST_DESKTOP_SCREENS screen(s), window manager: $wm), state in $dir"
 }
 
 # kelvo_desktop_stop [STATE_DIR]: stops every process the desktop started.
@@ -434,8 +488,9 @@ kelvo_desktop_stop() {
   kelvo_desktop__stop_pid "$(cat "$dir/trayer.pid" 2>/dev/null)" trayer
   kelvo_desktop__stop_pid "$(cat "$dir/keyring.pid" 2>/dev/null)" gnome-keyring-daemon
   kelvo_desktop__stop_pid "$(cat "$dir/dbus.pid" 2>/dev/null)" dbus-daemon
+  kelvo_desktop__stop_pid "$(cat "$dir/wm.pid" 2>/dev/null)" "$(cat "$dir/wm.name" 2>/dev/null)"
   kelvo_desktop__stop_pid "$(cat "$dir/x.pid" 2>/dev/null)" X
-  rm -f "$dir"/{trayer,keyring,dbus,x}.pid "$dir/env.sh"
+  rm -f "$dir"/{trayer,keyring,dbus,wm,x}.pid "$dir/wm.name" "$dir/env.sh"
   # A server that had to be killed leaves its lock and socket behind.
   if [ -n "$display" ] && [ -e "/tmp/.X$display-lock" ]; then
     local holder
@@ -468,7 +523,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
       kelvo_desktop_stop "$dir"
       ;;
     *)
-      echo "usage: $0 start [--xvfb] [STATE_DIR] | stop [STATE_DIR]" >&2
+      echo "usage: $0 start [--xvfb] [--bare] [STATE_DIR] | stop [STATE_DIR]" >&2
       exit 2
       ;;
   esac

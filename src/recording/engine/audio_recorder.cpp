@@ -19,8 +19,8 @@ AudioRecorder::AudioRecorder(std::shared_ptr<AudioSourceFactory> sources) : sour
 AudioRecorder::~AudioRecorder() { stop(); }
 
 QString AudioRecorder::lossMessage(const QString& name, const QString& reason) {
-  return QStringLiteral("The microphone \"%1\" stopped during the recording: %2. The recording was ended there; "
-                        "what was recorded until then is kept in the capture list.")
+  // Where the seconds recorded until then went is added by whoever files them.
+  return QStringLiteral("The microphone \"%1\" stopped during the recording: %2. The recording was ended there.")
       .arg(name, reason);
 }
 
