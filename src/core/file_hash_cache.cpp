@@ -1,6 +1,7 @@
 #include "core/file_hash_cache.h"
 
 #include "core/hash_generator.h"
+#include "platform/files/native_path.h"
 
 #include <QFile>
 
@@ -12,8 +13,9 @@ namespace kelvo {
 
 namespace {
 
+// The key of a file: its path, or for a name that is no text its file URL.
 QString localPath(const QUrl& fileURL) {
-  return fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path();
+  return fileURL.isLocalFile() ? NativePath::textKey(fileURL) : fileURL.path();
 }
 
 }  // namespace
@@ -39,7 +41,8 @@ FileHashCache::Hasher FileHashCache::defaultHasher() {
 // count as a change.
 FileHashCache::Attributes FileHashCache::readAttributes(const QString& path) {
   struct stat info {};
-  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) {
+  const QByteArray native = path.startsWith(u'/') ? QFile::encodeName(path) : NativePath::fromURL(QUrl(path));
+  if (native.isEmpty() || ::stat(native.constData(), &info) != 0) {
     return {};
   }
   const auto sinceEpoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
