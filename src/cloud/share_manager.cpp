@@ -120,7 +120,7 @@ void ShareManager::uploadCapture(const ScreenCapturePtr& item, const ShareResour
   if (!item) return;
   const std::optional<QUrl> link = shareURLHelperService_->publicURL(*item, false);
   if (!link) return failBeforeQueueing(item, makeError<ShareServiceError>(ShareServiceError::Kind::shareURLisAbsent));
-  const std::optional<qint64> size = tempFiles_->fileSize(item->fileURL().toLocalFile());
+  const std::optional<qint64> size = tempFiles_->fileSize(item->fileURL());
   if (!size) {
     return failBeforeQueueing(item, makeError<ShareServiceError>(ShareServiceError::Kind::cantGetUploadFileSize));
   }

@@ -8,6 +8,7 @@
 #include "platform/crashreports/crash_reporter.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/files/aside_file.h"
+#include "platform/files/native_path.h"
 #include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
 
@@ -29,7 +30,9 @@ namespace {
 
 const QString crashDomain = QStringLiteral("ShareStatesManager");
 
-QString pathOf(const ScreenCapture& item) { return item.fileURL().toLocalFile(); }
+// A capture's key in the stored states: its path, or for a name that is no
+// text, a key that still tells it from every other file.
+QString pathOf(const ScreenCapture& item) { return NativePath::textKey(item.fileURL()); }
 
 }  // namespace
 

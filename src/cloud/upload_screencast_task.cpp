@@ -2,10 +2,12 @@
 
 #include "core/share_service_error.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 
 #include <QDateTime>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -13,9 +15,11 @@ namespace kelvo {
 namespace {
 
 std::optional<qint64> fileSizeOf(const QUrl& url) {
-  const QFileInfo info(url.toLocalFile());
-  if (!url.isLocalFile() || !info.isFile()) return std::nullopt;
-  return info.size();
+  struct stat info {};
+  if (!url.isLocalFile() || ::stat(NativePath::fromURL(url).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return qint64(info.st_size);
 }
 
 QString lastPathComponent(const QUrl& url) { return url.path().section(QLatin1Char('/'), -1); }

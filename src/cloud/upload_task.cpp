@@ -3,6 +3,7 @@
 #include "cloud/network_exchange.h"
 #include "core/share_service_error.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
 
@@ -209,9 +210,10 @@ Result<std::shared_ptr<NetworkExchange>> MultipartUploadTask::start(
   // The body is read from the file as it is sent. Only a regular file is
   // taken: a FIFO or a device would block the open or never end.
   auto file = std::make_unique<QFile>();
-  const QString path = components_.localURL.toLocalFile();
-  if (const std::optional<QString> reason = RegularFile::openForReading(path, *file)) {
-    return makeError<FileReadError>(QStringLiteral("Can't read %1: %2").arg(path, *reason));
+  if (const std::optional<QString> reason =
+          RegularFile::openForReading(NativePath::fromURL(components_.localURL), *file)) {
+    return makeError<FileReadError>(
+        QStringLiteral("Can't read %1: %2").arg(components_.localURL.toLocalFile(), *reason));
   }
   const QUrl url(response_.signedPut, QUrl::StrictMode);
   if (!url.isValid() || !isSecureAddress(url)) return makeError<Error>();

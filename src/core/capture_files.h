@@ -43,11 +43,16 @@ class CaptureFiles {
   // copy that `stopped` ends fails with ECANCELED and leaves nothing.
   static std::optional<ScreenCaptureStoreError> copyExclusive(const QString& source, const QString& destination,
                                                               const Stopped& stopped = {});
+  // The same for a source given as the file system's bytes.
+  static std::optional<ScreenCaptureStoreError> copyExclusive(const QByteArray& nativeSource,
+                                                              const QString& destination, const Stopped& stopped = {});
   // Writes `data` as a new file at `destination` (mode 0644).
   static std::optional<ScreenCaptureStoreError> writeExclusive(const QByteArray& data, const QString& destination);
   // Renames `source` to `destination`; across file systems, copies it and
   // then removes the source. When the copy fails the source stays as it was.
   static std::optional<ScreenCaptureStoreError> moveExclusive(const QString& source, const QString& destination);
+  static std::optional<ScreenCaptureStoreError> moveExclusive(const QByteArray& nativeSource,
+                                                              const QString& destination);
 
   // The hidden temporaries that copies and writes leave in `folder` when
   // they are cut off (a kill, a power cut): entries named ".kelvo-" and six
@@ -68,8 +73,20 @@ class CaptureFiles {
   // $XDG_DATA_HOME/Trash) with its .trashinfo file and then removed; when the
   // copy fails nothing is removed.
   static std::optional<ScreenCaptureStoreError> moveToTrash(const QString& path);
+  // The same for a path given as the file system's bytes: a name that is no
+  // text is renamed into the home Trash (copied there from another file
+  // system).
+  static std::optional<ScreenCaptureStoreError> moveToTrash(const QByteArray& nativePath);
   static std::optional<ScreenCaptureStoreError> copyToTrash(const QString& path, const QString& homeTrash);
   static QString homeTrash();
+
+  // Removes the file, link (not its target) or folder with everything in it
+  // at a path given as the file system's bytes.
+  static std::optional<ScreenCaptureStoreError> remove(const QByteArray& nativePath);
+
+ private:
+  static std::optional<ScreenCaptureStoreError> trash(const QByteArray& path, const QString& homeTrash,
+                                                      bool renameFirst);
 };
 
 }  // namespace kelvo

@@ -3,16 +3,22 @@
 #include "core/analytics_service.h"
 #include "core/service_keys.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/native_path.h"
+#include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
+
+#include <sys/stat.h>
+
+#include <optional>
 
 namespace kelvo {
 namespace {
@@ -21,13 +27,14 @@ const QString gnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 const QString pngType = QStringLiteral("image/png");
 
 // The PNG form of an image file: its own bytes when it is a PNG already.
-QByteArray pngData(const QString& path) {
-  QImageReader reader(path);
+QByteArray pngData(const QUrl& fileURL) {
+  QFile file;
+  if (RegularFile::openForReading(NativePath::fromURL(fileURL), file)) return {};
+  QImageReader reader(&file);
   const QByteArray format = reader.format();
   if (format == "png") {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) return file.readAll();
-    return {};
+    file.seek(0);
+    return file.readAll();
   }
   if (format != "jpeg" && format != "jpg") return {};
   reader.setAutoTransform(true);
@@ -38,6 +45,15 @@ QByteArray pngData(const QString& path) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes;
+}
+
+// The absolute file URL of an existing local file, by its name's own bytes.
+std::optional<QUrl> existingFile(const QUrl& fileURL) {
+  const QByteArray path = NativePath::fromURL(fileURL);
+  struct stat info {};
+  if (path.isEmpty() || ::stat(path.constData(), &info) != 0) return std::nullopt;
+  if (path.startsWith('/')) return NativePath::fileURL(path);
+  return NativePath::fileURL(QFile::encodeName(QDir::currentPath()) + '/' + path);
 }
 
 // Hands `data` to the clipboard on the main thread; the clipboard owns it.
@@ -70,47 +86,41 @@ PasteboardHelper::PasteboardHelper(Container& container)
 
 PasteboardHelper::~PasteboardHelper() = default;
 
-QMimeData* PasteboardHelper::fileMimeData(const QString& absolutePath) {
-  const QUrl url = QUrl::fromLocalFile(absolutePath);
+QMimeData* PasteboardHelper::fileMimeData(const QUrl& fileURL) {
   auto* data = new QMimeData;
-  data->setUrls({url});
-  data->setData(gnomeCopiedFiles, "copy\n" + url.toEncoded());
-  if (const QByteArray png = pngData(absolutePath); !png.isEmpty()) data->setData(pngType, png);
+  data->setUrls({fileURL});
+  data->setData(gnomeCopiedFiles, "copy\n" + fileURL.toEncoded());
+  if (const QByteArray png = pngData(fileURL); !png.isEmpty()) data->setData(pngType, png);
   return data;
 }
 
 bool PasteboardHelper::copyFile(const QUrl& fileUrl) {
   bool copied = false;
-  const QFileInfo file(fileUrl.toLocalFile());
-  if (!fileUrl.isLocalFile() || !file.exists()) {
+  const std::optional<QUrl> file = existingFile(fileUrl);
+  if (!file) {
     Log::error(QStringLiteral("Can't copy %1 to the clipboard: there is no such file")
                    .arg(fileUrl.toString(QUrl::PreferLocalFile)));
   } else {
-    copied = writeClipboard(fileMimeData(file.absoluteFilePath()));
+    copied = writeClipboard(fileMimeData(*file));
   }
   analyticsService_->track(ActionType::copyScreenshot);
   return copied;
 }
 
-QMimeData* PasteboardHelper::filesMimeData(const QStringList& absolutePaths) {
-  if (absolutePaths.size() == 1) return fileMimeData(absolutePaths.first());
+QMimeData* PasteboardHelper::filesMimeData(const QList<QUrl>& fileURLs) {
+  if (fileURLs.size() == 1) return fileMimeData(fileURLs.first());
   auto* data = new QMimeData;
-  QList<QUrl> urls;
   QByteArray copied = "copy";
-  for (const QString& path : absolutePaths) {
-    urls.append(QUrl::fromLocalFile(path));
-    copied += '\n' + urls.last().toEncoded();
-  }
-  data->setUrls(urls);
+  for (const QUrl& url : fileURLs) copied += '\n' + url.toEncoded();
+  data->setUrls(fileURLs);
   data->setData(gnomeCopiedFiles, copied);
   return data;
 }
 
 bool PasteboardHelper::copyFiles(const QList<QUrl>& fileUrls) {
-  QStringList paths;
+  QList<QUrl> paths;
   for (const QUrl& url : fileUrls) {
-    const QFileInfo file(url.toLocalFile());
-    if (url.isLocalFile() && file.exists()) paths.append(file.absoluteFilePath());
+    if (const auto file = existingFile(url)) paths.append(*file);
   }
   bool copied = false;
   if (paths.isEmpty()) {

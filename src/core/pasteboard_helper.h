@@ -50,10 +50,10 @@ class PasteboardHelper final : public PasteboardHelperService {
   bool copyURLs(const QList<QUrl>& urls) override;
   bool copyText(const QString& text) override;
 
-  // The clipboard contents for an existing file.
-  static QMimeData* fileMimeData(const QString& absolutePath);
+  // The clipboard contents for an existing file, by its absolute file URL.
+  static QMimeData* fileMimeData(const QUrl& fileURL);
   // The same for several files; an image's data only when it is alone.
-  static QMimeData* filesMimeData(const QStringList& absolutePaths);
+  static QMimeData* filesMimeData(const QList<QUrl>& fileURLs);
 
  private:
   Injected<AnalyticsService> analyticsService_;

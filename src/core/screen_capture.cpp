@@ -3,9 +3,13 @@
 #include "core/file_hash_cache.h"
 #include "core/humanized.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/thumbnails/video_frame_reader.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -15,6 +19,11 @@ namespace {
 
 QString localPath(const QUrl& fileURL) {
   return fileURL.isLocalFile() ? fileURL.toLocalFile() : fileURL.path();
+}
+
+// The file system's bytes of the path: a name that is no text keeps them.
+QByteArray nativePath(const QUrl& fileURL) {
+  return fileURL.isLocalFile() ? NativePath::fromURL(fileURL) : QFile::encodeName(fileURL.path());
 }
 
 // Recordings are opened one at a time, off the caller's thread.
@@ -29,11 +38,12 @@ std::optional<QDateTime> ScreenCapture::modificationDate() const {
   if (!fileURL_.isLocalFile()) {
     return std::nullopt;
   }
-  const QFileInfo info(fileURL_.toLocalFile());
-  if (!info.exists()) {
+  struct stat info {};
+  if (::stat(NativePath::fromURL(fileURL_).constData(), &info) != 0) {
     return std::nullopt;
   }
-  const QDateTime date = info.lastModified();
+  const QDateTime date =
+      QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000);
   if (!date.isValid()) {
     return std::nullopt;
   }
@@ -55,8 +65,9 @@ QString ScreenCapture::fileExtension() const {
 }
 
 qint64 Screencast::duration(const QUrl& fileURL) {
-  const QString path = localPath(fileURL);
-  if (path.isEmpty() || !QFileInfo(path).isFile()) {
+  const QByteArray path = nativePath(fileURL);
+  struct stat info {};
+  if (path.isEmpty() || ::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return 0;
   }
   QString error;

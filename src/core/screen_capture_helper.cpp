@@ -4,6 +4,7 @@
 #include "core/service_keys.h"
 #include "core/settings.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/screen/screen_coordinates.h"
 #include "platform/thumbnails/first_video_frame.h"
 
@@ -144,7 +145,7 @@ ThumbnailResult ScreenCaptureHelper::thumbnail(const QUrl& videoURL, const QUrl&
   if (!videoURL.isLocalFile()) {
     return failure(QStringLiteral("Can't open the video %1: not a file").arg(quoted(videoURL)));
   }
-  const VideoFrameResult frame = firstVideoFrame(videoURL.toLocalFile());
+  const VideoFrameResult frame = firstVideoFrame(NativePath::fromURL(videoURL));
   if (!frame.ok()) return failure(frame.error);
 
   // Written under a temporary name beside the thumbnail and renamed into

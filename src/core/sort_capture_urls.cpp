@@ -1,6 +1,6 @@
 #include "core/sort_capture_urls.h"
 
-#include <QFile>
+#include "platform/files/native_path.h"
 
 #include <sys/stat.h>
 
@@ -16,7 +16,7 @@ namespace {
 // Content modification time in nanoseconds; the distant past when unreadable.
 std::int64_t modificationDateForSort(const QUrl& url) {
   struct stat info {};
-  if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0) {
+  if (::stat(NativePath::fromURL(url).constData(), &info) != 0) {
     return std::numeric_limits<std::int64_t>::min();
   }
   return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
@@ -25,7 +25,7 @@ std::int64_t modificationDateForSort(const QUrl& url) {
 // Size in bytes of a regular file; 0 for anything else or when unreadable.
 std::int64_t fileSizeForSort(const QUrl& url) {
   struct stat info {};
-  if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  if (::stat(NativePath::fromURL(url).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   return static_cast<std::int64_t>(info.st_size);
 }
 
@@ -115,7 +115,7 @@ class KeyedOrder {
 CaptureSortKeys readCaptureSortKeys(const QUrl& url) {
   CaptureSortKeys keys;
   struct stat info {};
-  if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0) return keys;
+  if (::stat(NativePath::fromURL(url).constData(), &info) != 0) return keys;
   keys.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
   if (S_ISREG(info.st_mode)) keys.size = static_cast<std::int64_t>(info.st_size);
   return keys;

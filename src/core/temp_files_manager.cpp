@@ -1,11 +1,14 @@
 #include "core/temp_files_manager.h"
 
 #include "core/directories_manager.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 namespace kelvo {
 
@@ -31,10 +34,10 @@ QString TempFilesManager::newTempFileURL(const QString& extension) const {
   return QDir(tempDirectoryURL()).filePath(name);
 }
 
-std::optional<qint64> TempFilesManager::fileSize(const QString& path) const {
-  const QFileInfo info(path);
-  if (!info.exists() || !info.isFile()) return std::nullopt;
-  return info.size();
+std::optional<qint64> TempFilesManager::fileSize(const QUrl& fileURL) const {
+  struct stat info {};
+  if (::stat(NativePath::fromURL(fileURL).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return qint64(info.st_size);
 }
 
 }  // namespace kelvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -16,9 +17,9 @@ class TempFilesService {
   // The temporary folder + a new upper-case UUID string, a dot and
   // `extension` (the dot stays when it is empty). Nothing is created.
   virtual QString newTempFileURL(const QString& extension) const = 0;
-  // The size in bytes of the file at `path`; none when it cannot be read or
-  // is not a file.
-  virtual std::optional<qint64> fileSize(const QString& path) const = 0;
+  // The size in bytes of the file of a file URL; none when it cannot be
+  // read or is not a file.
+  virtual std::optional<qint64> fileSize(const QUrl& fileURL) const = 0;
 };
 
 class TempFilesManager final : public TempFilesService {
@@ -29,7 +30,7 @@ class TempFilesManager final : public TempFilesService {
 
   QString tempDirectoryURL() const override;
   QString newTempFileURL(const QString& extension) const override;
-  std::optional<qint64> fileSize(const QString& path) const override;
+  std::optional<qint64> fileSize(const QUrl& fileURL) const override;
 
   const QString kelvoTempDirectory = QStringLiteral("KelvoTemp");
 

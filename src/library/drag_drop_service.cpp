@@ -10,6 +10,7 @@
 #include "core/screen_capture_store_service.h"
 #include "platform/crashreports/crash_reporter.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ bool DragDropService::handleDrop(const QMimeData* data) {
   QList<QUrl> files;
   for (const QUrl& url : data->urls()) {
     struct stat info {};
-    if (!url.isLocalFile() || ::stat(QFile::encodeName(url.toLocalFile()).constData(), &info) != 0 ||
+    if (!url.isLocalFile() || ::stat(NativePath::fromURL(url).constData(), &info) != 0 ||
         !S_ISREG(info.st_mode)) {
       Log::info(QStringLiteral("Drop: skipped %1, which is no file").arg(url.toDisplayString()));
       continue;
@@ -109,7 +110,7 @@ std::optional<QString> DragDropService::copyIn(const QUrl& fileURL, const QStrin
   if (folder.isEmpty()) return fail(QStringLiteral("The capture folder can't be located"));
   const QString destination = QDir(folder).filePath(droppedFileName(fileURL.fileName(), now));
 
-  if (auto error = CaptureFiles::copyExclusive(fileURL.toLocalFile(), destination, stopped)) {
+  if (auto error = CaptureFiles::copyExclusive(NativePath::fromURL(fileURL), destination, stopped)) {
     return fail(error->localizedDescription());
   }
   if (auto error = CaptureFiles::stampModificationDate(destination, now)) return fail(error->localizedDescription());

@@ -1,6 +1,7 @@
 #include "library/ocr_recognition_task.h"
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 #include "platform/ocr/ocr_engine.h"
 
@@ -24,7 +25,7 @@ int OCRGIFTask::gifSamplingStep(int frameCount) {
 }
 
 OCRTaskResult OCRGIFTask::recognize(const QUrl& url, const OCRCancellation& cancellation) {
-  const QString path = url.toLocalFile();
+  const QByteArray path = NativePath::fromURL(url);
   QString error;
   // One pass counts the frames, a second decodes them in order (a GIF frame
   // may only paint over its predecessors, so every frame is decoded).
@@ -97,7 +98,7 @@ OCRTaskResult OCRVideoTask::recognize(const QUrl& url, const OCRCancellation& ca
 
 OCRTaskResult OCRVideoTask::recognizeFrames(const QUrl& url, const OCRCancellation& cancellation) {
   QString error;
-  const auto reader = VideoFrameReader::open(url.toLocalFile(), &error);
+  const auto reader = VideoFrameReader::open(NativePath::fromURL(url), &error);
   if (!reader) return OCRTaskError::movie(error);
   const std::optional<MediaTime> duration = reader->duration();
   if (!duration) return OCRTaskError::movie(QStringLiteral("The duration of \"%1\" is unknown").arg(url.toLocalFile()));

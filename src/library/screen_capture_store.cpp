@@ -51,10 +51,12 @@ QString pathExtension(const QUrl& url) {
   return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
-bool entryExists(const QString& path) {
+bool entryExists(const QByteArray& nativePath) {
   struct stat info {};
-  return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+  return ::lstat(nativePath.constData(), &info) == 0;
 }
+
+bool entryExists(const QString& path) { return entryExists(QFile::encodeName(path)); }
 
 // The direct, visible entries of a folder as file URLs.
 std::optional<QSet<QUrl>> listFolder(const QString& folder, int* error) {
@@ -416,7 +418,7 @@ std::optional<QUrl> ScreenCaptureStore::copyScreenshot(const QUrl& source, const
   }
   const ImageFormat format = image_format::fromText(pathExtension(source));
   const QString name = screencaptureHelper_->fileName(kScreenShotPrefix, image_format::fileExtension(format));
-  const QString sourcePath = source.toLocalFile();
+  const QByteArray sourcePath = NativePath::fromURL(source);
   const StoreURLResult result = placeUnique(
       destination, name, [&](const QString& path) { return CaptureFiles::copyExclusive(sourcePath, path); });
   if (!result) return fail(*result.error());
@@ -442,9 +444,10 @@ std::optional<QUrl> ScreenCaptureStore::saveImage(const QByteArray& data, ImageF
 StoreURLResult ScreenCaptureStore::bringIntoStore(const QUrl& source, bool move) {
   const StoreURLResult userFiles = userFilesDirectory();
   if (!userFiles) return userFiles;
-  const QString sourcePath = source.toLocalFile();
+  // Read by the name's own bytes; the copy is named by its text.
+  const QByteArray sourcePath = NativePath::fromURL(source);
   const StoreURLResult placed =
-      placeUnique(userFiles.value().toLocalFile(), QFileInfo(sourcePath).fileName(), [&](const QString& path) {
+      placeUnique(userFiles.value().toLocalFile(), source.fileName(), [&](const QString& path) {
         return move ? CaptureFiles::moveExclusive(sourcePath, path) : CaptureFiles::copyExclusive(sourcePath, path);
       });
   if (!placed) return placed;
@@ -464,14 +467,21 @@ StoreURLResult ScreenCaptureStore::copyItemToStore(const QUrl& source) {
 StoreURLResult ScreenCaptureStore::moveItemToStore(const QUrl& source) { return bringIntoStore(source, true); }
 
 void ScreenCaptureStore::removeItems(const QList<QUrl>& urls) {
+  QStringList failures;
   for (const QUrl& url : urls) {
-    const QString path = url.toLocalFile();
-    if (settings_->trashMenuBarItems()) {
-      CaptureFiles::moveToTrash(path);
-    } else {
-      removeItemAt(path);
-    }
+    // By the name's own bytes: one that is no text still names its file.
+    const QByteArray path = NativePath::fromURL(url);
+    const auto error = settings_->trashMenuBarItems() ? CaptureFiles::moveToTrash(path) : CaptureFiles::remove(path);
+    // A file that is gone already needs no word.
+    if (!error || !entryExists(path)) continue;
+    const QString message = QStringLiteral("Can't delete \"%1\", which stays where it is. %2")
+                                .arg(QFile::decodeName(path), error->localizedDescription());
+    Log::error(message);
+    record(*error);
+    failures.append(message);
   }
+  // One alert for the lot; the files named in it are where they were.
+  if (!failures.isEmpty()) presentError(failures.join(u'\n'));
 }
 
 void ScreenCaptureStore::deleteUploadedItem(const ScreenCapturePtr& item) {

@@ -1,5 +1,6 @@
 #include "library/thumbnails_creator_new.h"
 
+#include "platform/files/native_path.h"
 #include "platform/thumbnails/thumbnail_generator.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ std::shared_ptr<ThumbnailCreatorNewRequest> ThumbnailsCreatorNew::generateThumbn
                                                                                     Completion completion) const {
   const QSize pixelSize(qMax(1, int(std::lround(size.width() * scale))),
                         qMax(1, int(std::lround(size.height() * scale))));
-  auto request = generator_.generate(fileURL.toLocalFile(), pixelSize,
+  auto request = generator_.generate(NativePath::fromURL(fileURL), pixelSize,
                                      [completion = std::move(completion)](ThumbnailGeneratorResult result) {
                                        completion(mapResult(std::move(result)));
                                      });

@@ -5,6 +5,7 @@
 #include "core/service_keys.h"
 #include "core/thumbnails_service.h"
 #include "core/screen_capture_store_service.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 #include "platform/notifications/desktop_notifications.h"
 
@@ -74,7 +75,7 @@ void UserNotificationsManager::sendAsync(const NotificationType& type, const Scr
       return;
     }
     const auto action = type.action();
-    const QVariantMap info{{kFileURLKey, item->fileURL().toLocalFile()},
+    const QVariantMap info{{kFileURLKey, NativePath::textKey(item->fileURL())},
                            {kActionKey, action ? rawValue(*action) : QString()}};
     const auto provider = screenCaptureHelper_->screenProvider();
     const auto screen = provider ? screenCaptureHelper_->screenWithMouse(provider->mouseLocation()) : std::nullopt;
@@ -141,7 +142,7 @@ void UserNotificationsManager::didClick(uint id) {
   const QVariantMap info = userInfo_.value(id);
   const QVariant fileURL = info.value(kFileURLKey);
   if (fileURL.typeId() != QMetaType::QString) return;
-  const ScreenCapturePtr item = screenCaptureStore_->screenCapture(QUrl::fromLocalFile(fileURL.toString()));
+  const ScreenCapturePtr item = screenCaptureStore_->screenCapture(NativePath::fromTextKey(fileURL.toString()));
   const QVariant actionValue = info.value(kActionKey);
   if (!item || actionValue.typeId() != QMetaType::QString) return;
   const auto action = screenCaptureAction(actionValue.toString());

@@ -1,9 +1,11 @@
 #include "menubar/menu_bar_file_promise_provider.h"
 
 #include "core/alerts_presenter.h"
+#include "core/capture_files.h"
 #include "core/screen_capture_store_service.h"
 #include "core/service_keys.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 
 #include <QFile>
@@ -41,12 +43,11 @@ void MenuBarFilePromiseProviderHandler::writePromise(
   if (!holds(item)) {
     error = QStringLiteral("The capture is no longer in the library");
   } else {
-    QFile source(item.toLocalFile());
     const QString target = destination.toLocalFile();
     if (QFileInfo::exists(target)) {
       error = QStringLiteral("A file named \"%1\" already exists there").arg(QFileInfo(target).fileName());
-    } else if (!source.copy(target)) {
-      error = source.errorString();
+    } else if (const auto failure = CaptureFiles::copyExclusive(NativePath::fromURL(item), target)) {
+      error = failure->localizedDescription();
     }
   }
   if (error) {

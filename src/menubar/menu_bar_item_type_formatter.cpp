@@ -4,8 +4,11 @@
 #include "menubar/item_title.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 #include "platform/thumbnails/video_frame_reader.h"
+
+#include <QFile>
 
 namespace kelvo {
 
@@ -19,12 +22,12 @@ DispatchQueue& durationQueue() {
 }  // namespace
 
 MenuBarItemTypeFormatter::DurationReader MenuBarItemTypeFormatter::movieDuration() {
-  return [](const QString& path, QString* error) -> std::optional<double> {
-    auto reader = VideoFrameReader::open(path, error);
+  return [](const QByteArray& nativePath, QString* error) -> std::optional<double> {
+    auto reader = VideoFrameReader::open(nativePath, error);
     if (!reader) return std::nullopt;
     const auto duration = reader->duration();
     if (!duration) {
-      if (error) *error = QStringLiteral("%1 has no known duration").arg(path);
+      if (error) *error = QStringLiteral("%1 has no known duration").arg(QFile::decodeName(nativePath));
       return std::nullopt;
     }
     return duration->seconds();
@@ -44,7 +47,7 @@ std::optional<QString> MenuBarItemTypeFormatter::itemDescription(const QUrl& fil
     case MediaKind::video:
       break;
   }
-  durationQueue().async([reader = reader_, formatter = timeFormatter_, path = fileURL.toLocalFile(),
+  durationQueue().async([reader = reader_, formatter = timeFormatter_, path = NativePath::fromURL(fileURL),
                          onUpdate = std::move(onUpdate)] {
     QString error;
     const std::optional<double> seconds = reader(path, &error);

@@ -2,6 +2,7 @@
 
 #include "core/time_string_formatter.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -16,8 +17,9 @@ namespace kelvo {
 class MenuBarItemTypeFormatter {
  public:
   // Reads a movie's duration in seconds, blocking; none with `error` set
-  // when the file is no readable movie. Called on a worker thread.
-  using DurationReader = std::function<std::optional<double>(const QString& path, QString* error)>;
+  // when the file is no readable movie. Called on a worker thread with the
+  // path as the file system's bytes.
+  using DurationReader = std::function<std::optional<double>(const QByteArray& nativePath, QString* error)>;
 
   // The duration through libavformat.
   static DurationReader movieDuration();

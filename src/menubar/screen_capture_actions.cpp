@@ -7,9 +7,11 @@
 #include "core/share_service.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <vector>
@@ -241,7 +243,9 @@ int ScreenCaptureActions::deleteItems(const QList<QUrl>& urls) {
       Log::error(QStringLiteral("Refused to delete %1: outside the capture folder").arg(info.filePath()));
       continue;
     }
-    const QUrl canonical = QUrl::fromLocalFile(parent + QLatin1Char('/') + info.fileName());
+    // The name by its own bytes, which a name that is no text keeps only in its URL.
+    const QByteArray native = NativePath::fromURL(url);
+    const QUrl canonical = NativePath::fileURL(QFile::encodeName(parent) + native.mid(native.lastIndexOf('/')));
     if (!accepted.contains(canonical)) accepted.append(canonical);
   }
   if (!accepted.isEmpty()) store->removeItems(accepted);

@@ -14,8 +14,11 @@
 #include "menubar/screen_capture_actions.h"
 #include "platform/desktop/desktop_actions.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/files/native_path.h"
+#include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QMenu>
 
@@ -168,8 +171,10 @@ void MenuBarSharingServiceManager::copyToClipboard(const QList<ScreenCapturePtr>
 }
 
 void MenuBarSharingServiceManager::copyText(const ScreenCapturePtr& screenshot) {
-  QImageReader reader(screenshot->fileURL().toLocalFile());
-  const QImage image = reader.read();
+  // The format comes from the content; the name is read by its own bytes.
+  QFile file;
+  QImage image;
+  if (!RegularFile::openForReading(NativePath::fromURL(screenshot->fileURL()), file)) image = QImageReader(&file).read();
   if (image.isNull()) {
     presentError(qtTrId("menubar_vc_error_cantCopyTextFromFile") + QLatin1Char(' ') +
                  screenshot->fileURL().toString(QUrl::PreferLocalFile));

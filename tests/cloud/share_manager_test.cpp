@@ -86,9 +86,9 @@ class Sizes final : public TempFilesService {
   explicit Sizes(QString folder) : real_(std::move(folder)) {}
   QString tempDirectoryURL() const override { return real_.tempDirectoryURL(); }
   QString newTempFileURL(const QString& extension) const override { return real_.newTempFileURL(extension); }
-  std::optional<qint64> fileSize(const QString& path) const override {
-    if (path.endsWith(QStringLiteral("nosize.png"))) return std::nullopt;
-    return real_.fileSize(path);
+  std::optional<qint64> fileSize(const QUrl& fileURL) const override {
+    if (fileURL.fileName() == QStringLiteral("nosize.png")) return std::nullopt;
+    return real_.fileSize(fileURL);
   }
 
  private:

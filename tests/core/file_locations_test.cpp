@@ -235,10 +235,10 @@ TEST_F(FileLocationsTest, FileSize) {
   const TempFilesManager temp(roots_.library);
   writeFile(path(QStringLiteral("empty.bin")));
   writeFile(path(QStringLiteral("five.bin")), "12345");
-  EXPECT_EQ(temp.fileSize(path(QStringLiteral("missing.bin"))), std::nullopt);
-  EXPECT_EQ(temp.fileSize(path(QStringLiteral("empty.bin"))), 0);
-  EXPECT_EQ(temp.fileSize(path(QStringLiteral("five.bin"))), 5);
-  EXPECT_EQ(temp.fileSize(temp.tempDirectoryURL()), std::nullopt);
+  EXPECT_EQ(temp.fileSize(QUrl::fromLocalFile(path(QStringLiteral("missing.bin")))), std::nullopt);
+  EXPECT_EQ(temp.fileSize(QUrl::fromLocalFile(path(QStringLiteral("empty.bin")))), 0);
+  EXPECT_EQ(temp.fileSize(QUrl::fromLocalFile(path(QStringLiteral("five.bin")))), 5);
+  EXPECT_EQ(temp.fileSize(QUrl::fromLocalFile(temp.tempDirectoryURL())), std::nullopt);
 }
 
 TEST_F(FileLocationsTest, RemoveFile) {

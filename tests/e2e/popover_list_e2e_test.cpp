@@ -3,8 +3,9 @@
 // thumbnail, a file dragged from another window onto the popover joins the
 // list, a capture dragged out of it is copied by the receiver (and dropped
 // back on the popover adds nothing), the delete key over a capture
-// moves it to the Trash, and Return on the confirmation for many captures,
-// also after a click on the tray icon while it is up, deletes nothing.
+// moves it to the Trash, also one whose name is no text, and Return on the
+// confirmation for many captures, also after a click on the tray icon while
+// it is up, deletes nothing.
 #include "clipboard_reader.h"
 #include "signed_in_kelvo.h"
 
@@ -30,6 +31,10 @@
 #include <QTest>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace kelvo {
@@ -473,6 +478,53 @@ TEST_F(PopoverListE2ETest, TheDeleteKeyOverACaptureMovesItToTheTrash) {
   EXPECT_TRUE(test::shownPopover()) << "deleting keeps the popover open";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !test::showsColorNear(kelvo.desktopShot(), firstThumbnail(*popover), kGreen); }, 5000))
       << "and the list without it";
+}
+
+// A capture whose name is bytes that are no UTF-8 (as a file copied from an
+// older system may have) shows its picture, and D moves that very file to
+// the Trash.
+TEST_F(PopoverListE2ETest, ACaptureWhoseNameIsNoTextShowsItsThumbnailAndGoesToTheTrash) {
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  QImage green(400, 300, QImage::Format_RGB32);
+  green.fill(kGreen);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(green.save(&buffer, "PNG"));
+  }
+  const QByteArray name = "Screen Shot \xff\xfe.png";
+  const QByteArray capture = QFile::encodeName(captureFolder) + '/' + name;
+  {
+    const int fd = ::open(capture.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, png.constData(), size_t(png.size())), ssize_t(png.size()));
+    ::close(fd);
+  }
+  ASSERT_TRUE(start([](UserDefaults& defaults) { defaults.setBool(QStringLiteral("trashMenuBarItems"), true); }));
+  std::optional<QRect> popover = waitForPopover();
+  ASSERT_TRUE(popover) << kelvo.log().toStdString();
+  QImage shot;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        shot = kelvo.desktopShot();
+        return test::showsColorNear(shot, firstThumbnail(*popover), kGreen);
+      },
+      5000);
+  shot.save(kelvo.path(QStringLiteral("popover.png")));
+  ASSERT_TRUE(shown) << shot.pixelColor(firstThumbnail(*popover)).name().toStdString() << " (desktop in "
+                     << kelvo.path(QStringLiteral("popover.png")).toStdString() << ")\n"
+                     << kelvo.log().toStdString();
+
+  const QPoint over = firstThumbnail(*popover);
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())}));
+  QTest::qWait(300);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("d")}));
+  const QByteArray trashed = QFile::encodeName(kelvo.path(QStringLiteral("data/Trash/files"))) + '/' + name;
+  struct stat info {};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::lstat(trashed.constData(), &info) == 0; }, 5000))
+      << kelvo.log().toStdString();
+  EXPECT_NE(::lstat(capture.constData(), &info), 0) << "the capture left its folder";
 }
 
 TEST_F(PopoverListE2ETest, ReturnOnTheConfirmationForEightCapturesKeepsThemAllAlsoAfterATrayClick) {

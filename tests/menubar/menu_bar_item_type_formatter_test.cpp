@@ -13,7 +13,7 @@ QUrl file(const char* name) { return QUrl::fromLocalFile(QStringLiteral("/captur
 
 TEST(MenuBarItemTypeFormatter, GIFAtOnceAndNothingForStillsOrOtherFiles) {
   int reads = 0;
-  MenuBarItemTypeFormatter formatter([&reads](const QString&, QString*) -> std::optional<double> {
+  MenuBarItemTypeFormatter formatter([&reads](const QByteArray&, QString*) -> std::optional<double> {
     ++reads;
     return 1.0;
   });
@@ -35,8 +35,8 @@ TEST(MenuBarItemTypeFormatter, ScreencastDurationArrivesLaterOnTheMainThreadInMi
     const char* text;
   };
   for (const Case& item : {Case{3725, "62:05"}, Case{65, "01:05"}, Case{0.4, "00:00"}}) {
-    MenuBarItemTypeFormatter formatter([&item](const QString& path, QString*) -> std::optional<double> {
-      EXPECT_EQ(path, QStringLiteral("/captures/cast.mp4"));
+    MenuBarItemTypeFormatter formatter([&item](const QByteArray& path, QString*) -> std::optional<double> {
+      EXPECT_EQ(path, "/captures/cast.mp4");
       return item.seconds;
     });
     std::optional<QString> text;

@@ -70,7 +70,7 @@ class MenuBarViewModelTest : public ::testing::Test {
   }
 
   std::shared_ptr<MenuBarViewModel> model(MenuBarItemTypeFormatter formatter = MenuBarItemTypeFormatter(
-                                              [](const QString&, QString*) -> std::optional<double> { return 62; })) {
+                                              [](const QByteArray&, QString*) -> std::optional<double> { return 62; })) {
     if (!model_) model_ = MenuBarViewModel::create(container_, router_, std::move(formatter));
     return model_;
   }

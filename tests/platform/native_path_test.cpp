@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <iterator>
 
 namespace kelvo {
 namespace {
@@ -34,6 +37,25 @@ TEST(NativePath, FileURLsKeepTheBytesOfEveryName) {
     if (c.validText) EXPECT_EQ(url, QUrl::fromLocalFile(QString::fromUtf8(c.path)));
   }
   EXPECT_TRUE(NativePath::fromURL(QUrl(QStringLiteral("https://example.test/a.png"))).isEmpty());
+}
+
+// Keys kept as text: the plain path for a valid name, as before; for other
+// names a key of their own that gives the URL back, so names that read as
+// the same text (each stray byte shows as U+FFFD) never share one.
+TEST(NativePath, TextKeysTellEveryNameApart) {
+  const QByteArray names[] = {"/tmp/Screen Shot.png", "/tmp/caf\xc3\xa9.png", "/tmp/\xff\xfe.png", "/tmp/\xfe\xff.png",
+                              "/tmp/\x80.png", "/tmp/%FF%FE.png"};
+  QSet<QString> keys;
+  for (const QByteArray& path : names) {
+    SCOPED_TRACE(path.toHex().toStdString());
+    const QUrl url = NativePath::fileURL(path);
+    const QString key = NativePath::textKey(url);
+    keys.insert(key);
+    EXPECT_EQ(NativePath::fromURL(NativePath::fromTextKey(key)), path);
+    if (QFile::encodeName(QFile::decodeName(path)) == path) EXPECT_EQ(key, url.toLocalFile());
+  }
+  EXPECT_EQ(keys.size(), qsizetype(std::size(names)));
+  EXPECT_TRUE(NativePath::textKey(QUrl(QStringLiteral("https://example.test/a.png"))).isEmpty());
 }
 
 // The very file of such a name opens through its URL's bytes.

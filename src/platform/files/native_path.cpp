@@ -3,12 +3,24 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace kelvo::NativePath {
 
-QUrl fileURL(const QByteArray& path) {
+namespace {
+
+// The path as text when every byte of it is UTF-8.
+std::optional<QString> asText(const QByteArray& path) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(path);
-  if (!decoder.hasError()) return QUrl::fromLocalFile(text);
+  QString text = decoder.decode(path);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+QUrl fileURL(const QByteArray& path) {
+  if (const auto text = asText(path)) return QUrl::fromLocalFile(*text);
   // Only the bytes that are no character stay percent-encoded in the URL.
   return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
 }
@@ -20,6 +32,17 @@ QByteArray fromURL(const QUrl& fileURL) {
   // A URL with a host (file://server/...) names what toLocalFile names.
   if (!fileURL.host().isEmpty()) return QFile::encodeName(fileURL.toLocalFile());
   return path;
+}
+
+QString textKey(const QUrl& fileURL) {
+  const QByteArray path = fromURL(fileURL);
+  if (path.isEmpty()) return {};
+  if (auto text = asText(path)) return *text;
+  return NativePath::fileURL(path).toString(QUrl::FullyEncoded);
+}
+
+QUrl fromTextKey(const QString& key) {
+  return key.startsWith(u'/') ? QUrl::fromLocalFile(key) : QUrl(key, QUrl::StrictMode);
 }
 
 }  // namespace kelvo::NativePath

@@ -3,6 +3,7 @@
 #include "platform/thumbnails/video_codec_library.h"
 #include "platform/thumbnails/video_frame_reader.h"
 
+#include <QFile>
 #include <QTransform>
 
 #include <cmath>
@@ -40,12 +41,14 @@ QImage oriented(const QImage& image, const AVStream& stream) {
 
 }  // namespace
 
-VideoFrameResult firstVideoFrame(const QString& path) {
+VideoFrameResult firstVideoFrame(const QString& path) { return firstVideoFrame(QFile::encodeName(path)); }
+
+VideoFrameResult firstVideoFrame(const QByteArray& nativePath) {
   QString error;
-  const auto reader = VideoFrameReader::open(path, &error);
+  const auto reader = VideoFrameReader::open(nativePath, &error);
   if (!reader) return failure(error);
   const DecodedFrame frame = reader->nextFrame();
-  if (frame.atEnd) return failure(QStringLiteral("\"%1\" holds no video frame").arg(path));
+  if (frame.atEnd) return failure(QStringLiteral("\"%1\" holds no video frame").arg(QFile::decodeName(nativePath)));
   if (!frame.ok()) return failure(frame.error);
   return {oriented(frame.image.convertToFormat(QImage::Format_RGB888), reader->stream()), {}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -20,5 +21,7 @@ struct VideoFrameResult {
 // orientation). Blocking; call it off the main thread. Safe to call from
 // several threads at once.
 VideoFrameResult firstVideoFrame(const QString& path);
+// The same for a path given as the file system's bytes.
+VideoFrameResult firstVideoFrame(const QByteArray& nativePath);
 
 }  // namespace kelvo

@@ -4,7 +4,6 @@
 #include "platform/thumbnails/first_video_frame.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -12,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRunnable>
+
+#include <sys/stat.h>
 
 namespace kelvo {
 
@@ -25,11 +26,13 @@ QImage scaledToFit(const QImage& image, QSize pixelSize) {
   return image.scaled(pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-QString cacheKey(const QFileInfo& info, QSize pixelSize) {
-  return QStringLiteral("%1|%2|%3|%4x%5")
-      .arg(info.absoluteFilePath())
-      .arg(info.lastModified().toMSecsSinceEpoch())
-      .arg(info.size())
+// The file by every byte of its name, with what tells its versions apart.
+QString cacheKey(const QByteArray& nativePath, const struct stat& info, QSize pixelSize) {
+  return QStringLiteral("%1|%2.%3|%4|%5x%6")
+      .arg(QString::fromLatin1(nativePath.toPercentEncoding("/")))
+      .arg(qint64(info.st_mtim.tv_sec))
+      .arg(qint64(info.st_mtim.tv_nsec))
+      .arg(qint64(info.st_size))
       .arg(pixelSize.width())
       .arg(pixelSize.height());
 }
@@ -56,12 +59,7 @@ QImage inDisplayFormat(QImage image, QSize pixelSize) {
   return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
-ThumbnailGeneratorResult imageThumbnail(const QString& path, QSize pixelSize) {
-  // Only a regular file: a FIFO of that name would block the open.
-  QFile file;
-  if (const auto reason = RegularFile::openForReading(path, file)) {
-    return failure(ThumbnailGeneratorFailure::failed, *reason);
-  }
+ThumbnailGeneratorResult imageThumbnail(QFile& file, QSize pixelSize) {
   QImageReader reader(&file);
   reader.setAutoTransform(true);
   if (!reader.canRead()) return failure(ThumbnailGeneratorFailure::failed, reader.errorString());
@@ -117,22 +115,27 @@ ThumbnailGenerator& ThumbnailGenerator::shared() {
 
 std::shared_ptr<ThumbnailGenerationRequest> ThumbnailGenerator::generate(const QString& path, QSize pixelSize,
                                                                          Completion completion) {
+  return generate(QFile::encodeName(path), pixelSize, std::move(completion));
+}
+
+std::shared_ptr<ThumbnailGenerationRequest> ThumbnailGenerator::generate(const QByteArray& nativePath, QSize pixelSize,
+                                                                         Completion completion) {
   auto request = std::make_shared<ThumbnailGenerationRequest>();
-  pool_.start([this, request, path, pixelSize, completion = std::move(completion)] {
+  pool_.start([this, request, nativePath, pixelSize, completion = std::move(completion)] {
     if (request->isCancelled()) {
       completion(failure(ThumbnailGeneratorFailure::cancelled, {}));
       return;
     }
-    const QFileInfo info(path);
-    const QString key = cacheKey(info, pixelSize);
+    struct stat info {};
+    const QString key = ::stat(nativePath.constData(), &info) == 0 ? cacheKey(nativePath, info, pixelSize) : QString();
     QImage cached;
-    {
+    if (!key.isEmpty()) {
       std::lock_guard lock(cacheMutex_);
       if (const QImage* hit = cache_.object(key)) cached = *hit;
     }
-    ThumbnailGeneratorResult result = cached.isNull() ? makeThumbnail(path, pixelSize)
+    ThumbnailGeneratorResult result = cached.isNull() ? makeThumbnail(nativePath, pixelSize)
                                                       : ThumbnailGeneratorResult{cached, std::nullopt, {}};
-    if (result.ok() && cached.isNull()) {
+    if (result.ok() && cached.isNull() && !key.isEmpty()) {
       std::lock_guard lock(cacheMutex_);
       cache_.insert(key, new QImage(result.image));
     }
@@ -147,15 +150,25 @@ void ThumbnailGenerator::cancel(const std::shared_ptr<ThumbnailGenerationRequest
 }
 
 ThumbnailGeneratorResult ThumbnailGenerator::makeThumbnail(const QString& path, QSize pixelSize) {
-  const QFileInfo info(path);
-  if (!info.isFile()) return failure(ThumbnailGeneratorFailure::failed, QStringLiteral("No such file"));
-  const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+  return makeThumbnail(QFile::encodeName(path), pixelSize);
+}
+
+ThumbnailGeneratorResult ThumbnailGenerator::makeThumbnail(const QByteArray& nativePath, QSize pixelSize) {
+  // Only a regular file: a FIFO of that name would block the open.
+  QFile file;
+  if (const auto reason = RegularFile::openForReading(nativePath, file)) {
+    return failure(ThumbnailGeneratorFailure::failed, *reason);
+  }
+  // The type by the name's extension and, where that says too little, by the content.
+  const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(QFile::decodeName(nativePath), &file);
+  file.seek(0);
   if (type.name().startsWith(QLatin1String("video/"))) {
-    const VideoFrameResult frame = firstVideoFrame(path);
+    file.close();
+    const VideoFrameResult frame = firstVideoFrame(nativePath);
     if (!frame.ok()) return failure(ThumbnailGeneratorFailure::failed, frame.error);
     return {scaledToFit(frame.image, pixelSize), std::nullopt, {}};
   }
-  if (type.name().startsWith(QLatin1String("image/"))) return imageThumbnail(path, pixelSize);
+  if (type.name().startsWith(QLatin1String("image/"))) return imageThumbnail(file, pixelSize);
   return failure(ThumbnailGeneratorFailure::noImage, QStringLiteral("No picture for type %1").arg(type.name()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCache>
 #include <QDateTime>
 #include <QImage>
@@ -59,12 +60,16 @@ class ThumbnailGenerator {
   // Submits a request for a picture of `path` that fits in `pixelSize`
   // (aspect kept). The completion runs exactly once, on a pool thread.
   std::shared_ptr<ThumbnailGenerationRequest> generate(const QString& path, QSize pixelSize, Completion completion);
+  // The same for a path given as the file system's bytes.
+  std::shared_ptr<ThumbnailGenerationRequest> generate(const QByteArray& nativePath, QSize pixelSize,
+                                                       Completion completion);
   // Marks the request cancelled; when it has not been answered yet its
   // completion receives `cancelled`.
   void cancel(const std::shared_ptr<ThumbnailGenerationRequest>& request);
 
   // Blocking form of the work of one request (no cache, no cancel).
   static ThumbnailGeneratorResult makeThumbnail(const QString& path, QSize pixelSize);
+  static ThumbnailGeneratorResult makeThumbnail(const QByteArray& nativePath, QSize pixelSize);
 
   // The icon of the file's type at exactly `size`: the icon theme's icon for
   // its MIME type when a GUI application runs and the theme has one, else a

@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace kelvo {
 
 namespace {
@@ -45,7 +49,6 @@ qint64 framePts(const AVFrame& frame) {
 struct VideoFrameReader::State {
   // The file the demuxer reads, open as long as it is.
   RegularFile::Descriptor file;
-  QString path;
   QString quoted;
   FormatContext format;
   CodecContext codec;
@@ -138,17 +141,23 @@ VideoFrameReader::VideoFrameReader(std::unique_ptr<State> state) : state_(std::m
 VideoFrameReader::~VideoFrameReader() = default;
 
 std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QString* error) {
+  return open(QFile::encodeName(path), error);
+}
+
+std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QByteArray& nativePath, QString* error) {
   if (!VideoCodecLibrary::load(error)) return nullptr;
   auto state = std::make_unique<State>();
-  state->path = path;
-  state->quoted = QStringLiteral("\"%1\"").arg(path);
+  state->quoted = QStringLiteral("\"%1\"").arg(QFile::decodeName(nativePath));
   const auto fail = [&](QString text) {
     if (error) *error = std::move(text);
     return nullptr;
   };
-  if (!QFile::exists(path)) return fail(QStringLiteral("The file %1 doesn't exist").arg(state->quoted));
+  struct stat info {};
+  if (::stat(nativePath.constData(), &info) != 0 && errno == ENOENT) {
+    return fail(QStringLiteral("The file %1 doesn't exist").arg(state->quoted));
+  }
   // Only a regular file: a FIFO named like a movie would block the open.
-  auto opened = RegularFile::openDescriptor(QFile::encodeName(path));
+  auto opened = RegularFile::openDescriptor(nativePath);
   if (const auto* reason = std::get_if<QString>(&opened)) {
     return fail(QStringLiteral("Can't open the video %1: %2").arg(state->quoted, *reason));
   }

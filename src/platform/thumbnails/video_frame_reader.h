@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -38,6 +39,8 @@ class VideoFrameReader {
   // None, with `error` set (naming the file), when the file cannot be opened
   // or has no video stream that can be decoded.
   static std::unique_ptr<VideoFrameReader> open(const QString& path, QString* error);
+  // The same for a path given as the file system's bytes.
+  static std::unique_ptr<VideoFrameReader> open(const QByteArray& nativePath, QString* error);
   ~VideoFrameReader();
 
   VideoFrameReader(const VideoFrameReader&) = delete;
