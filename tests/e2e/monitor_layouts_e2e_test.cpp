@@ -231,7 +231,9 @@ TEST_P(MonitorLayoutE2ETest, ADragPastTheMonitorsEdgeIsFramedAndCapturedOnTheMon
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, MonitorLayoutE2ETest,
-    ::testing::Values(Layout{"SecondOffsetInY", {0, 0}, {1920, 56}, {1700, 400}, {2200, 800}, {1700, 400, 220, 400}},
+    // Low on the screen, out of the way of the popover the sign-in opens
+    // under the tray icon at the top right.
+    ::testing::Values(Layout{"SecondOffsetInY", {0, 0}, {1920, 56}, {1700, 600}, {2200, 1000}, {1700, 600, 220, 400}},
                       Layout{"SecondToTheLeft", {1280, 0}, {0, 0}, {1500, 300}, {1000, 700}, {1280, 300, 220, 400}}),
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 

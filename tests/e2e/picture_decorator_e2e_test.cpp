@@ -61,15 +61,16 @@ TEST(PictureDecoratorE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptures) {
   QStringList dialogs;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !(dialogs = test::windowsNamed(QStringLiteral("Open"))).isEmpty(); }, 10000))
       << "the file dialog opens";
-  // Its file name field has the dialog's focus. The pointer over the
-  // dialog, where no window manager gives it the keyboard (which then
-  // follows the pointer).
-  const QPoint dialog = test::windowGeometry(dialogs.first()).center();
-  ASSERT_TRUE(test::xdotool(
-      {QStringLiteral("mousemove"), QString::number(dialog.x()), QString::number(dialog.y())}));
   if (qgetenv("KELVO_TEST_DESKTOP_WM") != "none") {
+    // Its file name field has the dialog's focus, which the window manager
+    // gives it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::focusedWindow() == dialogs.first(); }, 10000))
         << "the file dialog has the keyboard";
+  } else {
+    // Without one, the keyboard follows the pointer: a click into the
+    // dialog's file name field, over the decorator, once it is laid out.
+    QTest::qWait(1500);
+    ASSERT_TRUE(click(338, 512));
   }
   QTest::qWait(500);
   ASSERT_TRUE(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), picture}));

@@ -172,10 +172,13 @@ struct OperationQueue::Core {
       std::shared_ptr<Operation> operation = std::move(pending.front());
       pending.pop_front();
       running.insert(operation.get());
+      ++busyWorkers;
       lock.unlock();
       operation->start();
       operation.reset();
       lock.lock();
+      --busyWorkers;
+      if (busyWorkers == 0) allFinished.notify_all();
     }
     currentWorker = nullptr;
   }
@@ -233,6 +236,7 @@ struct OperationQueue::Core {
   bool stopping = false;
   int idleWorkers = 0;
   int startingWorkers = 0;
+  int busyWorkers = 0;  // inside an operation's start()
   std::vector<std::thread> workers;
   int lastPublishedCount = 0;
   CurrentValueSubject<int> countSubject{0};
@@ -273,8 +277,13 @@ OperationQueue::~OperationQueue() {
   {
     std::unique_lock lock(core_->mutex);
     const bool onMainThread = MainQueue::isMainThread();
-    while (!core_->allFinished.wait_for(lock, std::chrono::milliseconds(10),
-                                        [this] { return core_->operations.empty(); })) {
+    // Once the program's end has closed the main queue, an asynchronous
+    // operation that finishes through it never will: cancelled above, it
+    // is dropped once no worker runs anything.
+    const auto done = [this, onMainThread] {
+      return core_->operations.empty() || (onMainThread && MainQueue::isClosed() && core_->busyWorkers == 0);
+    };
+    while (!core_->allFinished.wait_for(lock, std::chrono::milliseconds(10), done)) {
       if (!onMainThread) continue;
       lock.unlock();
       QCoreApplication::sendPostedEvents();

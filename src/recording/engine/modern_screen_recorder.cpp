@@ -56,13 +56,14 @@ ModernScreenRecorder::ModernScreenRecorder(Input input, bool highlightMouseClick
 ModernScreenRecorder::~ModernScreenRecorder() {
   removeObservers();
   QObject::disconnect(finishingObserver_);
-  if (finisher_.joinable()) {
-    // Let go of by the finishing thread itself, after its last step (its
+  for (std::thread& finisher : finishers_) {
+    if (!finisher.joinable()) continue;
+    // Let go of by a finishing thread itself, after its last step (its
     // completion had no main queue to go to): it ends as this returns.
-    if (finisher_.get_id() == std::this_thread::get_id()) {
-      finisher_.detach();
+    if (finisher.get_id() == std::this_thread::get_id()) {
+      finisher.detach();
     } else {
-      finisher_.join();
+      finisher.join();
     }
   }
   // A recorder released while recording still leaves a complete movie.
@@ -297,7 +298,9 @@ void ModernScreenRecorder::finishWriting(std::function<void(const QString& error
   }
   // The thread keeps the recorder until the completion is on the main
   // queue; the last holder joins it.
-  finisher_ = std::thread([recorder = self(), completion = std::move(completion)]() mutable {
+  // Each completion asked for has a thread of its own (the first finishes
+  // the movie, a later one finds it finished).
+  finishers_.emplace_back([recorder = self(), completion = std::move(completion)]() mutable {
     const QString error = recorder->finishNow();
     const std::weak_ptr<int> alive = recorder->lifetime_;
     MainQueue::async([recorder = std::move(recorder), completion = std::move(completion), error, alive] {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <optional>
 
 namespace kelvo {
@@ -125,7 +126,7 @@ class ModernScreenRecorder final : public AnyScreenRecorder,
   std::unique_ptr<SessionInterruptions> interruptions_;
   QMetaObject::Connection terminationObserver_;
   QMetaObject::Connection finishingObserver_;
-  std::thread finisher_;
+  std::vector<std::thread> finishers_;
   std::mutex finishMutex_;
   std::optional<QString> finishResult_;  // Under finishMutex_.
   bool observing_ = false;
