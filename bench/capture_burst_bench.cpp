@@ -20,6 +20,8 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/urlscheme/single_instance.h"
 
+#include "process_cpu.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -43,6 +45,8 @@
 namespace kelvo {
 namespace {
 
+using bench::cpuSeconds;
+
 // How many of the pictures named "Burst *.png" the text index file holds.
 int indexedPictures(const QString& indexFile) {
   QFile file(indexFile);
@@ -54,18 +58,6 @@ int indexedPictures(const QString& indexFile) {
     if (name.startsWith(QLatin1String("Burst ")) && name.endsWith(QLatin1String(".png"))) names.insert(name);
   }
   return int(names.size());
-}
-
-// User plus system CPU seconds of a process; negative once it is gone.
-double cpuSeconds(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray line = stat.readAll();
-  // The fields after the command's closing parenthesis; utime and stime are
-  // the 14th and 15th of the whole line.
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13) return -1;
-  return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace

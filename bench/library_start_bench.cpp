@@ -25,6 +25,8 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/urlscheme/single_instance.h"
 
+#include "process_cpu.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -44,17 +46,9 @@
 namespace kelvo {
 namespace {
 
-constexpr qint64 movieSize = qint64(2) * 1000 * 1000 * 1000;
+using bench::cpuSeconds;
 
-// User plus system CPU seconds of a process; negative once it is gone.
-double cpuSeconds(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray line = stat.readAll();
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13) return -1;
-  return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
-}
+constexpr qint64 movieSize = qint64(2) * 1000 * 1000 * 1000;
 
 // A field of /proc/PID/io ("rchar", "read_bytes"); -1 when it can't be read.
 qint64 ioField(qint64 pid, const QByteArray& name) {

@@ -32,6 +32,15 @@ AnnotationWindow::AnnotationWindow(bool composited) : composited_(composited) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   refreshShape();
+  // The keyboard moving on to one of the session's own windows (a toolbar
+  // mapping, which bypasses the window manager as this window does) is no
+  // reason to let go of the combinations: only a window of another kind
+  // (another program's, a dialog) or none of this program's takes them.
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+    if (!content_ || !isVisible() || isActiveWindow()) return;
+    const bool sessionWindow = focused && focused->flags().testFlag(Qt::X11BypassWindowManagerHint);
+    content_->setWindowIsKey(sessionWindow);
+  });
 }
 
 void AnnotationWindow::setContentViewController(AnnotationViewController* content) {
@@ -90,9 +99,17 @@ bool AnnotationWindow::event(QEvent* event) {
   // into meanwhile keeps its own.
   switch (event->type()) {
     case QEvent::WindowActivate:
-    case QEvent::WindowDeactivate:
-      if (content_) content_->setWindowIsKey(event->type() == QEvent::WindowActivate);
+      if (content_) content_->setWindowIsKey(true);
       break;
+    case QEvent::WindowDeactivate: {
+      // Let go of unless the keyboard went to another of the session's
+      // windows (told by the focus window once Qt has settled it).
+      QWindow* focused = QGuiApplication::focusWindow();
+      const bool sessionWindow = focused && focused != windowHandle() &&
+                                 focused->flags().testFlag(Qt::X11BypassWindowManagerHint);
+      if (content_ && !sessionWindow) content_->setWindowIsKey(false);
+      break;
+    }
 
     case QEvent::WindowUnblocked:
       // A modal alert of the session (a missing camera, say) took the

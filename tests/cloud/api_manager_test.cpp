@@ -213,7 +213,8 @@ TEST_F(APIManagerTest, AnExchangeStillGoingWhenItsBoundPassesFailsAndSaysSo) {
   clock.start();
   const auto result = call<ProfileResponse>(Endpoint::me(), HTTPMethod::get);
   ASSERT_TRUE(result && !result->isSuccess());
-  EXPECT_GE(clock.elapsed(), 2000);
+  // Not before the bound (a coarse timer may fire up to 5 % early).
+  EXPECT_GE(clock.elapsed(), 1900);
   const auto* transport = errorAs<TransportError>(result->error());
   ASSERT_NE(transport, nullptr);
   EXPECT_EQ(transport->code, static_cast<int>(QNetworkReply::TimeoutError));

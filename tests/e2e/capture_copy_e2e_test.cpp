@@ -190,10 +190,9 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
 // written all the same, and the program ends by itself with status 0.
 class CaptureCopyQuitE2ETest : public CaptureCopyE2ETest {};
 
-// Off for now: while the session's windows map, the overlay's window stops
-// and starts being the active one a few times, and its shortcuts are let go
-// of each time, so a key sent in such a moment is lost; on a loaded machine
-// the copy shortcut then never arrives.
+// Off for now: in full runs on a loaded machine the copy shortcut sent once
+// the overlay's shortcuts are in force was now and then not taken, and the
+// cause is not settled.
 TEST_P(CaptureCopyQuitE2ETest, DISABLED_AQuitRightAfterTheCopyShortcutStillWritesTheCapture) {
   const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
   ASSERT_TRUE(kelvo.selectArea());
