@@ -23,6 +23,8 @@
 
 #include "platform/defaults/user_defaults.h"
 
+#include "peer_comparison.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -173,12 +175,6 @@ struct State {
   std::function<bool(Program&)> before;
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 }  // namespace kelvo
 
@@ -302,8 +298,9 @@ int main(int argc, char** argv) {
       std::printf("%-52s no run measured (%d not prepared, %d unclean)\n", state.name, unprepared, unclean);
       continue;
     }
+    const bench::Spread spread = bench::spreadOf(times);
     std::printf("%-52s worst %7.1f ms  median %7.1f ms  (%zu runs; %d unclean, %d not prepared; goal worst <= 1000)\n",
-                state.name, *std::max_element(times.begin(), times.end()), median(times), times.size(), unclean,
+                state.name, spread.high, spread.median, times.size(), unclean,
                 unprepared);
     std::fflush(stdout);
   }
