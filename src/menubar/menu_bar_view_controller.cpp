@@ -1,6 +1,7 @@
 #include "menubar/menu_bar_view_controller.h"
 
 #include "controls/collection_view.h"
+#include "controls/editable_search_field.h"
 #include "controls/hover_button.h"
 #include "core/menu_bar_view_controller_delegate.h"
 #include "core/screen_capture_store_service.h"
@@ -149,6 +150,9 @@ MenuBarViewController::~MenuBarViewController() {
   tutorialStateCancellable_.cancel();
   if (modeSelectionView_) modeSelectionView_->setDelegate(nullptr);
   collectionView_->setModel(nullptr);
+  // Closing the window takes the focus from the search field, whose end of
+  // editing would then reach this half-destroyed controller.
+  if (searchField_) searchField_->disconnect(this);
 }
 
 QSize MenuBarViewController::itemSize(int collectionWidth) {

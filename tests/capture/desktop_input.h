@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPoint>
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace kelvo::test {
@@ -81,6 +83,63 @@ inline bool click(QPoint root) {
 
 inline bool pressKey(const QString& key) { return xdotool({QStringLiteral("key"), key}); }
 
+inline xcb_connection_t* qtConnection() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+inline xcb_atom_t atom(const char* name) {
+  xcb_connection_t* c = qtConnection();
+  if (!c) return XCB_ATOM_NONE;
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return value;
+}
+
+// The 32-bit items of a property of a window (windows, cardinals).
+inline QList<quint32> property32(xcb_window_t window, const char* name) {
+  xcb_connection_t* c = qtConnection();
+  QList<quint32> items;
+  if (!c) return items;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
+  if (reply && reply->format == 32) {
+    const auto* values = static_cast<const quint32*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    for (int i = 0; i < count; ++i) items.append(values[i]);
+  }
+  std::free(reply);
+  return items;
+}
+
+inline xcb_window_t rootWindow() {
+  xcb_connection_t* c = qtConnection();
+  return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// Whether a window manager runs on the test desktop (it names its check window).
+inline bool windowManagerRuns() { return !property32(rootWindow(), "_NET_SUPPORTING_WM_CHECK").isEmpty(); }
+
+// The window manager's clients from back to front, as it stacks them;
+// docks (the tray's panel), which it keeps above every window, left out.
+inline QList<quint32> clientStacking() {
+  QList<quint32> clients;
+  const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+  for (quint32 client : property32(rootWindow(), "_NET_CLIENT_LIST_STACKING")) {
+    if (!property32(client, "_NET_WM_WINDOW_TYPE").contains(dock)) clients.append(client);
+  }
+  return clients;
+}
+
+// The colour of one root pixel as the server shows it now.
+inline QColor rootPixel(QPoint root) {
+  return QGuiApplication::primaryScreen()->grabWindow(0, root.x(), root.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+inline bool rootPixelIs(QPoint root, const QColor& color) { return rootPixel(root) == color; }
+
 // Runs the event loop until the condition holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
   QElapsedTimer timer;
@@ -90,6 +149,22 @@ inline bool waitUntil(const std::function<bool()>& condition, int milliseconds =
     QTest::qWait(10);
   }
   return true;
+}
+
+// Waits until the desktop shows a top-level window that is mapped: under a
+// window manager the manager has framed it (_NET_FRAME_EXTENTS, which Qt's
+// frame geometry then includes) and stacks it above its other windows; and
+// `drawn` holds for the screen's pixels.
+inline bool waitUntilShownInFront(QWidget& window, const std::function<bool()>& drawn) {
+  const xcb_window_t id = static_cast<xcb_window_t>(window.winId());
+  return waitUntil([&] {
+    if (windowManagerRuns()) {
+      if (property32(id, "_NET_FRAME_EXTENTS").size() != 4) return false;
+      const QList<quint32> stacking = clientStacking();
+      if (stacking.isEmpty() || stacking.last() != id) return false;
+    }
+    return drawn();
+  });
 }
 
 // A plain application window that paints four quadrants of solid colours:
@@ -112,13 +187,18 @@ class PatternWindow final : public QWidget {
     return Qt::yellow;
   }
 
-  // Shows the window and waits until the server shows its pixels.
+  // Shows the window and waits until the desktop shows it: in front of the
+  // window manager's other clients with its frame on, and its own pixels on
+  // the screen.
   bool showAndWait() {
     show();
     raise();
     if (!QTest::qWaitForWindowExposed(this)) return false;
-    QTest::qWait(150);
-    return true;
+    return waitUntilShownInFront(*this, [this] {
+      const QRect area = geometry();
+      return rootPixelIs(area.topLeft() + QPoint(area.width() / 4, area.height() / 4), Qt::red) &&
+             rootPixelIs(area.topLeft() + QPoint(area.width() * 3 / 4, area.height() * 3 / 4), Qt::yellow);
+    });
   }
 
  protected:
@@ -135,11 +215,6 @@ class PatternWindow final : public QWidget {
 
 // The test desktop's second monitor, when it has one.
 inline bool haveSecondMonitor() { return qgetenv("KELVO_TEST_DESKTOP_SCREENS") == "2" && QApplication::screens().size() >= 2; }
-
-// The colour of one root pixel as the server shows it now.
-inline QColor rootPixel(QPoint root) {
-  return QGuiApplication::primaryScreen()->grabWindow(0, root.x(), root.y(), 1, 1).toImage().pixelColor(0, 0);
-}
 
 // Whether two colours differ by at most `tolerance` in each channel.
 inline bool near(const QColor& a, const QColor& b, int tolerance) {

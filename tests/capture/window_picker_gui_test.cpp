@@ -21,9 +21,10 @@ class WindowPickerTest : public ::testing::Test {
     ASSERT_TRUE(front_.showAndWait());
   }
 
-  // Global frame of a window as the picker reports it.
+  // Global frame of a window as the picker reports it: the window as the
+  // user sees it, with the window manager's frame around it when one runs.
   static QRectF globalFrame(const QWidget& window) {
-    return systemScreenProvider()->coordinates().x11ToGlobal(QRectF(window.geometry()));
+    return systemScreenProvider()->coordinates().x11ToGlobal(QRectF(window.frameGeometry()));
   }
 
   std::unique_ptr<test::PointerLock> lock_;
@@ -42,7 +43,7 @@ TEST_F(WindowPickerTest, OutlinesAndPicksTheFrontWindowUnderThePointer) {
   ASSERT_TRUE(test::waitUntil([&] {
     return manager.highlightWindowController() && manager.highlightWindowController()->frame() == globalFrame(front_);
   }));
-  EXPECT_EQ(manager.highlightWindowController()->geometry(), front_.geometry());
+  EXPECT_EQ(manager.highlightWindowController()->geometry(), front_.frameGeometry());
   ASSERT_TRUE(test::moveTo(QPoint(320, 320)));
   ASSERT_TRUE(test::waitUntil([&] {
     return manager.highlightWindowController() && manager.highlightWindowController()->frame() == globalFrame(back_);
@@ -97,9 +98,14 @@ TEST_F(WindowPickerTest, ACapturedWindowIsItsPixelsAndEscapeCancels) {
   ASSERT_TRUE(test::click(QPoint(700, 500)));
   ASSERT_TRUE(test::waitUntil([&] { return image.has_value(); }));
   ASSERT_TRUE(image->ok()) << image->errorDescription().toStdString();
-  ASSERT_EQ(image->value().size(), front_.size());
-  EXPECT_EQ(image->value().pixelColor(0, 0), QColor(Qt::red));
-  EXPECT_EQ(image->value().pixelColor(299, 199), QColor(Qt::yellow));
+  // The window with its frame, as the screen shows it.
+  const QRect frame = front_.frameGeometry();
+  ASSERT_EQ(image->value().size(), frame.size());
+  const QPoint client = front_.geometry().topLeft() - frame.topLeft();
+  EXPECT_EQ(image->value().pixelColor(client), QColor(Qt::red));
+  EXPECT_EQ(image->value().pixelColor(client + QPoint(299, 199)), QColor(Qt::yellow));
+  EXPECT_EQ(image->value().pixelColor(0, 0), test::rootPixel(frame.topLeft()));
+  EXPECT_EQ(image->value().pixelColor(frame.width() - 1, frame.height() - 1), test::rootPixel(frame.bottomRight()));
   EXPECT_EQ(sounds, 1);
   EXPECT_EQ(custom->windowPickerManager().listeningState(), WindowPickerManagerListeningState::notListening);
 
