@@ -632,13 +632,16 @@ TEST_F(AppDelegateServiceTest, TheListKeepsThePopoverOpenWhileItShowsAModalWindo
   launchedAsLoginItem = true;
   AppDelegateService& hub = makeService();
   hub.start();
-  hub.showPopover();
-  Popover& popover = hub.popover();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+  // Another window first: a window manager gives a window the keyboard
+  // when it maps it, which would take it from the popover.
   QPushButton elsewhere(QStringLiteral("elsewhere"));
   elsewhere.move(100, 700);
   elsewhere.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+  hub.showPopover();
+  Popover& popover = hub.popover();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&popover));
 
   menuBar->modal = true;
   EXPECT_FALSE(hub.popoverShouldClose());

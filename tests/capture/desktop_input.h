@@ -151,6 +151,22 @@ inline bool waitUntil(const std::function<bool()>& condition, int milliseconds =
   return true;
 }
 
+// Where the X server has a window now, in root coordinates: what the screen
+// shows, whatever Qt has heard of it yet.
+inline QRect rootGeometry(const QWidget& window) {
+  xcb_connection_t* c = qtConnection();
+  if (!c) return {};
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+  xcb_translate_coordinates_reply_t* origin =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, rootWindow(), 0, 0), nullptr);
+  QRect geometry;
+  if (size && origin) geometry = QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+  std::free(size);
+  std::free(origin);
+  return geometry;
+}
+
 // Waits until the desktop shows a top-level window that is mapped: under a
 // window manager the manager has framed it (_NET_FRAME_EXTENTS, which Qt's
 // frame geometry then includes) and stacks it above its other windows; and
@@ -220,6 +236,26 @@ inline bool haveSecondMonitor() { return qgetenv("KELVO_TEST_DESKTOP_SCREENS") =
 inline bool near(const QColor& a, const QColor& b, int tolerance) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
          std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Whether another program could take the pointer now: false while a
+// client holds it (a window manager's open menu, a drag).
+inline bool pointerIsFree() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  bool free = false;
+  if (!xcb_connection_has_error(connection)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+        connection,
+        xcb_grab_pointer(connection, 0, screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+                         XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+  }
+  // Disconnecting releases a grab that was granted.
+  xcb_disconnect(connection);
+  return free;
 }
 
 // What another program gets when it grabs the key (a keysym) with the

@@ -280,9 +280,14 @@ TEST_F(ScreenCaptureSceneDesktopTest, AnnotatingStartsOverTheCapturedPixelsWitho
   const QList<Screen> screens = screens_->screens();
   ASSERT_FALSE(screens.isEmpty());
   const Screen screen = screens[0];
-  // A window of four colours fills the screen before the session starts.
+  // A window of four colours over the screen before the session starts
+  // (a window manager keeps its frame and the tray's panel on it too): what
+  // the screen shows then is what the overlay must start from.
   test::PatternWindow pattern(x11(screen.frame));
   ASSERT_TRUE(pattern.showAndWait());
+  const QRect shown = x11(screen.frame);
+  const QImage before =
+      QGuiApplication::primaryScreen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height()).toImage();
   ScreenCaptureScene::Environment environment = ScreenCaptureScene::Environment::standard(container_);
   SceneEditorWindowMakers editorWindows;
   editorWindows.makeAnnotationWindowController = [this]() -> std::unique_ptr<AnnotationWindowController> {
@@ -324,9 +329,9 @@ TEST_F(ScreenCaptureSceneDesktopTest, AnnotatingStartsOverTheCapturedPixelsWitho
     const QPoint probe = tool.window == tools[0].window
                              ? scene->embeddedToolbarWindowController()->window()->findChild<LoadingButton*>()->mapToGlobal(QPoint(30, 30))
                              : frame.center();
-    ASSERT_NE(test::rootPixel(probe).rgb(), pattern.colorAt(pattern.mapFromGlobal(probe)).rgb()) << "the control shows on screen";
     const QPoint inImage = probe - area.topLeft();
-    EXPECT_EQ(background.pixelColor(inImage).rgb(), pattern.colorAt(pattern.mapFromGlobal(probe)).rgb())
+    ASSERT_NE(test::rootPixel(probe).rgb(), before.pixelColor(inImage).rgb()) << "the control shows on screen";
+    EXPECT_EQ(background.pixelColor(inImage).rgb(), before.pixelColor(inImage).rgb())
         << "the overlay starts from the pixels under the control";
   }
 

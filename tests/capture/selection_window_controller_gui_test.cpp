@@ -1,122 +1,9 @@
-#include "capture/desktop_input.h"
-#include "capture/screen_capture_scene_frames_manager.h"
-#include "capture/selection_view.h"
-#include "capture/selection_window.h"
-#include "capture/selection_window_controller.h"
-#include "core/selection_preset_service.h"
-#include "core/service_keys.h"
-#include "platform/screen/screen_provider.h"
-
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QScreen>
+#include "capture/selection_window_controller_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace kelvo {
 namespace {
-
-class FreeformPreset final : public SelectionPresetService {
- public:
-  SelectionPresetType currentPresetType() const override { return SelectionPresetType::freeform; }
-  void setCurrentPresetType(SelectionPresetType) override {}
-};
-
-class CountingDelegate final : public SelectionDelegate {
- public:
-  void selectionMouseDown() override { ++mouseDowns; }
-  void selectionDoubleClicked() override {}
-  void selectionDidChange(const QRectF&) override { ++changes; }
-  int mouseDowns = 0;
-  int changes = 0;
-};
-
-// A pattern window that counts the presses it gets.
-class ClickedWindow final : public QWidget {
- public:
-  explicit ClickedWindow(const QRect& geometry) {
-    setWindowTitle(QStringLiteral("Kelvo under the selection"));
-    setGeometry(geometry);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-  }
-  int presses = 0;
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(20, 160, 220)); }
-  void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
-
-// A window that notes the keys it gets.
-class KeyTargetWindow final : public QWidget {
- public:
-  explicit KeyTargetWindow(const QRect& geometry) { setGeometry(geometry); }
-  QList<int> keys;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override { keys.append(event->key()); }
-};
-
-using test::rootPixel;
-
-// Pixels of the test desktop match within this much per channel.
-bool near(const QColor& a, const QColor& b, int tolerance = 4) { return test::near(a, b, tolerance); }
-
-// The selection (100, 100, 400, 300) on the main screen over a plain
-// backdrop, a window of this program under part of it, and the desktop
-// under the rest.
-class SelectionWindowControllerTest : public ::testing::Test {
- protected:
-  static constexpr QColor backdropColor{200, 120, 40};
-  static constexpr QColor underColor{20, 160, 220};
-
-  void SetUp() override {
-    if (!test::haveXdotool()) GTEST_SKIP() << "xdotool is not installed";
-    lock_ = std::make_unique<test::PointerLock>();
-    container_.registerFactory<SelectionPresetService>(service_keys::selectionPresetsService,
-                                                       [] { return std::make_shared<FreeformPreset>(); });
-    screen_ = systemScreenProvider()->screens().first();
-    frames_.setSelectedScreen(screen_);
-    QImage backdrop(screen_.frame.size().toSize(), QImage::Format_RGB32);
-    backdrop.fill(backdropColor);
-    auto made = SelectionWindowControllerAssembler::makeWindow(screen_, 25, backdrop, nullptr, container_);
-    view_ = made.view;
-    controller_ = std::make_unique<SelectionWindowController>(std::move(made.window));
-    controller_->setSelectionDelegate(&delegate_);
-    view_->setFrameValidator(&frames_);
-
-    // Under the left half of the selection (view x 100 to 300).
-    const QPoint origin = systemScreenProvider()->coordinates().globalToX11Pixels(screen_.frame).topLeft();
-    under_ = std::make_unique<ClickedWindow>(QRect(origin + QPoint(60, static_cast<int>(screen_.frame.height()) - 450), QSize(240, 400)));
-    under_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(under_.get()));
-
-    window()->show();
-    window()->raise();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-    view_->updateSelection(QRectF(100, 100, 400, 300), true, true);
-    view_->addKnobs();
-    QTest::qWait(150);
-  }
-
-  SelectionWindow* window() const { return controller_->window(); }
-  QPoint root(QPointF viewPoint) const { return window()->geometry().topLeft() + view_->toQt(viewPoint).toPoint(); }
-  QColor dimmed() const {
-    return QColor(static_cast<int>(backdropColor.red() * 0.6), static_cast<int>(backdropColor.green() * 0.6),
-                  static_cast<int>(backdropColor.blue() * 0.6));
-  }
-  // The middle of the border's right edge, just outside the selection.
-  QColor borderPixel() const { return rootPixel(root({501.5, 250})); }
-
-  std::unique_ptr<test::PointerLock> lock_;
-  Container container_;
-  Screen screen_;
-  ScreenCaptureSceneFramesManager frames_;
-  CountingDelegate delegate_;
-  std::unique_ptr<ClickedWindow> under_;
-  std::unique_ptr<SelectionWindowController> controller_;
-  SelectionView* view_ = nullptr;
-};
 
 TEST_F(SelectionWindowControllerTest, ARecordingLocksTheSelectionAndCutsItOutOfTheWindow) {
   // Before: the frozen picture covers the window beneath.
@@ -207,10 +94,14 @@ TEST_F(SelectionWindowControllerTest, TheMouseCircleFollowsAHeldButtonDuringARec
   EXPECT_FALSE(view_->mouseLayer());
 
   // Right button over the bare desktop (no window of this program): green.
+  // A window manager opens its menu there, which holds the pointer: the
+  // circle still follows the button, and Escape closes the menu again.
   ASSERT_TRUE(test::xdotool({QStringLiteral("mousedown"), QStringLiteral("3")}));
   ASSERT_TRUE(test::waitUntil([&] { return circleAt({400, 300}, SelectionView::systemGreenColor()); }));
   ASSERT_TRUE(test::xdotool({QStringLiteral("mouseup"), QStringLiteral("3")}));
   ASSERT_TRUE(test::waitUntil([&] { return !view_->mouseLayer(); }));
+  if (!test::pointerIsFree()) ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
+  ASSERT_TRUE(test::waitUntil(test::pointerIsFree));
 
   // Pausing stops the monitor; resuming installs it again.
   controller_->screencastDidPause();
@@ -253,42 +144,6 @@ TEST_F(SelectionWindowControllerTest, AWebcamViewLiesAboveTheFrozenImageAndBelow
   EXPECT_EQ(webcam->parentWidget(), view_);
   ASSERT_TRUE(test::waitUntil([&] { return near(rootPixel(root({470, 200})), QColor(0, 200, 0)); }));
   EXPECT_TRUE(near(rootPixel(root({530, 200})), QColor(0, 120, 0)));
-}
-
-// Without a window manager a key goes to the window under the pointer
-// until the session's window has taken the focus: the selection window hands
-// it on, Tab included (not kept to move its own focus).
-TEST_F(SelectionWindowControllerTest, KeysThatLandOnTheWindowGoToItsKeyTarget) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  ASSERT_TRUE(x11 && x11->connection());
-  KeyTargetWindow target(QRect(window()->geometry().topLeft() + QPoint(700, 500), QSize(120, 80)));
-  target.setWindowFlags(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
-  target.show();
-  target.raise();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
-  const auto focusFollowsPointer = [&] {
-    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
-                        XCB_CURRENT_TIME);
-    xcb_flush(x11->connection());
-  };
-  ASSERT_TRUE(test::moveTo(root({200, 250})));
-  focusFollowsPointer();
-
-  // Not while the target is hidden.
-  target.hide();
-  window()->setKeyTarget(&target);
-  ASSERT_TRUE(test::pressKey(QStringLiteral("r")));
-  QTest::qWait(300);
-  target.show();
-  target.raise();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
-  focusFollowsPointer();
-  EXPECT_TRUE(target.keys.isEmpty());
-
-  ASSERT_TRUE(test::pressKey(QStringLiteral("Tab")));
-  ASSERT_TRUE(test::pressKey(QStringLiteral("r")));
-  ASSERT_TRUE(test::waitUntil([&] { return target.keys.size() == 2; }));
-  EXPECT_EQ(target.keys, (QList<int>{Qt::Key_Tab, Qt::Key_R}));
 }
 
 }  // namespace

@@ -270,13 +270,16 @@ TEST(WindowListTest, ListsViewableWindowsFrontToBackWithTitleClassAndOwner) {
   EXPECT_EQ(entry.pid, static_cast<qint64>(::getpid()));
   EXPECT_FALSE(entry.className.isEmpty());
   EXPECT_EQ(WindowList::ownerName(entry), entry.className);
-  if (!WindowList::hasWindowManager()) {
-    EXPECT_EQ(entry.frame, front.geometry());
-  }
+  // The window as the screen shows it: with the window manager's frame.
+  EXPECT_EQ(entry.frame, front.frameGeometry());
 
   const qsizetype tooltip = indexOf(bypass.windowTitle());
-  ASSERT_GE(tooltip, 0);
-  EXPECT_EQ(windows[tooltip].kind, X11WindowKind::tooltip);
+  if (test::windowManagerRuns()) {
+    EXPECT_EQ(tooltip, -1) << "only the window manager's clients";
+  } else {
+    ASSERT_GE(tooltip, 0);
+    EXPECT_EQ(windows[tooltip].kind, X11WindowKind::tooltip);
+  }
 }
 
 TEST(PointerGrabTest, TakesEveryPointerAndKeyEventUntilReleased) {

@@ -154,26 +154,6 @@ TEST_F(PopoverTest, ANewContentKeepsItAboveAnIconAtTheBottom) {
   EXPECT_EQ(popover.geometry().bottom(), 1045) << "its bottom stays over the icon";
 }
 
-// A panel that keeps 26 pixels at the top of the screen, with no window
-// manager to fold that into the screen's available area.
-TEST_F(PopoverTest, OpensOutOfAPanelsStrut) {
-  QWidget panel(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  panel.setGeometry(0, 0, 1920, 26);
-  panel.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-  const QString id = QString::number(panel.winId());
-  ASSERT_EQ(QProcess::execute(QStringLiteral("xprop"),
-                              {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
-                               QStringLiteral("32c"), QStringLiteral("-set"), QStringLiteral("_NET_WM_STRUT_PARTIAL"),
-                               QStringLiteral("0,0,26,0,0,0,0,0,0,1919,0,0")}),
-            0);
-  // The point a host reports for a click on its icon: inside the panel.
-  popover.show(QRect(1800, 18, 1, 1), false);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
-  EXPECT_EQ(popover.geometry().top(), 26) << "just under the panel";
-  EXPECT_EQ(popover.geometry().right(), 1919) << "kept on the screen";
-}
-
 TEST_F(PopoverTest, AnOutsideClickClosesItUnlessTheHandlerVetoes) {
   bool mayClose = true;
   int asked = 0;

@@ -1,5 +1,7 @@
 #include "recording/gif/gif_conversion_status_view.h"
 
+#include "capture/desktop_input.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -36,8 +38,9 @@ TEST_F(GIFConversionStatusTest, CountsOpenUpdateAndCloseThePanelInTheTopRightCor
   auto* controller = static_cast<GIFConversionStatusWindowController*>(presenter_->windowController());
   QWidget* panel = controller->window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  ASSERT_TRUE(test::waitUntilShownInFront(*panel, [] { return true; }));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(panel->frameGeometry().topRight(), screen.topRight());
+  EXPECT_EQ(test::rootGeometry(*panel).topRight(), screen.topRight());
   EXPECT_EQ(panel->size(), QSize(200, 78));
   EXPECT_EQ(view()->titleLabel()->text(), QStringLiteral("GIF Conversion Status"));
   EXPECT_FALSE(view()->cancelButton()->isVisible());

@@ -4,7 +4,8 @@
 #
 # scripts/test starts several test desktops side by side and hands each test one of
 # them through ctest's resource allocation (CTEST_RESOURCE_GROUP_0_DESKTOPS is
-# "id:<id>,slots:1"). The desktop's env.sh in $KELVO_TEST_DESKTOPS_DIR/<id>/ points the
+# "id:<id>,slots:1"; CTEST_RESOURCE_GROUP_0_BARE_DESKTOPS for the tests of the bare
+# server). The desktop's env.sh in $KELVO_TEST_DESKTOPS_DIR/<id>/ points the
 # test at that desktop's X server, session bus and keyring, and at a home, runtime and
 # temporary folder of that desktop's own, so tests running at the same time on different
 # desktops never meet.
@@ -15,11 +16,12 @@
 set -euo pipefail
 
 if [ -n "${CTEST_RESOURCE_GROUP_COUNT:-}" ]; then
-  group=${CTEST_RESOURCE_GROUP_0_DESKTOPS:-}
+  # A desktop of its window manager, or of the bare server.
+  group=${CTEST_RESOURCE_GROUP_0_DESKTOPS:-${CTEST_RESOURCE_GROUP_0_BARE_DESKTOPS:-}}
   id=${group#id:}
   id=${id%%,*}
   if [ -z "$group" ] || [ -z "$id" ]; then
-    echo "on_test_desktop.sh: ctest handed out no test desktop (the test needs RESOURCE_GROUPS desktops:1)" >&2
+    echo "on_test_desktop.sh: ctest handed out no test desktop (the test needs RESOURCE_GROUPS desktops:1 or bare_desktops:1)" >&2
     exit 1
   fi
   env_file=${KELVO_TEST_DESKTOPS_DIR:-}/$id/env.sh

@@ -57,7 +57,10 @@ bool RawPointerListener::select() {
     return false;
   }
   xinputOpcode_ = extension->major_opcode;
-  const auto version = xcbReply(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 0), nullptr));
+  // Raw events reach a client of XInput 2.1 or later also while another
+  // client holds the pointer (a window manager's menu, a title bar being
+  // dragged); one of 2.0 would miss them then.
+  const auto version = xcbReply(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
   if (!version || version->major_version < 2) {
     Log::error(QStringLiteral("Can't watch the mouse: the X server has no XInput 2"));
     return false;
