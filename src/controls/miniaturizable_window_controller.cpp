@@ -2,9 +2,11 @@
 
 #include "platform/screen/qt_screen_provider.h"
 #include "platform/screen/screen_coordinates.h"
+#include "platform/screen/window_list.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 namespace kelvo {
@@ -20,6 +22,34 @@ void activateApplication() {
   if (activator()) activator()();
 }
 
+// Centres a window on its first showing once its window manager has framed
+// it: before that the frame's size is not known, and the manager puts the
+// frame's corner where the window's own was asked for, so the window would
+// stand off centre by half its frame.
+class CentreOnceFramed final : public QObject {
+ public:
+  CentreOnceFramed(QWidget& window, QPoint centre) : QObject(&window), window_(window), centre_(centre) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* handle = qobject_cast<QWindow*>(watched);
+    if (event->type() == QEvent::Expose && handle && handle->isExposed()) {
+      // The manager's frame is known by the time it maps the window.
+      handle->removeEventFilter(this);
+      QRect frame = window_.frameGeometry();
+      if (frame.center() != centre_) {
+        frame.moveCenter(centre_);
+        window_.move(frame.topLeft());
+      }
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  QPoint centre_;
+};
+
 }  // namespace
 
 void setWindowPresentationActivator(std::function<void()> newActivator) { activator() = std::move(newActivator); }
@@ -34,9 +64,14 @@ void presentWindow(QWidget& window, const std::optional<QRectF>& globalFrame) {
   } else {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (screen) {
+      const QPoint centre = screen->availableGeometry().center();
       QRect frame = window.frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
+      frame.moveCenter(centre);
       window.move(frame.topLeft());
+      if (!window.isVisible() && window.frameGeometry() == window.geometry() && WindowList::hasWindowManager()) {
+        window.winId();
+        window.windowHandle()->installEventFilter(new CentreOnceFramed(window, centre));
+      }
     }
   }
   window.show();

@@ -3,6 +3,7 @@
 // brought to the front.
 #include "controls/miniaturizable_window_controller.h"
 
+#include "capture/desktop_input.h"
 #include "platform/screen/qt_screen_provider.h"
 #include "platform/screen/screen_coordinates.h"
 
@@ -43,15 +44,23 @@ TEST_F(WindowPresentationTest, WithoutAFrameTheWindowIsCentredAsANormalWindowInF
   QWidget& window = *controller_.window;
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  // Where the screen shows it, with the window manager's frame around it.
   const QPoint centre = window.screen()->availableGeometry().center();
-  EXPECT_LE((window.frameGeometry().center() - centre).manhattanLength(), 4)
-      << window.frameGeometry().center().x() << "," << window.frameGeometry().center().y();
+  const auto shownFrame = [&window] {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    return test::rootGeometry(window).marginsAdded(margins);
+  };
+  ASSERT_TRUE(test::waitUntilShownInFront(window, [&] { return test::rootGeometry(window) == window.geometry(); }));
+  EXPECT_LE((shownFrame().center() - centre).manhattanLength(), 4)
+      << shownFrame().center().x() << "," << shownFrame().center().y();
   EXPECT_EQ(activations_, 1);
 
   // Presenting again changes nothing but bringing it forward once more.
-  const QRect before = window.frameGeometry();
+  const QRect before = shownFrame();
   controller_.present();
-  QTest::qWait(100);
   EXPECT_EQ(window.frameGeometry(), before);
   EXPECT_EQ(activations_, 2);
 }
