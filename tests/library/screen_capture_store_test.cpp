@@ -357,8 +357,9 @@ TEST_F(ScreenCaptureStoreTest, RemoteCheckGoesThroughThePublicLinkAndNeverWithou
 TEST_F(ScreenCaptureStoreTest, ItsEndDropsTheLinksStillToMakeAndStopsTheDigestUnderWay) {
   {
     // Sparse: read through, it would take seconds.
+    writeFile(capture(QStringLiteral("big.png")), "");
     QFile big(capture(QStringLiteral("big.png")));
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.open(QIODevice::ReadWrite));
     ASSERT_TRUE(big.resize(4LL << 30));
   }
   for (const char* name : {"a.png", "b.png", "c.png"}) writeFile(capture(QString::fromLatin1(name)), name);
