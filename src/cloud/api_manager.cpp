@@ -40,10 +40,11 @@ std::shared_ptr<NetworkRequest> APIManager::send(const std::optional<QJsonObject
   std::weak_ptr<const APIManager> weak = weak_from_this();
   const bool owned = !weak.expired();
   return NetworkExchange::start(
-      std::move(request), method, encoded,
+      std::move(request), method, encoded, replies_,
       [weak, owned, completion = std::move(completion)](const NetworkExchange::Outcome& outcome) {
-        // On the queue of network replies: the body is read there.
-        if (owned && !weak.lock()) return;
+        // On the queue of network replies: the body is read there. The
+        // client is not held here, so it never ends on its own queue.
+        if (owned && weak.expired()) return;
         handleResponse(validateResponse(outcome), completion);
       },
       {}, NetworkExchange::defaultMaxBodyBytes, exchangeTimeoutMs_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/network_exchange.h"
 #include "core/api_service.h"
 #include "core/service_configuration.h"
 #include "core/user_account_store_service.h"
@@ -12,7 +13,8 @@
 namespace kelvo {
 
 // The client of the account service's web API: one request, one reply,
-// read strictly. Keeps no state between requests and never retries.
+// read strictly. Keeps no state between requests and never retries. A reply
+// that comes after the client has gone is dropped.
 class APIManager final : public APIService, public std::enable_shared_from_this<APIManager> {
  public:
   // Stops the program with "Use real baseURL in the app" when `baseURL` is
@@ -39,6 +41,8 @@ class APIManager final : public APIService, public std::enable_shared_from_this<
   std::shared_ptr<UserAccountStoreService> userStore_;
   QString baseURL_;
   int exchangeTimeoutMs_;
+  // The replies' queue; the answers not yet read go with the client.
+  std::shared_ptr<NetworkReplies> replies_ = std::make_shared<NetworkReplies>();
 };
 
 // Holds the domain of public links.

@@ -1,12 +1,7 @@
 #include "cloud/delete_task.h"
 
 #include "core/share_service_error.h"
-#include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace kelvo {
 
@@ -50,41 +45,33 @@ DeleteMultipleFilesTask::DeleteMultipleFilesTask(std::vector<DeleteTaskComponent
 
 void DeleteMultipleFilesTask::begin() {
   DeleteTask::begin();
-  // The answers come on the main thread: the waiting never happens there.
-  auto self = std::static_pointer_cast<DeleteMultipleFilesTask>(shared_from_this());
-  if (MainQueue::isMainThread()) {
-    std::thread([self] { self->run(); }).detach();
-  } else {
-    run();
-  }
+  // Each deletion is asked once the answer to the one before has come: no
+  // thread waits for the answers.
+  deleteFile(0);
 }
 
-void DeleteMultipleFilesTask::run() {
-  std::weak_ptr<DeleteMultipleFilesTask> weak = std::static_pointer_cast<DeleteMultipleFilesTask>(shared_from_this());
-  for (const DeleteTaskComponents& components : componentsArray_) {
-    // The dispatch group of one deletion.
-    auto group = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-    auto left = std::make_shared<bool>(false);
-    apiService()->request<DeleteUploadResponse>(
-        DeleteUploadRequest{components.remoteName}.encode(), Endpoint::delete_(), HTTPMethod::post,
-        [weak, group, left](Result<DeleteUploadResponse> result) {
-          if (auto self = weak.lock()) {
-            Log::debug(QStringLiteral("Delete task result = %1")
-                           .arg(result.isSuccess() ? QStringLiteral("DeleteUploadResponse()")
-                                                   : result.error()->localizedDescription()));
-            if (!result.isSuccess()) {
-              self->uploadError_.setValue(makeError<ShareServiceError>(ShareServiceError::Kind::failedDeleteOperation));
-            }
-          }
-          {
-            std::lock_guard lock(group->first);
-            *left = true;
-          }
-          group->second.notify_all();
-        });
-    std::unique_lock lock(group->first);
-    group->second.wait(lock, [&left] { return *left; });
+void DeleteMultipleFilesTask::deleteFile(size_t index) {
+  if (index >= componentsArray_.size()) {
+    end();
+    return;
   }
+  std::weak_ptr<DeleteMultipleFilesTask> weak = std::static_pointer_cast<DeleteMultipleFilesTask>(shared_from_this());
+  apiService()->request<DeleteUploadResponse>(
+      DeleteUploadRequest{componentsArray_[index].remoteName}.encode(), Endpoint::delete_(), HTTPMethod::post,
+      [weak, index](Result<DeleteUploadResponse> result) {
+        auto self = weak.lock();
+        if (!self) return;
+        Log::debug(QStringLiteral("Delete task result = %1")
+                       .arg(result.isSuccess() ? QStringLiteral("DeleteUploadResponse()")
+                                               : result.error()->localizedDescription()));
+        if (!result.isSuccess()) {
+          self->uploadError_.setValue(makeError<ShareServiceError>(ShareServiceError::Kind::failedDeleteOperation));
+        }
+        self->deleteFile(index + 1);
+      });
+}
+
+void DeleteMultipleFilesTask::end() {
   setExecuting(false);
   setFinished(true);
   if (const ErrorRef error = uploadError_.value()) {

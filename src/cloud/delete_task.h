@@ -53,9 +53,9 @@ class DeleteSingleCaptureTask final : public DeleteSingleFileTask, public Screen
   ScreenCapturePtr screenCapture_;
 };
 
-// Deletes several remote files strictly one after another, each after the
-// answer to the one before, on the operation's thread. A failure doesn't
-// stop the others; the delegate is told only when every one succeeded.
+// Deletes several remote files strictly one after another, each asked once
+// the answer to the one before has come. A failure doesn't stop the others;
+// the delegate is told only when every one succeeded.
 class DeleteMultipleFilesTask : public DeleteTask {
  public:
   DeleteMultipleFilesTask(std::vector<DeleteTaskComponents> componentsArray, std::shared_ptr<APIService> apiService);
@@ -65,7 +65,9 @@ class DeleteMultipleFilesTask : public DeleteTask {
   void begin() override;
 
  private:
-  void run();
+  // Asks for the deletion of file `index`; past the last, ends.
+  void deleteFile(size_t index);
+  void end();
 
   std::vector<DeleteTaskComponents> componentsArray_;
   AtomicVariable<ErrorRef> uploadError_{nullptr};

@@ -19,7 +19,7 @@ std::shared_ptr<NetworkRequest> HTTPRequester::request(const QUrl& url, HTTPMeth
     if (completion) completion(insecureAddressError());
     return nullptr;
   }
-  return NetworkExchange::start(QNetworkRequest(url), method, std::move(body),
+  return NetworkExchange::start(QNetworkRequest(url), method, std::move(body), replies_,
                                 [completion = std::move(completion)](const NetworkExchange::Outcome& outcome) {
                                   if (!completion) return;
                                   MainQueue::async([completion, result = validateResponse(outcome)] {
@@ -44,7 +44,7 @@ std::shared_ptr<NetworkRequest> ImageDownloader::download(const QUrl& url, Compl
     return nullptr;
   }
   return NetworkExchange::start(
-      QNetworkRequest(url), HTTPMethod::get, std::nullopt,
+      QNetworkRequest(url), HTTPMethod::get, std::nullopt, replies_,
       [completion = std::move(completion)](const NetworkExchange::Outcome& outcome) {
         if (!completion) return;
         MainQueue::async([completion, outcome] { deliverDownload(outcome, completion); });

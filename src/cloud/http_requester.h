@@ -25,6 +25,10 @@ class HTTPRequester {
   // fails at once with a TransportError.
   std::shared_ptr<NetworkRequest> request(const QUrl& url, HTTPMethod method, std::optional<QByteArray> body,
                                           Completion completion);
+
+ private:
+  // The answers not yet read go with the requester (and its copies).
+  std::shared_ptr<NetworkReplies> replies_ = std::make_shared<NetworkReplies>();
 };
 
 struct ImageDownloaderError final : LocalizedError {
@@ -47,6 +51,9 @@ class ImageDownloader {
 
  private:
   static void deliverDownload(const NetworkExchange::Outcome& outcome, const Completion& completion);
+
+  // The answers not yet read go with the downloader (and its copies).
+  std::shared_ptr<NetworkReplies> replies_ = std::make_shared<NetworkReplies>();
 };
 
 }  // namespace kelvo

@@ -31,44 +31,46 @@ bool isSecureAddress(const QUrl& url) {
   return !address.isNull() && address.isLoopback();
 }
 
-DispatchQueue& networkRepliesQueue() {
-  // Never destroyed: a reply may still come while the program ends.
-  static DispatchQueue* queue = new DispatchQueue(QStringLiteral("com.kelvo.NetworkReplies"), QoS::utility);
-  return *queue;
-}
+NetworkReplies::NetworkReplies() : queue_(QStringLiteral("com.kelvo.NetworkReplies"), QoS::utility) {}
+
+NetworkReplies::~NetworkReplies() { queue_.cancel(); }
 
 NetworkExchange::NetworkExchange(QNetworkRequest request, HTTPMethod method, std::optional<QByteArray> body,
-                                 std::unique_ptr<QFile> file, Completion completion, Progress uploadProgress,
-                                 qint64 maxBodyBytes, int exchangeTimeoutMs)
+                                 std::unique_ptr<QFile> file, std::weak_ptr<NetworkReplies> replies,
+                                 Completion completion, Progress uploadProgress, qint64 maxBodyBytes,
+                                 int exchangeTimeoutMs)
     : request_(std::move(request)),
       method_(method),
       body_(std::move(body)),
       bodyFile_(std::move(file)),
+      replies_(std::move(replies)),
       completion_(std::move(completion)),
       uploadProgress_(std::move(uploadProgress)),
       maxBodyBytes_(maxBodyBytes),
       exchangeTimeoutMs_(exchangeTimeoutMs) {}
 
 std::shared_ptr<NetworkExchange> NetworkExchange::start(QNetworkRequest request, HTTPMethod method,
-                                                        std::optional<QByteArray> body, Completion completion,
+                                                        std::optional<QByteArray> body,
+                                                        std::weak_ptr<NetworkReplies> replies, Completion completion,
                                                         Progress uploadProgress, qint64 maxBodyBytes,
                                                         int exchangeTimeoutMs) {
-  return launch(std::shared_ptr<NetworkExchange>(new NetworkExchange(std::move(request), method, std::move(body),
-                                                                     nullptr, std::move(completion),
-                                                                     std::move(uploadProgress), maxBodyBytes,
-                                                                     exchangeTimeoutMs)));
+  return launch(std::shared_ptr<NetworkExchange>(new NetworkExchange(
+      std::move(request), method, std::move(body), nullptr, std::move(replies), std::move(completion),
+      std::move(uploadProgress), maxBodyBytes, exchangeTimeoutMs)));
 }
 
 std::shared_ptr<NetworkExchange> NetworkExchange::start(QNetworkRequest request, HTTPMethod method,
-                                                        std::unique_ptr<QFile> file, Completion completion,
+                                                        std::unique_ptr<QFile> file,
+                                                        std::weak_ptr<NetworkReplies> replies, Completion completion,
                                                         Progress uploadProgress, qint64 maxBodyBytes) {
   // The reply reads the file on the main thread, in small pieces as the
   // socket takes them.
   if (QCoreApplication* application = QCoreApplication::instance()) file->moveToThread(application->thread());
   request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
   return launch(std::shared_ptr<NetworkExchange>(new NetworkExchange(std::move(request), method, std::nullopt,
-                                                                     std::move(file), std::move(completion),
-                                                                     std::move(uploadProgress), maxBodyBytes, 0)));
+                                                                     std::move(file), std::move(replies),
+                                                                     std::move(completion), std::move(uploadProgress),
+                                                                     maxBodyBytes, 0)));
 }
 
 std::shared_ptr<NetworkExchange> NetworkExchange::launch(std::shared_ptr<NetworkExchange> exchange) {
@@ -200,8 +202,9 @@ void NetworkExchange::complete(Outcome outcome) {
   // The body device goes with the reply that reads it.
   if (bodyFile_) bodyFile_.release()->deleteLater();
   if (!completion) return;
-  networkRepliesQueue().async(
-      [completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
+  const std::shared_ptr<NetworkReplies> replies = replies_.lock();
+  if (!replies) return;
+  replies->queue().async([completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
 }
 
 Result<HTTPResponse> validateResponse(const NetworkExchange::Outcome& outcome) {

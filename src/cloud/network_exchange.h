@@ -24,11 +24,30 @@ namespace kelvo {
 // plain http to this computer (loopback).
 bool isSecureAddress(const QUrl& url);
 
+// The serial queue on which the exchanges of one owner complete (a
+// background thread, so that whatever reads a body never holds up the main
+// thread). The owner holds it; when the last holder lets go, the replies not
+// yet handled are dropped and the one being handled is waited for.
+class NetworkReplies {
+ public:
+  NetworkReplies();
+  ~NetworkReplies();
+  NetworkReplies(const NetworkReplies&) = delete;
+  NetworkReplies& operator=(const NetworkReplies&) = delete;
+
+  DispatchQueue& queue() { return queue_; }
+
+ private:
+  DispatchQueue queue_;
+};
+
 // One HTTP exchange, carried out on the main thread on a network access
 // manager of its own that goes when the exchange ends. start() may be called
 // from any thread. Progress comes on the main thread; the completion comes
-// exactly once, on the queue of network replies (a background thread), so
-// that whatever reads the body never holds up the main thread.
+// once, on the queue of `replies`, unless their owner has let go of them by
+// then (the completion is then dropped, on the main thread or with the
+// queue). A completion takes no strong hold of the replies' owner, so that
+// the owner never ends on its own replies queue.
 //
 // A reply body is taken in as it arrives and never beyond `maxBodyBytes`:
 // an exchange whose body would pass it (by its announced length or by what
@@ -70,8 +89,8 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
   // `exchangeTimeoutMs`: the bound of the whole exchange, from the moment
   // the request is made; 0 for none.
   static std::shared_ptr<NetworkExchange> start(QNetworkRequest request, HTTPMethod method,
-                                                std::optional<QByteArray> body, Completion completion,
-                                                Progress uploadProgress = {},
+                                                std::optional<QByteArray> body, std::weak_ptr<NetworkReplies> replies,
+                                                Completion completion, Progress uploadProgress = {},
                                                 qint64 maxBodyBytes = defaultMaxBodyBytes, int exchangeTimeoutMs = 0);
 
   // The same with the request body read from `file` as it is sent, never
@@ -79,8 +98,8 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
   // main thread and closed when the exchange ends. It has no bound as a
   // whole: a large file takes as long as it takes while it moves.
   static std::shared_ptr<NetworkExchange> start(QNetworkRequest request, HTTPMethod method,
-                                                std::unique_ptr<QFile> file, Completion completion,
-                                                Progress uploadProgress = {},
+                                                std::unique_ptr<QFile> file, std::weak_ptr<NetworkReplies> replies,
+                                                Completion completion, Progress uploadProgress = {},
                                                 qint64 maxBodyBytes = defaultMaxBodyBytes);
 
   // Any thread. Before the request is sent it is never sent; while it is in
@@ -90,8 +109,8 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
 
  private:
   NetworkExchange(QNetworkRequest request, HTTPMethod method, std::optional<QByteArray> body,
-                  std::unique_ptr<QFile> file, Completion completion, Progress uploadProgress, qint64 maxBodyBytes,
-                  int exchangeTimeoutMs);
+                  std::unique_ptr<QFile> file, std::weak_ptr<NetworkReplies> replies, Completion completion,
+                  Progress uploadProgress, qint64 maxBodyBytes, int exchangeTimeoutMs);
   static std::shared_ptr<NetworkExchange> launch(std::shared_ptr<NetworkExchange> exchange);
   void run();
   // Main thread: takes in what arrived, or aborts when it passes the limit.
@@ -102,6 +121,7 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
   HTTPMethod method_;
   std::optional<QByteArray> body_;
   std::unique_ptr<QFile> bodyFile_;
+  std::weak_ptr<NetworkReplies> replies_;
   Completion completion_;
   Progress uploadProgress_;
   std::atomic<bool> cancelled_{false};
@@ -123,8 +143,5 @@ class NetworkExchange final : public NetworkRequest, public std::enable_shared_f
 // without a status. Reads the body of an error reply: call it off the main
 // thread.
 Result<HTTPResponse> validateResponse(const NetworkExchange::Outcome& outcome);
-
-// The serial queue on which exchanges complete.
-DispatchQueue& networkRepliesQueue();
 
 }  // namespace kelvo

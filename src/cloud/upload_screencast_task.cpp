@@ -1,7 +1,6 @@
 #include "cloud/upload_screencast_task.h"
 
 #include "core/share_service_error.h"
-#include "platform/dispatch/main_queue.h"
 #include "platform/files/native_path.h"
 #include "platform/logging/log.h"
 
@@ -9,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include <thread>
+#include <algorithm>
 
 namespace kelvo {
 namespace {
@@ -113,19 +112,7 @@ double UploadScreencastTask::aggregateProgress() const {
 void UploadScreencastTask::begin() {
   UploadTask::begin();
   if (isCancelled()) return;
-  // Each file waits for its answers, which come on the main thread: the
-  // waiting is done on a thread of its own, never on the main thread.
-  auto self = std::static_pointer_cast<UploadScreencastTask>(shared_from_this());
-  if (MainQueue::isMainThread()) {
-    std::thread([self] { self->run(); }).detach();
-  } else {
-    run();
-  }
-}
-
-void UploadScreencastTask::run() {
-  const QDateTime started = QDateTime::currentDateTimeUtc();
-  const auto elapsed = [&started] { return std::max<qint64>(0, started.msecsTo(QDateTime::currentDateTimeUtc())); };
+  started_ = QDateTime::currentDateTimeUtc();
   Result<std::vector<UploadTaskComponents>> components = makeComponents();
   if (!components.isSuccess()) {
     if (!claimEnd()) return;
@@ -134,50 +121,37 @@ void UploadScreencastTask::run() {
     if (auto target = delegate()) target->uploadTaskDidFail(*this, fileSize(), components.error(), 0);
     return;
   }
-  std::weak_ptr<UploadScreencastTask> weak = std::static_pointer_cast<UploadScreencastTask>(shared_from_this());
-  for (const UploadTaskComponents& file : components.value()) {
-    if (isCancelled()) {
-      taskCancelled_.setValue(true);
-      break;
-    }
-    const QString name = lastPathComponent(file.uploadURL);
-    Log::debug(QStringLiteral("Start uploading %1").arg(name));
-    {
-      std::lock_guard lock(groupMutex_);
-      fileInFlight_ = true;
-    }
-    startFile(
-        file,
-        [weak, name](double fraction) {
-          if (auto self = weak.lock()) self->fileProgressDidChange(name, fraction);
-        },
-        [weak](const UploadTaskResult& result, qint64) {
-          if (auto self = weak.lock()) self->fileDidEnd(result);
-        });
-    {
-      std::unique_lock lock(groupMutex_);
-      groupCondition_.wait(lock, [this] { return !fileInFlight_; });
-    }
-    Log::debug(QStringLiteral("Finish uploading %1").arg(name));
-    if (!isExecuting() || isFinished()) {
-      Log::debug(QStringLiteral("Can't continue. IsExecuting = %1, isFinished = %2")
-                     .arg(isExecuting() ? 1 : 0)
-                     .arg(isFinished() ? 1 : 0));
-      return;
-    }
-    if (taskCancelled_.value()) {
-      Log::debug(QStringLiteral("Can't continue. Task has been cancelled"));
-      break;
-    }
-    if (const ErrorRef error = uploadError_.value()) {
-      Log::debug(QStringLiteral("Can't continue. Error = %1").arg(error->localizedDescription()));
-      break;
-    }
-  }
-  end(elapsed());
+  files_ = std::move(components.value());
+  // Each file starts when the one before has ended, from its outcome: no
+  // thread waits for the answers.
+  uploadFile(0);
 }
 
-void UploadScreencastTask::fileDidEnd(const UploadTaskResult& result) {
+void UploadScreencastTask::uploadFile(size_t index) {
+  if (index >= files_.size()) {
+    end(elapsed());
+    return;
+  }
+  if (isCancelled()) {
+    taskCancelled_.setValue(true);
+    end(elapsed());
+    return;
+  }
+  const UploadTaskComponents& file = files_[index];
+  const QString name = lastPathComponent(file.uploadURL);
+  Log::debug(QStringLiteral("Start uploading %1").arg(name));
+  std::weak_ptr<UploadScreencastTask> weak = std::static_pointer_cast<UploadScreencastTask>(shared_from_this());
+  startFile(
+      file,
+      [weak, name](double fraction) {
+        if (auto self = weak.lock()) self->fileProgressDidChange(name, fraction);
+      },
+      [weak, index, name](const UploadTaskResult& result, qint64) {
+        if (auto self = weak.lock()) self->fileDidEnd(index, name, result);
+      });
+}
+
+void UploadScreencastTask::fileDidEnd(size_t index, const QString& name, const UploadTaskResult& result) {
   if (result.isCancelled) {
     taskCancelled_.setValue(true);
   } else if (result.error) {
@@ -185,11 +159,28 @@ void UploadScreencastTask::fileDidEnd(const UploadTaskResult& result) {
   } else if (!result.task) {
     uploadError_.setValue(makeError<ShareServiceError>(ShareServiceError::Kind::failedUpload));
   }
-  {
-    std::lock_guard lock(groupMutex_);
-    fileInFlight_ = false;
+  Log::debug(QStringLiteral("Finish uploading %1").arg(name));
+  if (!isExecuting() || isFinished()) {
+    Log::debug(QStringLiteral("Can't continue. IsExecuting = %1, isFinished = %2")
+                   .arg(isExecuting() ? 1 : 0)
+                   .arg(isFinished() ? 1 : 0));
+    return;
   }
-  groupCondition_.notify_all();
+  if (taskCancelled_.value()) {
+    Log::debug(QStringLiteral("Can't continue. Task has been cancelled"));
+    end(elapsed());
+    return;
+  }
+  if (const ErrorRef error = uploadError_.value()) {
+    Log::debug(QStringLiteral("Can't continue. Error = %1").arg(error->localizedDescription()));
+    end(elapsed());
+    return;
+  }
+  uploadFile(index + 1);
+}
+
+qint64 UploadScreencastTask::elapsed() const {
+  return std::max<qint64>(0, started_.msecsTo(QDateTime::currentDateTimeUtc()));
 }
 
 void UploadScreencastTask::end(qint64 milliseconds) {

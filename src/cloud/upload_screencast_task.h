@@ -3,11 +3,11 @@
 #include "cloud/upload_task.h"
 #include "core/atomic_variable.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QUrl>
 
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,7 +32,7 @@ struct SingleFileSize {
 };
 
 // Uploads a screencast's share page, thumbnail and video, in that order,
-// one after another on the operation's thread, and reports one progress
+// each started once the one before has ended, and reports one progress
 // weighted by the files' sizes. It stops after the first file that fails or
 // is cancelled.
 class UploadScreencastTask final : public UploadTask, public ScreenCaptureTask {
@@ -68,8 +68,10 @@ class UploadScreencastTask final : public UploadTask, public ScreenCaptureTask {
   UploadScreencastTask(std::shared_ptr<const Screencast> screencast, Links links, QUrl htmlLocalURL,
                        QUrl htmlPublicURL, qint64 screencastFileSize, qint64 thumbnailFileSize, qint64 htmlFileSize,
                        std::shared_ptr<APIService> apiService);
-  void run();
-  void fileDidEnd(const UploadTaskResult& result);
+  // Starts file `index` of files_; past the last, or once cancelled, ends.
+  void uploadFile(size_t index);
+  void fileDidEnd(size_t index, const QString& name, const UploadTaskResult& result);
+  qint64 elapsed() const;
   void end(qint64 milliseconds);
 
   std::shared_ptr<const Screencast> screencast_;
@@ -80,10 +82,9 @@ class UploadScreencastTask final : public UploadTask, public ScreenCaptureTask {
   qint64 thumbnailFileSize_;
   qint64 htmlFileSize_;
 
-  // The "dispatch group" of one file: the thread waits until its outcome.
-  std::mutex groupMutex_;
-  std::condition_variable groupCondition_;
-  bool fileInFlight_ = false;
+  // Set in begin(), before the first file starts.
+  QDateTime started_;
+  std::vector<UploadTaskComponents> files_;
 
   AtomicVariable<ErrorRef> uploadError_{nullptr};
   AtomicVariable<bool> taskCancelled_{false};

@@ -43,7 +43,8 @@ QString ShareResourceType::contentType() const {
 
 // ---------------------------------------------------------------- UploadTask
 
-UploadTask::UploadTask(std::shared_ptr<APIService> apiService) : NetworkTask(std::move(apiService)) {}
+UploadTask::UploadTask(std::shared_ptr<APIService> apiService)
+    : NetworkTask(std::move(apiService)), replies_(std::make_shared<NetworkReplies>()) {}
 
 std::optional<UploadTaskComponents> UploadTask::components() const {
   std::lock_guard lock(mutex_);
@@ -224,11 +225,12 @@ Result<std::shared_ptr<NetworkExchange>> MultipartUploadTask::start(
   std::weak_ptr<UploadTask> weak = sessionDelegate;
   auto exchangeHolder = std::make_shared<std::weak_ptr<NetworkExchange>>();
   std::shared_ptr<NetworkExchange> exchange = NetworkExchange::start(
-      std::move(request), HTTPMethod::put, std::move(file),
+      std::move(request), HTTPMethod::put, std::move(file), sessionDelegate->replies(),
       [weak, exchangeHolder](const NetworkExchange::Outcome& outcome) {
         // The reply's body is read here, off the main thread; the outcome
-        // is handled there.
-        if (!weak.lock()) return;
+        // is handled there. The operation is not held here: it owns this
+        // queue.
+        if (weak.expired()) return;
         const Result<HTTPResponse> validated = validateResponse(outcome);
         ErrorRef error;
         const bool cancelled = outcome.cancelled;

@@ -17,6 +17,7 @@
 namespace kelvo {
 
 class NetworkExchange;
+class NetworkReplies;
 
 // The kind of an uploaded file, which gives its MIME type.
 struct ShareResourceType {
@@ -100,6 +101,9 @@ class UploadTask : public NetworkTask {
   // Ends the current file with `error`.
   void finish(const ErrorRef& error);
 
+  // Where the answers to the PUTs are read; they go with the operation.
+  std::weak_ptr<NetworkReplies> replies() const { return replies_; }
+
  protected:
   // Sets executing and tells the delegate uploadTaskDidStart.
   void begin() override;
@@ -121,6 +125,7 @@ class UploadTask : public NetworkTask {
   std::optional<UploadTaskComponents> components_;
   std::weak_ptr<UploadTaskDelegate> delegate_;
   std::atomic<bool> ended_{false};
+  const std::shared_ptr<NetworkReplies> replies_;
 };
 
 // Builds and starts the PUT of one file to its signed address. It carries

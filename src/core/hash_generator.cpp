@@ -1,5 +1,6 @@
 #include "core/hash_generator.h"
 
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/files/native_path.h"
 #include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
@@ -28,6 +29,7 @@ HashGenerator::StopScope::StopScope(std::function<bool()> stopped)
 HashGenerator::StopScope::~StopScope() { innermostStopScope = outer_; }
 
 bool HashGenerator::StopScope::stopRequested() {
+  if (DispatchQueue::currentIsCancelled()) return true;
   return innermostStopScope && innermostStopScope->stopped_ && innermostStopScope->stopped_();
 }
 

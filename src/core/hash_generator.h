@@ -19,12 +19,14 @@ class HashGenerator {
 
   // The 16-byte digest of the file's contents; none when the file cannot be
   // opened (silently) or a read fails (logged at error level), or when a
-  // StopScope of the calling thread asks to stop.
+  // StopScope of the calling thread asks to stop, or the dispatch queue it
+  // runs on was cancelled.
   static std::optional<QByteArray> md5ForFile(const QUrl& fileURL);
 
   // While one lives on a thread, the file digests made there give up, with
   // none, as soon as `stopped` says so (asked between chunks): the work of
-  // a service that ends. Scopes nest; the innermost is asked.
+  // a service that ends. Scopes nest; the innermost is asked. A cancelled
+  // queue's thread is stopped whatever its scopes say.
   class StopScope {
    public:
     explicit StopScope(std::function<bool()> stopped);

@@ -26,12 +26,6 @@ QByteArray nativePath(const QUrl& fileURL) {
   return fileURL.isLocalFile() ? NativePath::fromURL(fileURL) : QFile::encodeName(fileURL.path());
 }
 
-// Recordings are opened one at a time, off the caller's thread.
-DispatchQueue& durationQueue() {
-  static DispatchQueue queue(QStringLiteral("com.kelvo.ScreencastDurationQueue"), QoS::utility);
-  return queue;
-}
-
 }  // namespace
 
 std::optional<QDateTime> ScreenCapture::modificationDate() const {
@@ -83,8 +77,8 @@ qint64 Screencast::duration(const QUrl& fileURL) {
   return static_cast<qint64>(std::trunc(seconds));
 }
 
-void Screencast::loadDuration(std::function<void(qint64 seconds)> completion) const {
-  durationQueue().async([url = fileURL(), completion = std::move(completion)] {
+void Screencast::loadDuration(DispatchQueue& queue, std::function<void(qint64 seconds)> completion) const {
+  queue.async([url = fileURL(), completion = std::move(completion)] {
     completion(duration(url));
   });
 }

@@ -10,6 +10,8 @@
 
 namespace kelvo {
 
+class DispatchQueue;
+
 // One file of the capture library. Every item is one of four kinds:
 // Screenshot, Screencast, GIF or OtherItem. Items are plain values that may
 // be copied to any thread; they define no equality of their own. Code that
@@ -73,11 +75,12 @@ class Screencast final : public ScreenCapture {
 
   const std::optional<QUrl>& thumbnailFileURL() const { return thumbnailFileURL_; }
 
-  // Opens the recording and hands its duration in whole seconds (truncated
-  // toward zero) to `completion`, on a background thread. A recording that
-  // cannot be opened, or whose duration is unknown, gives 0. `completion` is
-  // called exactly once.
-  void loadDuration(std::function<void(qint64 seconds)> completion) const;
+  // Opens the recording on `queue`, which belongs to the caller, and hands
+  // its duration in whole seconds (truncated toward zero) to `completion`
+  // there. A recording that cannot be opened, or whose duration is unknown,
+  // gives 0. `completion` is called once, unless the queue is cancelled
+  // before the block begins.
+  void loadDuration(DispatchQueue& queue, std::function<void(qint64 seconds)> completion) const;
 
   // The same, blocking the caller; never on the main thread.
   static qint64 duration(const QUrl& fileURL);

@@ -118,6 +118,9 @@ ScreenCaptureStore::ScreenCaptureStore(Token, Container& container)
       shareURLQueue_(QStringLiteral("com.tessmarkworks.Kelvo.ScreenCaptureStore.ShareURL")) {}
 
 ScreenCaptureStore::~ScreenCaptureStore() {
+  // A link is made again when the list next asks for it: none is waited for,
+  // and the digest being read gives up.
+  shareURLQueue_.cancel();
   // Runs what is still queued for the watcher while every member is alive.
   directoryWatcherQueue_.sync([this] { stopDirectoryWatcher(); });
 }
@@ -370,6 +373,8 @@ void ScreenCaptureStore::fetchShareURL(const ScreenCapturePtr& item) {
   const auto helper = share->shareURLHelper();
   if (!helper) return;
   auto check = [weakShare = std::weak_ptr<ShareService>(share), item](std::optional<QUrl> link) {
+    // The store is ending: the digest was given up, not missing.
+    if (DispatchQueue::currentIsCancelled()) return;
     if (!link) {
       Log::error(QStringLiteral("Can't make the public link of %1: the file has no digest")
                      .arg(item->fileURL().toLocalFile()));

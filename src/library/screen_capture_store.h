@@ -130,7 +130,7 @@ class ScreenCaptureStore final : public ScreenCaptureStoreService,
   // The watcher lives on this queue: it is stopped and started there, and
   // its reports and the folder listings go through it in order.
   DispatchQueue directoryWatcherQueue_;
-  // Where public links are computed.
+  // Where public links are computed; cancelled when the store ends.
   DispatchQueue shareURLQueue_;
   std::unique_ptr<DirectoryWatcher> directoryWatcher_;  // watcher queue only
   std::shared_ptr<WatcherForwarder> watcherForwarder_;

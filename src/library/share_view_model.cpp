@@ -71,7 +71,13 @@ ShareViewModel::ShareViewModel(std::weak_ptr<ShareView> view, FileStorage fileSt
   if (localCaches_.isEmpty()) localCaches_ = QDir::tempPath();
 }
 
-ShareViewModel::~ShareViewModel() { removePrivateFolder(); }
+ShareViewModel::~ShareViewModel() {
+  // The files not yet loaded are left alone; the one being loaded is done.
+  ending_ = true;
+  if (loader_.joinable()) loader_.join();
+  *alive_ = false;
+  removePrivateFolder();
+}
 
 QString ShareViewModel::privateFolder() {
   std::lock_guard lock(mutex_);
@@ -150,19 +156,23 @@ void ShareViewModel::loadShareItems(const std::shared_ptr<ShareExtensionContext>
     context->completeRequest();
     return;
   }
-  // The model stays alive through the caller until the completion; the
-  // thread finishes its work before it posts the completion.
-  std::thread([this, attachments, completion = std::move(completion)] {
+  // The model ends the thread; its completion finds the model gone when
+  // the model went first.
+  if (loader_.joinable()) loader_.join();
+  loader_ = std::thread([this, attachments, alive = alive_, completion = std::move(completion)] {
     loadAttachments(attachments);
-    MainQueue::async([this, completion] {
+    if (ending_) return;
+    MainQueue::async([this, alive, completion] {
+      if (!*alive) return;
       if (auto view = view_.lock()) view->didLoadShareItems();
       if (completion) completion();
     });
-  }).detach();
+  });
 }
 
 void ShareViewModel::loadAttachments(const QList<ShareAttachment>& attachments) {
   for (const ShareAttachment& attachment : attachments) {
+    if (ending_) return;
     if (attachment.kind == ShareAttachment::Kind::other || !attachment.load) continue;
     auto result = handle(attachment);
     if (auto* item = std::get_if<ShareItemURL>(&result)) {

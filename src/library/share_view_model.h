@@ -8,10 +8,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
 
 namespace kelvo {
@@ -103,6 +105,8 @@ class ShareViewModel {
   // Loads in the background; tells the view and calls `completion` on the
   // main thread when done. Returns at once. Without input items or
   // attachments the request is completed and `completion` is not called.
+  // The model's end waits for the attachment being loaded and leaves the
+  // rest; the view and `completion` are then not told.
   void loadShareItems(const std::shared_ptr<ShareExtensionContext>& context, std::function<void()> completion = {});
   int shareItemsCount() const;
   QList<ShareItem> shareItems() const;
@@ -157,6 +161,11 @@ class ShareViewModel {
   UniqueNamesGenerator uniqueNamesGenerator_;
   bool isDebug_ = true;
   std::function<void(const QString& source, qint64 copied)> blockCopied_;
+  // Loads the attachments; ended and joined by the destructor.
+  std::thread loader_;
+  std::atomic<bool> ending_{false};
+  // Main thread: false once the model is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelvo

@@ -12,14 +12,11 @@
 
 namespace kelvo {
 
-namespace {
-
-DispatchQueue& durationQueue() {
-  static DispatchQueue queue(QStringLiteral("com.kelvo.MenuBarItemTypeFormatter.durations"), QoS::utility);
-  return queue;
-}
-
-}  // namespace
+class MenuBarItemTypeFormatter::Durations {
+ public:
+  ~Durations() { queue.cancel(); }
+  DispatchQueue queue{QStringLiteral("com.kelvo.MenuBarItemTypeFormatter.durations"), QoS::utility};
+};
 
 MenuBarItemTypeFormatter::DurationReader MenuBarItemTypeFormatter::movieDuration() {
   return [](const QByteArray& nativePath, QString* error) -> std::optional<double> {
@@ -34,7 +31,8 @@ MenuBarItemTypeFormatter::DurationReader MenuBarItemTypeFormatter::movieDuration
   };
 }
 
-MenuBarItemTypeFormatter::MenuBarItemTypeFormatter(DurationReader reader) : reader_(std::move(reader)) {}
+MenuBarItemTypeFormatter::MenuBarItemTypeFormatter(DurationReader reader)
+    : reader_(std::move(reader)), durations_(std::make_shared<Durations>()) {}
 
 std::optional<QString> MenuBarItemTypeFormatter::itemDescription(const QUrl& fileURL,
                                                                  std::function<void(QString)> onUpdate) const {
@@ -47,7 +45,7 @@ std::optional<QString> MenuBarItemTypeFormatter::itemDescription(const QUrl& fil
     case MediaKind::video:
       break;
   }
-  durationQueue().async([reader = reader_, formatter = timeFormatter_, path = NativePath::fromURL(fileURL),
+  durations_->queue.async([reader = reader_, formatter = timeFormatter_, path = NativePath::fromURL(fileURL),
                          onUpdate = std::move(onUpdate)] {
     QString error;
     const std::optional<double> seconds = reader(path, &error);

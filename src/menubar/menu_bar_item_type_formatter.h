@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvo {
@@ -14,6 +15,11 @@ namespace kelvo {
 // The short text a list cell shows about its capture's kind: "GIF" for an
 // animated GIF, the running time ("62:05") of a screencast, which is read
 // from the movie later, and nothing for anything else.
+//
+// Durations are read one at a time on a queue that the formatter and its
+// copies share; when the last of them goes, the reads not yet begun are
+// dropped (the list that asked for them is gone) and the one under way is
+// waited for.
 class MenuBarItemTypeFormatter {
  public:
   // Reads a movie's duration in seconds, blocking; none with `error` set
@@ -32,8 +38,11 @@ class MenuBarItemTypeFormatter {
   std::optional<QString> itemDescription(const QUrl& fileURL, std::function<void(QString)> onUpdate) const;
 
  private:
+  class Durations;
+
   TimeStringFormatter timeFormatter_;
   DurationReader reader_;
+  std::shared_ptr<Durations> durations_;
 };
 
 }  // namespace kelvo

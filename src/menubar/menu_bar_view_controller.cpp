@@ -17,6 +17,7 @@
 #include "menubar/sharing_service_handler.h"
 #include "menubar/view_count_view.h"
 #include "platform/desktop/desktop_actions.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -146,6 +147,12 @@ MenuBarViewController::MenuBarViewController(std::shared_ptr<MenuBarViewModel> v
 }
 
 MenuBarViewController::~MenuBarViewController() {
+  // The digests still to come are for cells that go: those not begun are
+  // dropped, the one being read gives up.
+  if (viewCountDigestQueue_) {
+    viewCountDigestQueue_->cancel();
+    viewCountDigestQueue_.reset();
+  }
   cancellables_.clear();
   tutorialStateCancellable_.cancel();
   if (modeSelectionView_) modeSelectionView_->setDelegate(nullptr);

@@ -32,6 +32,7 @@ class QMenu;
 namespace kelvo {
 
 class ActivateTutorialView;
+class DispatchQueue;
 class CollectionView;
 class TutorialService;
 class TutorialView;
@@ -222,6 +223,9 @@ class MenuBarViewController final : public QWidget, public ModeSelectionViewDele
   std::shared_ptr<HotKeySettingsService> hotKeysSettingsService_;
   std::unique_ptr<ViewCountStore> viewCountStore_;
   FileHashCache* hashCache_ = nullptr;
+  // Where screencasts are digested for their counts, one at a time; made
+  // with the first, cancelled when the list goes.
+  std::unique_ptr<DispatchQueue> viewCountDigestQueue_;
   std::unique_ptr<MenuBarFilePromiseProviderHandler> filePromiseHandler_;
   QHash<const MenuBarItemCell*, ActionMenuModel> cellMenus_;
   QPointer<ActionMenu> contextMenu_;

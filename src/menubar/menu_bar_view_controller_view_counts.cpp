@@ -1,6 +1,6 @@
 // View counts of uploaded screencasts: each cell's file is digested off the
-// main thread through the hash cache, and its count shown once the store
-// has it, only while the cell still shows that file.
+// main thread through the hash cache, on the list's own queue, and its count
+// shown once the store has it, only while the cell still shows that file.
 #include "menubar/menu_bar_view_controller.h"
 
 #include "core/file_hash_cache.h"
@@ -14,17 +14,6 @@
 #include <QLabel>
 
 namespace kelvo {
-
-namespace {
-
-// One queue for the whole program, kept to its end: a digest still being
-// read when a list goes away finishes there and is dropped.
-DispatchQueue& digestQueue() {
-  static DispatchQueue* queue = new DispatchQueue(QStringLiteral("com.kelvo.viewCountDigestQueue"), QoS::utility);
-  return *queue;
-}
-
-}  // namespace
 
 void MenuBarViewController::fetchViewCounts() {
   if (!viewCountStore_) return;
@@ -60,7 +49,10 @@ void MenuBarViewController::configureViewCount(const MenuBarItemViewModel& item,
   FileHashCache* cache = hashCache_ ? hashCache_ : &FileHashCache::shared();
   QPointer<MenuBarViewController> self(this);
   QPointer<MenuBarItemCell> target(&cell);
-  digestQueue().async([self, target, cache, fileURL] {
+  if (!viewCountDigestQueue_) {
+    viewCountDigestQueue_ = std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.viewCountDigestQueue"), QoS::utility);
+  }
+  viewCountDigestQueue_->async([self, target, cache, fileURL] {
     const std::optional<QString> identifier = cache->hash(fileURL);
     MainQueue::async([self, target, fileURL, identifier] {
       if (self && target) self->applyViewCount(fileURL, identifier, *target);

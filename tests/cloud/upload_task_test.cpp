@@ -4,6 +4,7 @@
 #include "cloud/upload_task.h"
 #include "cloud_fixture.h"
 #include "core/share_service_error.h"
+#include "platform/dispatch/main_queue.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -330,6 +331,25 @@ TEST_F(UploadScreencastTaskTest, CancellingTheThumbnailLeavesTheVideoUntouched) 
   EXPECT_FALSE(service.requestLines().contains("PUT /put/v.mp4"));
 }
 
+// At the program's end (the main queue closed, the queue going on the main
+// thread) an upload in flight is dropped: the next start marks it failed.
+// Nothing waits for its answers, so the queue goes at once.
+TEST_F(UploadScreencastTaskTest, TheProgramsEndDropsAnUploadInFlight) {
+  service.answer(QStringLiteral("/put/t.png"), {200, {}, {}, true});
+  auto ending = std::make_unique<UploadQueue>();
+  auto task = screencastTask();
+  ending->operationQueue().addOperation(task);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.requestLines().contains("PUT /put/t.png"); }, 10000));
+  MainQueue::close();
+  ending.reset();
+  MainQueue::reopenForTesting();
+  EXPECT_EQ(delegate->events(), QStringList{"start"});
+  EXPECT_FALSE(service.requestLines().contains("PUT /put/v.mp4"));
+  // Its exchange, still open, goes when the operation is cancelled.
+  task->cancelTask();
+  ASSERT_TRUE(delegate->waitForEnd());
+}
+
 TEST_F(UploadScreencastTaskTest, UnreadableSizesGiveNoOperation) {
   const QUrl video = writeFile(QStringLiteral("rec.mp4"), "v");
   auto made = UploadScreencastTask::make(std::make_shared<Screencast>(video, QUrl::fromLocalFile(home.filePath("none.png"))),
@@ -375,6 +395,27 @@ TEST_F(DeleteTaskTest, AScreencastIsDeletedVideoThumbnailPageInSequence) {
 
   EXPECT_EQ(DeleteScreencastTask::make(screencast, {std::nullopt, service.publicLink("t.png"), std::nullopt}, api),
             nullptr);
+}
+
+// A deletion still waiting for an answer at the program's end is dropped
+// as well: the item keeps its uploaded state and can be deleted again.
+TEST_F(DeleteTaskTest, TheProgramsEndDropsADeletionWaitingForItsAnswer) {
+  service.answer(QStringLiteral("/api/v1/upload/delete"), {200, {}, {}, true});
+  const auto screencast = std::make_shared<Screencast>(QUrl::fromLocalFile(home.filePath("rec.mp4")));
+  auto task = DeleteScreencastTask::make(screencast,
+                                         {service.publicLink("v.mp4"), service.publicLink("t.png"),
+                                          service.publicLink("p.html")},
+                                         api);
+  ASSERT_NE(task, nullptr);
+  task->setDelegate(delegate);
+  auto ending = std::make_unique<UploadQueue>();
+  ending->operationQueue().addOperation(task);
+  ASSERT_TRUE(service.waitForRequests(1));
+  MainQueue::close();
+  ending.reset();
+  MainQueue::reopenForTesting();
+  EXPECT_FALSE(delegate->events().contains("delete complete"));
+  EXPECT_EQ(apiCalls(), QStringList{"POST /api/v1/upload/delete"});
 }
 
 TEST_F(DeleteTaskTest, OneFileTellsTheDelegateOnlyOnSuccess) {

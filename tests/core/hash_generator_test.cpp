@@ -1,10 +1,15 @@
 #include "core/hash_generator.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/files/native_path.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,6 +73,33 @@ TEST_F(HashGeneratorTest, AStopScopeEndsTheDigestBetweenChunks) {
     }
     EXPECT_TRUE(HashGenerator::md5ForFile(url).has_value());
   }
+  EXPECT_TRUE(HashGenerator::md5ForFile(url).has_value());
+}
+
+// On a queue that was cancelled (its owner ends) a digest gives up too,
+// whatever the thread's scopes say; elsewhere it is made.
+TEST_F(HashGeneratorTest, ADigestOnACancelledQueueGivesUp) {
+  const QUrl url = writeFile(QStringLiteral("two chunks"), QByteArray(2 * kMiB, 'k'));
+  DispatchQueue queue(QStringLiteral("test.digests"));
+  std::optional<QByteArray> before;
+  queue.sync([&] { before = HashGenerator::md5ForFile(url); });
+  EXPECT_TRUE(before.has_value());
+
+  std::promise<void> started;
+  std::promise<void> cancelled;
+  std::promise<std::optional<QByteArray>> after;
+  auto result = after.get_future();
+  queue.async([&, waitForCancel = cancelled.get_future().share()] {
+    started.set_value();
+    waitForCancel.wait();
+    const HashGenerator::StopScope never([] { return false; });
+    after.set_value(HashGenerator::md5ForFile(url));
+  });
+  started.get_future().wait();
+  queue.cancel();
+  cancelled.set_value();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(result.get().has_value());
   EXPECT_TRUE(HashGenerator::md5ForFile(url).has_value());
 }
 

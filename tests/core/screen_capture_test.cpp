@@ -3,6 +3,7 @@
 #include "core/hash_generator.h"
 #include "core/media_kind.h"
 #include "core/screenshot_data.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,9 +113,10 @@ TEST_F(ScreenCaptureFileTest, ThumbnailFileSize) {
 }
 
 qint64 loadDuration(const Screencast& screencast) {
+  DispatchQueue queue(QStringLiteral("durations"));
   std::promise<qint64> result;
   auto future = result.get_future();
-  screencast.loadDuration([&result](qint64 seconds) { result.set_value(seconds); });
+  screencast.loadDuration(queue, [&result](qint64 seconds) { result.set_value(seconds); });
   EXPECT_EQ(future.wait_for(60s), std::future_status::ready);
   return future.get();
 }

@@ -112,11 +112,14 @@ class FakeShareURLHelper final : public ShareURLHelperService {
     return QUrl(QStringLiteral("https://links.test/") + (page ? QStringLiteral("v") : QString()) + *name);
   }
   void fetchShareURL(const ScreenCapturePtr& item, DispatchQueue& queue, Completion completion) override {
-    queue.async([item, completion = std::move(completion)] {
+    queue.async([item, begun = linkBegun, completion = std::move(completion)] {
+      if (begun) begun(*item);
       const auto name = publicLinkFileName(item->hash(), item->fileExtension());
       completion(name ? std::optional<QUrl>(QUrl(QStringLiteral("https://links.test/") + *name)) : std::nullopt);
     });
   }
+  // Told on the link's queue as each link is begun; set before asking.
+  std::function<void(const ScreenCapture& item)> linkBegun;
 };
 
 class FakeShareService final : public ShareService {
@@ -132,6 +135,7 @@ class FakeShareService final : public ShareService {
   }
   UploadQueueService& uploadQueue() override { return uploadQueue_; }
   std::shared_ptr<ShareURLHelperService> shareURLHelper() const override { return helper_; }
+  FakeShareURLHelper& fakeShareURLHelper() { return *helper_; }
   void checkRemoteState(const QUrl& link, const ScreenCapturePtr& item) override {
     std::lock_guard lock(mutex_);
     remoteChecks_.push_back({link, item->fileURL()});

@@ -351,6 +351,44 @@ TEST_F(ScreenCaptureStoreTest, RemoteCheckGoesThroughThePublicLinkAndNeverWithou
   EXPECT_EQ(publicLinkFileName(QString(), QStringLiteral("png")), std::nullopt);
 }
 
+// Links are made again when the list next asks: the store's end drops those
+// still to make and stops the digest being read, so it never waits for the
+// files to be read through.
+TEST_F(ScreenCaptureStoreTest, ItsEndDropsTheLinksStillToMakeAndStopsTheDigestUnderWay) {
+  {
+    // Sparse: read through, it would take seconds.
+    writeFile(capture(QStringLiteral("big.png")), "");
+    QFile big(capture(QStringLiteral("big.png")));
+    ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(big.resize(4LL << 30));
+  }
+  for (const char* name : {"a.png", "b.png", "c.png"}) writeFile(capture(QString::fromLatin1(name)), name);
+  std::mutex mutex;
+  QStringList begun;
+  shareService_->fakeShareURLHelper().linkBegun = [&](const ScreenCapture& item) {
+    std::lock_guard lock(mutex);
+    begun.append(item.fileURL().fileName());
+  };
+  const auto begunNames = [&] {
+    std::lock_guard lock(mutex);
+    return begun;
+  };
+  {
+    auto store = this->store();
+    store->setShareService(shareService_);
+    for (const char* name : {"big.png", "a.png", "b.png", "c.png"}) {
+      store->fetchShareURL(store->screenCapture(captureURL(QString::fromLatin1(name))));
+    }
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !begunNames().isEmpty(); }, test::kWatcherTimeout));
+  LogCapture log;
+  container_.releaseInstances();
+
+  EXPECT_EQ(begunNames(), QStringList{QStringLiteral("big.png")});
+  EXPECT_TRUE(shareService_->remoteChecks().empty());
+  EXPECT_TRUE(log.lines(LogLevel::error).empty());
+}
+
 TEST_F(ScreenCaptureStoreTest, DeleteOfTheUploadedCopyIsQueuedWithTheShareServiceAsDelegate) {
   auto store = this->store();
   const ScreenCapturePtr item = store->screenCapture(captureURL(QStringLiteral("a.png")));

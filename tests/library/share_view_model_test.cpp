@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -305,6 +309,45 @@ TEST_F(ShareViewModelTest, AFileThatChangesWhileItIsCopiedIsNotTaken) {
   EXPECT_EQ(context->completed, 1);
   ASSERT_EQ(sharedEntries().size(), 1);
   EXPECT_EQ(read(QDir(sharedFolder()).filePath(sharedEntries().first())), QByteArray(3 * block, 'v'));
+}
+
+// A model that goes while it loads (the share executable ends) waits for
+// the attachment under way, and tells neither the view nor the caller.
+TEST_F(ShareViewModelTest, ItsEndEndsTheLoadingThreadAndTellsNoOne) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;
+  bool go = false;
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> held = token;
+  context->items = {ShareExtensionItem{
+      {ShareAttachment{ShareAttachment::Kind::image,
+                       [&, token](std::optional<ShareError>*) -> ShareAttachment::Loaded {
+                         std::unique_lock lock(mutex);
+                         started = true;
+                         changed.notify_all();
+                         changed.wait(lock, [&] { return go; });
+                         return encoded("png");
+                       }},
+       dataAttachment(ShareAttachment::Kind::image, encoded("png"))}}};
+  token.reset();
+  auto ending = std::make_unique<ShareViewModel>(
+      view, FileStorage(FileStorage::defaultSharedAppGroup, home.filePath(QStringLiteral("data"))), caches());
+  std::atomic<bool> completed{false};
+  ending->loadShareItems(context, [&] { completed = true; });
+  context->items.clear();
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return started; }));
+    go = true;
+    changed.notify_all();
+  }
+  ending.reset();
+
+  EXPECT_TRUE(held.expired()) << "the loading thread is over once the model is gone";
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(view->told, 0);
+  EXPECT_FALSE(completed.load());
 }
 
 TEST_F(ShareViewModelTest, NoInputItemsCompletesAtOnceWithoutTheCompletion) {

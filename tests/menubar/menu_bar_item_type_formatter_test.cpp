@@ -6,6 +6,12 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace kelvo::test {
 namespace {
 
@@ -50,6 +56,48 @@ TEST(MenuBarItemTypeFormatter, ScreencastDurationArrivesLaterOnTheMainThreadInMi
     EXPECT_EQ(*text, QString::fromLatin1(item.text));
     EXPECT_TRUE(onMain);
   }
+}
+
+// The list that asked for the durations is gone with the formatter: the
+// reads not yet begun are dropped, the one under way is waited for.
+TEST(MenuBarItemTypeFormatter, ItsEndDropsTheDurationsNotBegun) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;
+  bool released = false;
+  QList<QByteArray> reads;
+  auto formatter = std::make_unique<MenuBarItemTypeFormatter>([&](const QByteArray& path, QString*) {
+    std::unique_lock lock(mutex);
+    reads.append(path);
+    started = true;
+    changed.notify_all();
+    // Held until a read still queued is dropped.
+    changed.wait_for(lock, std::chrono::seconds(5), [&] { return released; });
+    return std::optional<double>(1.0);
+  });
+  auto updates = std::make_shared<std::atomic<int>>(0);
+  const auto count = [updates](const QString&) { ++*updates; };
+  formatter->itemDescription(file("a.mp4"), count);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return started; }));
+  }
+  // What the queued read holds goes when it is dropped, and lets the first
+  // read end.
+  std::shared_ptr<int> releaser(new int(0), [&](int* value) {
+    delete value;
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  });
+  formatter->itemDescription(file("b.mp4"), [count, releaser](const QString& text) { count(text); });
+  formatter->itemDescription(file("c.mp4"), count);
+  releaser.reset();
+  formatter.reset();
+
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(reads, QList<QByteArray>{"/captures/a.mp4"});
 }
 
 TEST(MenuBarItemTypeFormatter, AFileThatIsNoMovieGivesAnEmptyTextAndOneErrorLine) {

@@ -461,6 +461,48 @@ TEST_F(MenuBarViewCountsGui, ACellReusedBeforeItsDigestArrivesKeepsTheNewCapture
   EXPECT_NE(cell->viewCountView()->countTextField()->text(), ViewCountView::formattedCount(77));
 }
 
+// The digests are for the list's cells: when the list goes, those still to
+// read are dropped and the one under way gives up, so its end never waits
+// for a movie to be read through.
+TEST_F(MenuBarViewCountsGui, TheListsEndDropsTheDigestsStillToReadAndStopsTheOneUnderWay) {
+  std::mutex mutex;
+  QStringList begun;
+  QStringList ended;
+  FileHashCache reading([&](const QUrl& fileURL) {
+    {
+      std::lock_guard lock(mutex);
+      begun.append(fileURL.fileName());
+    }
+    const std::optional<QString> digest = FileHashCache::defaultHasher()(fileURL);
+    std::lock_guard lock(mutex);
+    ended.append(fileURL.fileName());
+    return digest;
+  });
+  controller_->setFileHashCache(reading);
+  QSet<QUrl> urls;
+  for (const char* name : {"one.mp4", "two.mp4", "three.mp4"}) {
+    // Sparse: read through, each would take seconds.
+    QFile movie(folder_ + QLatin1Char('/') + QString::fromLatin1(name));
+    ASSERT_TRUE(movie.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(movie.resize(4LL << 30));
+    upload(QString::fromLatin1(name));
+    urls.insert(url(QString::fromLatin1(name)));
+  }
+  show();
+  store_->setURLs(urls);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        std::lock_guard lock(mutex);
+        return !begun.isEmpty();
+      },
+      20000));
+  controller_.reset();
+
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(begun.size(), 1) << begun.join(u' ').toStdString();
+  EXPECT_EQ(ended, begun);
+}
+
 // --- menus and drags
 
 TEST_F(MenuBarListInputGui, ASecondaryClickOpensTheCapturesOwnMenu) {

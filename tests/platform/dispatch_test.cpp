@@ -205,6 +205,45 @@ TEST(DispatchQueueTest, DestructorRunsQueuedBlocksAndDropsDelayedOnes) {
   EXPECT_TRUE(delayedCapture.expired());
 }
 
+// The end of work nobody will take: what is queued goes at once, on the
+// cancelling thread, and the block under way is told it may give up.
+TEST(DispatchQueueTest, CancelDropsWhatIsQueuedAndTellsTheRunningBlock) {
+  auto queue = std::make_unique<DispatchQueue>(QStringLiteral("test.cancel"));
+  Gate started;
+  Gate proceed;
+  std::atomic<bool> sawCancel{false};
+  std::atomic<int> ran{0};
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> queuedCapture = token;
+
+  queue->async([&] {
+    EXPECT_FALSE(DispatchQueue::currentIsCancelled());
+    started.open();
+    proceed.wait();
+    sawCancel = DispatchQueue::currentIsCancelled();
+  });
+  for (int i = 0; i < 100; ++i) queue->async([&ran, token] { ran.fetch_add(1); });
+  queue->asyncAfter(1h, [&ran, token] { ran.fetch_add(1); });
+  token.reset();
+  ASSERT_TRUE(started.wait());
+
+  EXPECT_FALSE(queue->isCancelled());
+  queue->cancel();
+  EXPECT_TRUE(queue->isCancelled());
+  EXPECT_TRUE(queuedCapture.expired());
+  queue->async([&ran] { ran.fetch_add(1); });
+  // A sync on a cancelled queue returns without running its block.
+  bool synced = false;
+  queue->sync([&synced] { synced = true; });
+  proceed.open();
+  queue.reset();
+
+  EXPECT_TRUE(sawCancel.load());
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_FALSE(synced);
+  EXPECT_FALSE(DispatchQueue::currentIsCancelled());
+}
+
 struct ThrowCase {
   const char* name;
   std::function<void()> block;

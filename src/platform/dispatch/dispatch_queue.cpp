@@ -177,23 +177,56 @@ void DispatchQueue::sync(const Block& block) {
     perform(block);
     return;
   }
-  std::mutex doneMutex;
-  std::condition_variable doneCondition;
-  bool done = false;
+  // Told when the queued block is gone: run, or dropped by cancel().
+  struct Waiter {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool done = false;
+  };
+  struct Release {
+    explicit Release(std::shared_ptr<Waiter> waiter) : waiter(std::move(waiter)) {}
+    ~Release() {
+      {
+        std::lock_guard lock(waiter->mutex);
+        waiter->done = true;
+      }
+      waiter->condition.notify_one();
+    }
+    std::shared_ptr<Waiter> waiter;
+  };
+  auto waiter = std::make_shared<Waiter>();
   {
+    auto release = std::make_shared<Release>(waiter);
     std::lock_guard lock(mutex_);
-    const bool accepted = enqueueLocked([&] {
-      perform(block);
-      std::lock_guard doneLock(doneMutex);
-      done = true;
-      doneCondition.notify_one();
-    });
+    const bool accepted = enqueueLocked([this, &block, release = std::move(release)] { perform(block); });
     if (!accepted) return;
   }
   wakeUp_.notify_one();
-  std::unique_lock doneLock(doneMutex);
-  doneCondition.wait(doneLock, [&] { return done; });
+  std::unique_lock doneLock(waiter->mutex);
+  waiter->condition.wait(doneLock, [&] { return waiter->done; });
 }
+
+void DispatchQueue::cancel() {
+  std::deque<Block> ready;
+  std::multimap<Clock::time_point, Block> delayed;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    cancelled_ = true;
+    ready.swap(ready_);
+    delayed.swap(delayed_);
+  }
+  wakeUp_.notify_all();
+  const size_t dropped = ready.size() + delayed.size();
+  // What the blocks hold goes here, outside the lock.
+  ready.clear();
+  delayed.clear();
+  if (dropped > 0) Log::debug(QStringLiteral("Queue \"%1\" cancelled; %2 block(s) dropped").arg(label_).arg(dropped));
+}
+
+bool DispatchQueue::isCancelled() const { return cancelled_; }
+
+bool DispatchQueue::currentIsCancelled() { return currentQueue && currentQueue->isCancelled(); }
 
 bool DispatchQueue::enqueueLocked(Block block) {
   if (stopping_) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -51,6 +52,16 @@ class DispatchQueue {
   // sync onto each other deadlock.
   void sync(const Block& block);
 
+  // Ends work whose result nobody will take, as its owner ends: the queue
+  // accepts no more blocks and drops those not yet begun, due or delayed
+  // (they are destroyed on the calling thread). A block already running
+  // goes on and can see through currentIsCancelled() that it may give up.
+  // Destroying the queue afterwards only waits for that block.
+  void cancel();
+  bool isCancelled() const;
+  // Whether the queue running the caller was cancelled; false off every queue.
+  static bool currentIsCancelled();
+
   // The queue whose thread runs the caller; nullptr off every queue.
   static DispatchQueue* current();
   bool isCurrent() const { return current() == this; }
@@ -72,6 +83,7 @@ class DispatchQueue {
   // Keyed by deadline; a multimap keeps insertion order among equal keys.
   std::multimap<Clock::time_point, Block> delayed_;
   bool stopping_ = false;
+  std::atomic<bool> cancelled_{false};
   std::thread thread_;
 };
 
