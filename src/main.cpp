@@ -6,7 +6,6 @@
 #include "build_config.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
-#include "platform/dispatch/dispatch_queue.h"
 #include "platform/logging/log.h"
 #include "platform/loginitem/login_item.h"
 #include "platform/screen/display_probe.h"
@@ -19,7 +18,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,9 +26,7 @@ using namespace kelvo;
 
 namespace {
 
-// How long the end of the program waits for the recognitions of closed
-// editors, and for its whole end.
-constexpr std::chrono::milliseconds retiredQueuesWaitAtQuit{2000};
+// How long the whole end of the program may take.
 constexpr std::chrono::milliseconds teardownLimit{3500};
 
 struct Arguments {
@@ -165,20 +161,8 @@ int main(int argc, char** argv) {
   waitingFor(QStringLiteral("the windows of the program"));
   delegate.reset();
   releaseProgram(Container::shared(), waitingFor);
-  // A closed editor's recognition ends between two words, but not while its
-  // engine loads its models, which can take seconds on a busy machine: the
-  // program does not wait for that past a moment.
-  waitingFor(QStringLiteral("the text recognition of closed editors"));
-  const bool joined = joinRetiredQueues(retiredQueuesWaitAtQuit);
   // The last changes of the settings reach the file before the process ends.
   waitingFor(QStringLiteral("the settings being written"));
   UserDefaults::flushAll(UserDefaults::standardFilePath());
-  if (!joined) {
-    Log::notice(QStringLiteral("A closed editor's text recognition is still starting; ending without waiting for it"));
-    std::fflush(nullptr);
-    // Everything the program writes is written; only that engine's thread is
-    // left, and nothing may be torn down under it.
-    std::_Exit(0);
-  }
   return 0;
 }

@@ -113,7 +113,7 @@ void ImageEditorManager::open(const ImageEditorInputImageSource& source, const s
   // 2. The screen the window is sized for.
   const std::optional<Screen> sizingScreen = screen ? screen : screenWithMouse();
   // 3, 4. The editor.
-  ImageEditorSceneInputParts input{source, mode, options, {screenshotHelper_, settingsService_}};
+  ImageEditorSceneInputParts input{source, mode, options, {screenshotHelper_, settingsService_, endingRecognitions_}};
   auto assembled = ImageEditorSceneAssembler::assemble(input, sizingScreen, container_);
   if (!assembled) {
     presentError(assembled.error().localizedDescription());

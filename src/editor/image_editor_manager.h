@@ -8,6 +8,7 @@
 #include "editor/image_editor_view_controller.h"
 #include "editor/image_editor_view_model.h"
 #include "editor/image_editor_window.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 #include <memory>
 #include <vector>
@@ -99,6 +100,9 @@ class ImageEditorManager final : public ImageEditorService,
   std::shared_ptr<const ScreenshotHelper> screenshotHelper_ = std::make_shared<ScreenshotHelper>();
   ImageEditorBarWindowManager barWindowManager_;
   std::vector<std::unique_ptr<ImageEditorWindowController>> captureWindowControllers_;
+  // The recognitions of closed editors end here; the last of the editors
+  // and this service to go waits for them.
+  std::shared_ptr<QueueRetirement> endingRecognitions_ = std::make_shared<QueueRetirement>();
   bool enableBecomeKeyEvents_ = true;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

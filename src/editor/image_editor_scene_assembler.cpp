@@ -149,7 +149,8 @@ Outcome<AssembledEditor, ImageEditorError> ImageEditorSceneAssembler::assemble(c
   auto viewController = std::make_unique<ImageEditorViewController>(mainView, input.dependencies.screenDPIHelper,
                                                                     std::move(canvas.parts), container);
   viewController->setViewModel(std::make_unique<ImageEditorViewModel>(picture.data, picture.image, input.imageEditorMode,
-                                                                      input.imageEditorOptions, container));
+                                                                      input.imageEditorOptions, container,
+                                                                      input.dependencies.endingRecognitions));
   controller->setContentViewController(std::move(viewController));
   if (!settings || settings->pinnedWindowCornerRadius()) controller->window()->setCornerRadius(20.0);
   return AssembledEditor{std::move(controller), windowSize};

@@ -21,6 +21,7 @@ namespace kelvo {
 
 class Container;
 class ImageEditorWindowController;
+class QueueRetirement;
 class SettingsService;
 
 // Preparing the editor's image failed.
@@ -55,6 +56,8 @@ class ImageEditorError final : public LocalizedError {
 struct ImageEditorSceneDependencies {
   std::shared_ptr<const ImageEditorScreenDPIHelper> screenDPIHelper;
   std::shared_ptr<SettingsService> settingsService;
+  // Where closed editors' recognitions end.
+  std::shared_ptr<QueueRetirement> endingRecognitions;
 };
 
 struct ImageEditorSceneInputParts {

@@ -60,7 +60,8 @@ bool askWithMessageBox(const ImageEditorConfirmation& question) {
 }  // namespace
 
 ImageEditorViewModel::ImageEditorViewModel(QByteArray originalImageData, QImage image, ImageEditorMode mode,
-                                           ImageEditorOptions options, Container& container)
+                                           ImageEditorOptions options, Container& container,
+                                           std::shared_ptr<QueueRetirement> endingRecognitions)
     : directoriesService_(container.resolve<DirectoriesService>(service_keys::directoriesService)),
       inputSettings_(container.resolve<InputSettingsService>(service_keys::inputSettingsService)),
       analyticsService_(container.resolve<AnalyticsService>(service_keys::analyticsService)),
@@ -72,7 +73,8 @@ ImageEditorViewModel::ImageEditorViewModel(QByteArray originalImageData, QImage 
       mode_(mode),
       options_(std::move(options)),
       filtersManager_(std::make_unique<FiltersManager>()),
-      recognitionQueue_(std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.emailsRecognition"))) {
+      recognitionQueue_(std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.emailsRecognition"))),
+      endingRecognitions_(endingRecognitions ? std::move(endingRecognitions) : std::make_shared<QueueRetirement>()) {
   confirm = askWithMessageBox;
   // Made when text is first copied: it brings the notification and
   // clipboard services with it.
@@ -87,9 +89,10 @@ ImageEditorViewModel::ImageEditorViewModel(QByteArray originalImageData, QImage 
 ImageEditorViewModel::~ImageEditorViewModel() {
   cancellables_.clear();
   alive_.reset();
-  // A recognition still running finishes on its own thread, its result
-  // dropped: closing the editor never waits for it.
-  retireQueue(std::move(recognitionQueue_));
+  // A recognition still running stops between two words (the editor is no
+  // longer alive) on its own thread, its result dropped: closing the editor
+  // never waits for it.
+  endingRecognitions_->retire(std::move(recognitionQueue_));
   filtersManager_.reset();
 }
 

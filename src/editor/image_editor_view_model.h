@@ -35,6 +35,7 @@ class AnnotationsManagingParts;
 class Container;
 class DirectoriesService;
 class DispatchQueue;
+class QueueRetirement;
 class InputSettingsService;
 class SettingsService;
 
@@ -101,8 +102,11 @@ class ImageEditorViewModel final : public FiltersManagerDelegate,
                                    public ResizeSceneImageDataSource,
                                    public ResizedImageReceiver {
  public:
+  // A closed editor's recognition still running is cancelled and ends on
+  // `endingRecognitions`, which belongs to the editors' service and waits
+  // for it when that service goes; without one the editor makes its own.
   ImageEditorViewModel(QByteArray originalImageData, QImage image, ImageEditorMode mode, ImageEditorOptions options,
-                       Container& container);
+                       Container& container, std::shared_ptr<QueueRetirement> endingRecognitions = nullptr);
   ~ImageEditorViewModel() override;
 
   ImageEditorCanvas* canvas = nullptr;
@@ -198,6 +202,7 @@ class ImageEditorViewModel final : public FiltersManagerDelegate,
   // While set, a change of redaction is not stored as the user's setting.
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
   std::unique_ptr<DispatchQueue> recognitionQueue_;
+  std::shared_ptr<QueueRetirement> endingRecognitions_;
 
  public:
   // For tests: waits for queued recognitions and filter renderings.

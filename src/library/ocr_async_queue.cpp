@@ -34,7 +34,11 @@ OCRAsyncQueue::OCRAsyncQueue(qint64 maximumConcurrentTasks, const QString& label
     : OCRAsyncQueue([policy = OCRWorkerPolicy{maximumConcurrentTasks, idlePriority}] { return policy; }, label) {}
 
 OCRAsyncQueue::OCRAsyncQueue(Policy policy, const QString& label)
-    : policy_(std::move(policy)), label_(label), queue_(label) {}
+    : policy_(std::move(policy)), label_(label), queue_(label), engineLoads_(label + QStringLiteral(".loads")) {
+  // Its thread starts here, at the priority of the thread making the queue,
+  // not at that of the first (idle) worker that needs it.
+  engineLoads_.async([] {});
+}
 
 OCRAsyncQueue::~OCRAsyncQueue() {
   cancelAll();
@@ -45,6 +49,7 @@ OCRAsyncQueue::~OCRAsyncQueue() {
   });
   // Joins the workers; their last reports are then on the queue.
   workers.clear();
+  endingWorkers_.joinAll();
   queue_.sync([] {});
   stream_.close();
 }
@@ -98,6 +103,7 @@ void OCRAsyncQueue::start(TaskRecord record, bool idlePriority) {
       // cancelAll() (and so the end of the queue) stops the recognition
       // under way, not only the work's next step.
       const OcrCancellationScope scope([cancellation] { return cancellation->isCancelled(); });
+      const OcrEngineLoadScope loads(engineLoads_);
       if (actions) actions(*cancellation);
     }
     queue_.async([this, id, cancellation] {
@@ -134,7 +140,7 @@ void OCRAsyncQueue::keepOnlyWorker(size_t index) {
   // which one after another on this queue would hold up every caller
   // waiting on it for the length of a burst's teardown.
   for (size_t other = 0; other < workers_.size(); ++other) {
-    if (other != index) retireQueue(std::move(workers_[other].queue));
+    if (other != index) endingWorkers_.retire(std::move(workers_[other].queue));
   }
   workers_.clear();
   workers_.push_back(std::move(kept));

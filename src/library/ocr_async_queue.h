@@ -80,7 +80,8 @@ struct OCRWorkerPolicy {
 // per thread (a recognition engine) is made once per thread and reused for
 // every job the thread runs. When the last job has ended, only the worker
 // that ran it is kept: the others end, and what they kept with them, each on
-// a thread of its own while the queue goes on. A queue made with a policy
+// a thread of its own while the queue goes on (and is waited for when the
+// queue goes). A queue made with a policy
 // function asks it before it starts jobs, so the limit and the priority follow a setting:
 // running jobs are never stopped, and a thread that once ran at idle
 // priority only ever runs idle-priority jobs (a thread cannot leave that
@@ -147,6 +148,10 @@ class OCRAsyncQueue {
   std::multimap<QString, RunningTask> executingTasks_;
   bool stopping_ = false;
   DispatchQueue queue_;
+  // Where the workers' engines load their models (see OcrEngineLoadScope).
+  DispatchQueue engineLoads_;
+  // The workers let go of when the queue fell idle, while they end.
+  QueueRetirement endingWorkers_;
   // Declared last: destroyed (joined) first, while the state above is alive
   // for the works' reports.
   std::vector<Worker> workers_;

@@ -390,8 +390,10 @@ TEST_F(ImageEditorViewModelTest, ClosingWhileEmailsAreRecognisedNeverWaitsForThe
   recognizer_->emails = {address};
   recognizer_->hold();
   settings_->setRedactEmailsEnabled(true);
+  // Where the editors' service ends closed editors' recognitions.
+  auto endingRecognitions = std::make_shared<QueueRetirement>();
   auto model = std::make_unique<ImageEditorViewModel>(QByteArray(), picture(), ImageEditorMode::captureScreenshot,
-                                                      ImageEditorOptions{}, container_);
+                                                      ImageEditorOptions{}, container_, endingRecognitions);
   model->canvas = &canvas_;
   model->bind();
   ASSERT_TRUE(QTest::qWaitFor([this] { return recognizer_->emailCalls == 1; }, 5000)) << "the recognition runs";
@@ -403,8 +405,9 @@ TEST_F(ImageEditorViewModelTest, ClosingWhileEmailsAreRecognisedNeverWaitsForThe
   EXPECT_EQ(recognizer_->emailsDone, 0);
 
   // The recognition ends on its own thread; its result goes nowhere.
+  // The service's end waits for it, on its thread.
   recognizer_->letGo();
-  joinRetiredQueues();
+  endingRecognitions.reset();
   EXPECT_EQ(recognizer_->emailsDone, 1);
   QCoreApplication::processEvents();
 }

@@ -310,10 +310,10 @@ TEST(OCRAsyncQueueTest, WorkersEndingAfterABurstDoNotHoldUpTheQueue) {
   ASSERT_TRUE(prompt) << "the queue waits for its ending workers";
   EXPECT_EQ(answered.get(), 1);
 
-  // And they do end, with what they kept; the kept one goes with the queue.
+  // And they do end, with what they kept, before the queue's end returns;
+  // the kept one goes with the queue.
   SlowToFree::letGo();
   queue.reset();
-  joinRetiredQueues();
   std::lock_guard lock(SlowToFree::mutex);
   EXPECT_EQ(SlowToFree::freed, workers);
 }

@@ -271,24 +271,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 // MainQueue
 
-// The end of the program waits only so long for a retired queue whose block
-// cannot stop (an engine loading its models), and joins it once it is done.
-TEST(DispatchQueueTest, RetiredQueuesAreWaitedForOnlyAsLongAsAsked) {
+// Set when the thread it belongs to has ended (its thread-local objects go
+// as the thread exits, after its last block).
+struct ThreadEnd {
+  std::atomic<bool>* ended = nullptr;
+  ~ThreadEnd() {
+    if (ended) ended->store(true);
+  }
+};
+
+// Retiring a queue never waits for it; the retirement's end waits for every
+// queue retired into it, threads included.
+TEST(QueueRetirementTest, RetiringDoesNotWaitAndTheEndJoinsEveryQueue) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  auto queue = std::make_unique<DispatchQueue>(QStringLiteral("test.retired"));
-  std::atomic<bool> started{false};
-  queue->async([&started, released] {
-    started = true;
-    released.wait();
-  });
-  retireQueue(std::move(queue));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(joinRetiredQueues(std::chrono::milliseconds(200)));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  auto retirement = std::make_unique<QueueRetirement>();
+  constexpr int count = 3;
+  std::atomic<int> started{0};
+  std::atomic<int> finished{0};
+  std::atomic<bool> ended[count] = {false, false, false};
+  for (int i = 0; i < count; ++i) {
+    auto queue = std::make_unique<DispatchQueue>(QStringLiteral("test.retired%1").arg(i));
+    queue->async([&, i, released] {
+      thread_local ThreadEnd end;
+      end.ended = &ended[i];
+      ++started;
+      released.wait();
+      ++finished;
+    });
+    retirement->retire(std::move(queue));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == count; }, 5000));
+  EXPECT_EQ(finished.load(), 0) << "retiring waited for the queues";
+
+  auto ending = std::async(std::launch::async, [&] { retirement.reset(); });
+  EXPECT_EQ(ending.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+      << "the end did not wait for the queues";
   release.set_value();
-  EXPECT_TRUE(joinRetiredQueues(std::chrono::seconds(10)));
+  ASSERT_EQ(ending.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(finished.load(), count);
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(ended[i].load()) << "the thread of queue " << i << " is left";
 }
 
 TEST(MainQueueTest, RunsBlocksOnTheMainThreadInOrder) {

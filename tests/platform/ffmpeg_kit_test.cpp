@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <atomic>
 #include <condition_variable>
+#include <future>
+#include <vector>
 #include <mutex>
 
 namespace kelvo {
@@ -19,7 +24,7 @@ struct FFmpegRun {
   FFmpegSessionPtr finished;
 
   FFmpegSessionPtr start(const QStringList& arguments) {
-    return FFmpegKit::executeWithArgumentsAsync(
+    return sessions.executeWithArgumentsAsync(
         arguments,
         [this](const FFmpegSessionPtr& session) {
           std::lock_guard lock(mutex);
@@ -40,6 +45,8 @@ struct FFmpegRun {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !lines.isEmpty(); });
   }
+  // Last: its end joins the threads that call the members above.
+  FFmpegSessions sessions;
 };
 
 class FFmpegKitTest : public ::testing::Test {
@@ -123,6 +130,43 @@ TEST_F(FFmpegKitTest, CancelStopsARealRunAndKillsAProgramThatIgnoresTerm) {
   // A finished or unknown session is left alone.
   FFmpegKit::cancel(held->sessionId());
   FFmpegKit::cancel(-1);
+}
+
+// The owner's end kills what still runs, without the grace period a cancel
+// gives, and returns once every session has completed and its thread ended.
+TEST_F(FFmpegKitTest, TheEndOfTheSessionsKillsTheirRunsAndJoinsTheirThreads) {
+  FFmpegKit::setCancelGracePeriod(std::chrono::minutes(10));
+  FFmpegKit::setExecutable(script(QStringLiteral("stubborn"), "trap '' TERM\necho started >&2\nwhile true; do sleep 0.1; done\n"));
+  struct ThreadEnd {
+    std::atomic<int>* ended = nullptr;
+    ~ThreadEnd() {
+      if (ended) ++*ended;
+    }
+  };
+  std::atomic<int> threadsEnded{0};
+  std::atomic<int> completed{0};
+  std::atomic<int> started{0};
+  std::vector<FFmpegSessionPtr> held;
+  auto sessions = std::make_unique<FFmpegSessions>();
+  constexpr int count = 2;
+  for (int i = 0; i < count; ++i) {
+    held.push_back(sessions->executeWithArgumentsAsync(
+        {},
+        [&](const FFmpegSessionPtr&) {
+          thread_local ThreadEnd end;
+          end.ended = &threadsEnded;
+          ++completed;
+        },
+        [&](const FFmpegLog&) { ++started; }));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() >= count; }, 20000));
+  EXPECT_EQ(sessions->runningCount(), count);
+
+  auto ending = std::async(std::launch::async, [&] { sessions.reset(); });
+  ASSERT_EQ(ending.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the end waited for the grace period";
+  EXPECT_EQ(completed.load(), count);
+  EXPECT_EQ(threadsEnded.load(), count) << "a session's thread is left";
+  for (const auto& session : held) EXPECT_TRUE(ReturnCode::isCancel(session->returnCode()));
 }
 
 }  // namespace

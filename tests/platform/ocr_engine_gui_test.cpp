@@ -1,5 +1,9 @@
 #include "platform/ocr/ocr_engine.h"
 
+#include "platform/dispatch/dispatch_queue.h"
+
+#include <QTest>
+
 #include <QFont>
 #include <QPainter>
 
@@ -7,6 +11,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <atomic>
+#include <future>
 #include <thread>
 
 namespace kelvo {
@@ -81,6 +87,72 @@ TEST(OcrEngineTest, ARecognitionEndsBetweenWordsOnceItsScopeSaysCancelled) {
   ASSERT_TRUE(read.ok()) << "the innermost scope counts: " << read.error.toStdString();
   EXPECT_EQ(read.lines.size(), 12);
   EXPECT_GE(asked, 12) << "asked as the words were read";
+}
+
+// A thread with a load scope loads its models on the scope's queue, where a
+// load asked for by a recognition cancelled meanwhile is not made; a thread
+// whose recognition is cancelled loads none.
+TEST(OcrEngineTest, ModelsLoadOnTheScopesQueueAndNotForACancelledRecognition) {
+  DispatchQueue loads(QStringLiteral("test.engineLoads"));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> busy{false};
+  loads.async([&busy, released] {
+    busy = true;
+    released.wait();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 5000));
+
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> returned{false};
+  std::atomic<bool> loadedAgain{false};
+  std::promise<void> mayEnd;
+  struct Made {
+    bool ready = true;
+    QString error;
+    bool ready2 = false;
+  } made;
+  std::thread worker([&] {
+    const OcrCancellationScope scope([&cancelled] { return cancelled.load(); });
+    const OcrEngineLoadScope loading(loads);
+    OcrEngine& engine = OcrEngine::forCurrentThread();
+    made.ready = engine.isReady();
+    made.error = engine.recognize(wordsImage(QStringLiteral("Plain words"))).error;
+    returned = true;
+    // Once the recognition is wanted again, the models load.
+    cancelled = false;
+    made.ready2 = OcrEngine::forCurrentThread().isReady();
+    loadedAgain = true;
+    mayEnd.get_future().wait();
+  });
+  EXPECT_FALSE(QTest::qWaitFor([&] { return returned.load(); }, 300)) << "the models loaded beside the queue";
+  cancelled = true;
+  release.set_value();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loadedAgain.load(); }, 30000));
+  EXPECT_FALSE(made.ready) << "a cancelled recognition loaded the models";
+  EXPECT_EQ(made.error, QStringLiteral("The text recognition was cancelled"));
+  EXPECT_TRUE(made.ready2);
+
+  // The engine is freed on the queue as the thread ends.
+  std::promise<void> releaseAgain;
+  std::shared_future<void> releasedAgain = releaseAgain.get_future().share();
+  busy = false;
+  loads.async([&busy, releasedAgain] {
+    busy = true;
+    releasedAgain.wait();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 5000));
+  mayEnd.set_value();
+  auto ended = std::async(std::launch::async, [&] { worker.join(); });
+  EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+      << "the engine was freed beside the queue";
+  releaseAgain.set_value();
+  ended.wait();
+
+  std::thread([&] {
+    const OcrCancellationScope scope([] { return true; });
+    EXPECT_FALSE(OcrEngine::forCurrentThread().isReady()) << "cancelled before the load";
+  }).join();
 }
 
 TEST(OcrEngineTest, IdlePriorityMovesOnlyTheCallingThread) {

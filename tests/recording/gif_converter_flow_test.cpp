@@ -175,6 +175,28 @@ TEST_F(GIFConverterFlowTest, CancellingMidRunAsksFirstAndLeavesNoFiles) {
   EXPECT_FALSE(presenter_->hasCancelHandler());
 }
 
+// The program's end drops a GIF being made (it can be made again) and keeps
+// the movie it was made of, also one that was to be removed afterwards.
+TEST_F(GIFConverterFlowTest, TheEndOfTheServiceMidConversionDropsTheGIFAndKeepsTheMovie) {
+  const QString slow = testing::slowFFmpegScript(dir_.path());
+  FFmpegKit::setExecutable(slow);
+  const QString file = movie(QStringLiteral("Screen Cast.mp4"));
+  flow_->startConversion(QUrl::fromLocalFile(file), 10, 1, std::nullopt, false, QRectF(0, 0, 10, 10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(slow + QStringLiteral(".started")); }, 15000));
+  const std::vector<QUrl> gifs = flow_->runningGIFURLs();
+  ASSERT_EQ(gifs.size(), 1u);
+  ASSERT_TRUE(QFile::exists(gifs[0].toLocalFile()));
+  const std::shared_ptr<GIFConverter> converter = flow_->converter();
+  flow_.reset();
+  EXPECT_EQ(converter->queue()->sessions().runningCount(), 0) << "ffmpeg is still running";
+  EXPECT_FALSE(QFile::exists(gifs[0].toLocalFile())) << "the partial GIF is left";
+  EXPECT_FALSE(QFile::exists(GIFGenerator::paletteURL(gifs[0]).toLocalFile()));
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_EQ(QDir(captureFolder()).entryList({QStringLiteral("*.mp4")}, QDir::Files), QStringList{QStringLiteral("Screen Cast.mp4")})
+      << "the movie is lost";
+  EXPECT_TRUE(alerts_->failures.empty());
+}
+
 TEST_F(GIFConverterFlowTest, OneConversionEndingKeepsTheStopButtonOfAnother) {
   const QString slow = testing::slowFFmpegScript(dir_.path());
   FFmpegKit::setExecutable(slow);

@@ -137,7 +137,7 @@ class GIFGeneratorRunTest : public ::testing::Test {
 
   std::shared_ptr<RecordingGeneratorDelegate> generate(const QString& movie, int scale, int fps = 10,
                                                        bool cancelFirst = false) {
-    auto generator = std::make_shared<GIFGenerator>(GIFGeneratorOptions{url(movie), url(QStringLiteral("out.gif")), scale, fps});
+    auto generator = std::make_shared<GIFGenerator>(GIFGeneratorOptions{url(movie), url(QStringLiteral("out.gif")), scale, fps}, sessions_);
     auto delegate = std::make_shared<RecordingGeneratorDelegate>();
     generator->setDelegate(delegate);
     if (cancelFirst) generator->cancel();
@@ -147,6 +147,7 @@ class GIFGeneratorRunTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  FFmpegSessions sessions_;
 };
 
 TEST_F(GIFGeneratorRunTest, AOneSecondMovieBecomesAScaledGIFWithRisingProgress) {
@@ -234,7 +235,7 @@ TEST_F(GIFGeneratorRunTest, APlaylistNamedLikeAMovieFailsWithoutReadingWhatItNam
 
 TEST_F(GIFGeneratorRunTest, ACancelDuringTheRunEndsCancelled) {
   FFmpegKit::setExecutable(testing::slowFFmpegScript(dir_.path()));
-  auto generator = std::make_shared<GIFGenerator>(GIFGeneratorOptions{url(QStringLiteral("movie.mp4")), url(QStringLiteral("out.gif")), 1, 10});
+  auto generator = std::make_shared<GIFGenerator>(GIFGeneratorOptions{url(QStringLiteral("movie.mp4")), url(QStringLiteral("out.gif")), 1, 10}, sessions_);
   auto delegate = std::make_shared<RecordingGeneratorDelegate>();
   generator->setDelegate(delegate);
   generator->makeArguments();

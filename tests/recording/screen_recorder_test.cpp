@@ -1,3 +1,4 @@
+#include "platform/dispatch/main_queue.h"
 #include "platform/media/movie_writer.h"
 #include "recording/engine/av_asset_writer_factory.h"
 #include "recording/engine/modern_screen_recorder.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -274,6 +276,28 @@ TEST_F(ScreenRecorderTest, TerminationCompletesTheMovieBeforeReturning) {
   EXPECT_EQ(probe.count(QStringLiteral("video")), 1);
   EXPECT_NEAR(probe.duration, 0.6, 0.25);
   EXPECT_EQ(delegate->events, QStringList{QStringLiteral("didStart")});
+}
+
+// At the program's end the main queue is closed and the recorder's owner
+// lets go of it while its movie is being finished: the release waits for the
+// movie, and no finishing thread is left holding the recorder.
+TEST_F(ScreenRecorderTest, ARecorderReleasedWhileItsMovieIsFinishedWaitsForTheMovie) {
+  auto recorder = make();
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_EQ(recorder->start(), std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return recorder->framesWritten() >= 10; }));
+  MainQueue::close();
+  bool done = false;
+  recorder->stop([&done] { done = true; });
+  const std::weak_ptr<ModernScreenRecorder> released = recorder;
+  recorder.reset();
+  MainQueue::reopenForTesting();
+  EXPECT_TRUE(released.expired()) << "a finishing thread holds the recorder";
+  const MovieProbe probe = probeMovie(path());
+  ASSERT_TRUE(probe.readable) << "the movie was not finished when the release returned";
+  EXPECT_EQ(probe.count(QStringLiteral("video")), 1);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(done) << "the completion of a released recorder ran";
 }
 
 // Files of this process may grow to `bytes` only while it lives: writes

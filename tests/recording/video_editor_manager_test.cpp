@@ -4,15 +4,19 @@
 #include "core/screen_capture_helper.h"
 #include "core/screen_captures_service.h"
 #include "core/service_keys.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/screen/fixed_screen_provider.h"
 #include "recording/video_editor_fakes.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace kelvo::testing {
 namespace {
@@ -115,6 +119,38 @@ TEST(VideoEditorResultHandling, KeptMoviesGetAFreshNameAndEnterTheLibrary) {
     }
     if (item.outcome == Outcome::nameTaken) EXPECT_EQ(readFile(fresh), "another recording");
   }
+}
+
+// The movie being opened is read on a queue of the manager: its end waits for
+// the reading, and nothing of it is left running past the manager. At the
+// program's end the editor is not made (the main queue is closed).
+TEST(VideoEditorOpening, TheManagersEndWaitsForTheMovieBeingRead) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Container container;
+  const QString app = dir.path();
+  container.registerFactory<DirectoriesService>(service_keys::directoriesService,
+                                                [app] { return std::make_shared<FakeDirectories>(app); });
+  container.registerFactory<ScreenCaptureHelperService>(service_keys::screenCaptureHelperService, [&container] {
+    return std::make_shared<ScreenCaptureHelper>(container, std::make_shared<FixedScreenProvider>(QList<Screen>{}));
+  });
+  const QString movie = dir.filePath(QStringLiteral("Screen Cast.mp4"));
+  writeFile(movie, "not a movie");
+  auto manager = std::make_unique<VideoEditorManager>(container);
+  // Held by the completion, which goes with the reading's last step.
+  auto held = std::make_shared<int>(0);
+  const std::weak_ptr<int> completionHeld = held;
+  bool made = false;
+  MainQueue::close();
+  manager->openVideoEditor(QUrl::fromLocalFile(movie), VideoEditorOptions{},
+                           [held = std::move(held), &made](VideoEditorWindowControllerPtr) { made = true; });
+  manager.reset();
+  // What the reading left for the main thread is dropped there.
+  QCoreApplication::sendPostedEvents();
+  const bool readingOver = completionHeld.expired();
+  MainQueue::reopenForTesting();
+  EXPECT_TRUE(readingOver) << "the reading of the movie went on past the manager";
+  EXPECT_FALSE(made);
 }
 
 }  // namespace

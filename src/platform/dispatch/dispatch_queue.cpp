@@ -41,92 +41,43 @@ void applyQoS(QoS qos, const QString& label) {
   }
 }
 
-// The threads that destroy retired queues.
-class RetiredQueues {
- public:
-  ~RetiredQueues() { joinAll(); }
-
-  void add(std::unique_ptr<DispatchQueue> queue) {
-    auto gone = std::make_shared<std::atomic<bool>>(false);
-    std::thread ender([queue = std::move(queue), gone]() mutable {
-      queue.reset();
-      gone->store(true);
-    });
-    std::list<Ender> finished;
-    {
-      std::lock_guard lock(mutex_);
-      // Those that are done are joined now, so the list does not grow.
-      for (auto it = enders_.begin(); it != enders_.end();) {
-        if (it->gone->load()) {
-          finished.splice(finished.end(), enders_, it++);
-        } else {
-          ++it;
-        }
-      }
-      enders_.push_back({std::move(ender), std::move(gone)});
-    }
-    for (Ender& each : finished) each.thread.join();
-  }
-
-  void joinAll() {
-    std::list<Ender> all;
-    {
-      std::lock_guard lock(mutex_);
-      all.swap(enders_);
-    }
-    for (Ender& each : all) each.thread.join();
-  }
-
-  // Joins those that are gone by the deadline; false, with the others left
-  // running, when any is not.
-  bool joinAll(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::list<Ender> all;
-    {
-      std::lock_guard lock(mutex_);
-      all.swap(enders_);
-    }
-    for (auto it = all.begin(); it != all.end();) {
-      while (!it->gone->load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      if (!it->gone->load()) {
-        std::lock_guard lock(mutex_);
-        enders_.splice(enders_.end(), all, it, all.end());
-        return false;
-      }
-      it->thread.join();
-      it = all.erase(it);
-    }
-    return true;
-  }
-
- private:
-  struct Ender {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> gone;
-  };
-
-  std::mutex mutex_;
-  std::list<Ender> enders_;
-};
-
-RetiredQueues& retiredQueues() {
-  static RetiredQueues queues;
-  return queues;
-}
-
 }  // namespace
 
-void retireQueue(std::unique_ptr<DispatchQueue> queue) {
+QueueRetirement::~QueueRetirement() { joinAll(); }
+
+void QueueRetirement::retire(std::unique_ptr<DispatchQueue> queue) {
   if (!queue) return;
   if (queue->isCurrent()) fatalError(QStringLiteral("Queue \"%1\" retired from its own thread").arg(queue->label()));
-  retiredQueues().add(std::move(queue));
+  auto ender = std::make_unique<Ender>();
+  Ender* raw = ender.get();
+  std::list<std::unique_ptr<Ender>> finished;
+  {
+    std::lock_guard lock(mutex_);
+    // Those that are done are joined now, so the list does not grow.
+    for (auto it = enders_.begin(); it != enders_.end();) {
+      if ((*it)->gone.load()) {
+        finished.splice(finished.end(), enders_, it++);
+      } else {
+        ++it;
+      }
+    }
+    raw->thread = std::thread([raw, queue = std::move(queue)]() mutable {
+      queue.reset();
+      raw->gone.store(true);
+    });
+    enders_.push_back(std::move(ender));
+  }
+  for (const auto& each : finished) each->thread.join();
 }
 
-void joinRetiredQueues() { retiredQueues().joinAll(); }
-
-bool joinRetiredQueues(std::chrono::milliseconds limit) { return retiredQueues().joinAll(limit); }
+void QueueRetirement::joinAll() {
+  std::list<std::unique_ptr<Ender>> all;
+  {
+    std::lock_guard lock(mutex_);
+    all.swap(enders_);
+  }
+  for (const auto& each : all) each->thread.join();
+}
 
 DispatchQueue::DispatchQueue(QString label, QoS qos) : label_(std::move(label)), qos_(qos) {}
 

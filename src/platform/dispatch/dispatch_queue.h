@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <deque>
+#include <list>
 
 namespace kelvo {
 
@@ -87,17 +88,32 @@ class DispatchQueue {
   std::thread thread_;
 };
 
-// Ends a queue whose results nobody waits for any more without waiting for
-// it on the calling thread: the blocks already queued still run (each checks
-// whether its result is still wanted) and the queue is destroyed, its thread
-// joined, on a thread of its own. Any thread but the queue's own.
-void retireQueue(std::unique_ptr<DispatchQueue> queue);
-// Returns when every retired queue is gone. The program calls it when it
-// ends, before what their blocks use (the application object, the engines)
-// is torn down.
-void joinRetiredQueues();
-// The same, waiting no longer than `limit`: false when a retired queue is
-// still at work then (its threads are left running).
-bool joinRetiredQueues(std::chrono::milliseconds limit);
+// Ends queues whose results nobody waits for any more without waiting for
+// them on the calling thread: the blocks already queued still run (each
+// checks whether its result is still wanted) and each queue is destroyed, its
+// thread joined, on a thread of its own. Owned by the service whose queues
+// it ends; its destruction waits for all of them, so nothing they run is
+// left behind the service.
+class QueueRetirement {
+ public:
+  QueueRetirement() = default;
+  ~QueueRetirement();
+
+  QueueRetirement(const QueueRetirement&) = delete;
+  QueueRetirement& operator=(const QueueRetirement&) = delete;
+
+  // Any thread but the queue's own.
+  void retire(std::unique_ptr<DispatchQueue> queue);
+  // Returns when every queue retired so far is gone.
+  void joinAll();
+
+ private:
+  struct Ender {
+    std::thread thread;
+    std::atomic<bool> gone{false};
+  };
+  std::mutex mutex_;
+  std::list<std::unique_ptr<Ender>> enders_;
+};
 
 }  // namespace kelvo

@@ -63,6 +63,7 @@ class Session final : public FFmpegSession {
   void setChild(pid_t pid) {
     std::lock_guard lock(mutex_);
     child_ = pid;
+    if (killed_) ::kill(pid, SIGKILL);
   }
   void childExited() {
     std::lock_guard lock(mutex_);
@@ -78,6 +79,14 @@ class Session final : public FFmpegSession {
   bool cancelRequested() const {
     std::lock_guard lock(mutex_);
     return cancelRequested_;
+  }
+  // SIGKILL at once, also to a child started after this.
+  void requestKill() {
+    std::lock_guard lock(mutex_);
+    if (returnCode_) return;
+    cancelRequested_ = true;
+    killed_ = true;
+    if (child_ > 0) ::kill(child_, SIGKILL);
   }
   // SIGKILL once the grace period after a cancel has passed.
   void escalateIfDue(std::chrono::milliseconds grace) {
@@ -255,8 +264,11 @@ void run(const std::shared_ptr<Session>& session, const QString& program, std::c
 
 }  // namespace
 
-FFmpegSessionPtr FFmpegKit::executeWithArgumentsAsync(const QStringList& arguments, CompleteCallback complete,
-                                                      LogCallback log) {
+FFmpegSessions::~FFmpegSessions() { endAll(); }
+
+FFmpegSessionPtr FFmpegSessions::executeWithArgumentsAsync(const QStringList& arguments,
+                                                           FFmpegKit::CompleteCallback complete,
+                                                           FFmpegKit::LogCallback log) {
   auto& reg = registry();
   auto session = std::make_shared<Session>(reg.nextId.fetch_add(1), arguments);
   {
@@ -271,10 +283,63 @@ FFmpegSessionPtr FFmpegKit::executeWithArgumentsAsync(const QStringList& argumen
     program = config.program;
     grace = config.gracePeriod;
   }
-  std::thread([session, program, grace, complete = std::move(complete), log = std::move(log)] {
-    run(session, program, grace, complete, log);
-  }).detach();
+  auto made = std::make_unique<Run>();
+  Run* run = made.get();
+  run->session = session;
+  run->kill = [session] { session->requestKill(); };
+  std::vector<std::unique_ptr<Run>> finished;
+  {
+    std::lock_guard lock(mutex_);
+    reapLocked(finished);
+    if (ending_) session->requestKill();
+    run->thread = std::thread([run, session, program, grace, complete = std::move(complete), log = std::move(log)] {
+      kelvo::run(session, program, grace, complete, log);
+      run->ended.store(true);
+    });
+    runs_.push_back(std::move(made));
+  }
+  for (const auto& each : finished) each->thread.join();
   return session;
+}
+
+void FFmpegSessions::reapLocked(std::vector<std::unique_ptr<Run>>& finished) {
+  for (auto it = runs_.begin(); it != runs_.end();) {
+    if ((*it)->ended.load()) {
+      finished.push_back(std::move(*it));
+      it = runs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void FFmpegSessions::endAll() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  // A completion may start the next pass while this waits; it is killed at
+  // once and joined in the next round.
+  for (;;) {
+    std::vector<std::unique_ptr<Run>> all;
+    {
+      std::lock_guard lock(mutex_);
+      all.swap(runs_);
+      if (all.empty()) {
+        ending_ = false;
+        return;
+      }
+    }
+    for (const auto& each : all) each->kill();
+    for (const auto& each : all) each->thread.join();
+  }
+}
+
+int FFmpegSessions::runningCount() {
+  std::lock_guard lock(mutex_);
+  int count = 0;
+  for (const auto& each : runs_) count += each->ended.load() ? 0 : 1;
+  return count;
 }
 
 void FFmpegKit::cancel(long sessionId) {

@@ -3,9 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <optional>
 
 namespace kelvo {
@@ -56,7 +60,8 @@ using FFmpegSessionPtr = std::shared_ptr<FFmpegSession>;
 // Runs the ffmpeg program with an argument list (never through a shell):
 // standard input from the null device, standard output discarded, its log
 // (standard error) split at every "\r" and "\n" into lines for the log
-// callback. Sessions are numbered by a counter of our own.
+// callback. Sessions are numbered by a counter of our own; they are started
+// through the FFmpegSessions of their owner.
 class FFmpegKit {
  public:
   using CompleteCallback = std::function<void(const FFmpegSessionPtr& session)>;
@@ -64,13 +69,6 @@ class FFmpegKit {
 
   FFmpegKit() = delete;
 
-  // Starts ffmpeg with `arguments` (after the program name) and returns its
-  // session at once. The log callback gets each line, then the complete
-  // callback runs once, both on the session's own thread. A program that
-  // cannot be started still completes, with an error whose trace begins
-  // "ffmpeg could not start".
-  static FFmpegSessionPtr executeWithArgumentsAsync(const QStringList& arguments, CompleteCallback complete,
-                                                    LogCallback log = {});
   // Stops the run of that session: SIGTERM, then SIGKILL once the grace
   // period has passed. It then completes with cancel. Unknown or finished
   // sessions are left alone.
@@ -83,6 +81,46 @@ class FFmpegKit {
 
   // How many log lines an error keeps as its trace.
   static constexpr int traceLineCount = 12;
+};
+
+// The sessions one owner started, each on a thread of its own that this
+// joins. Its end kills the sessions still running (what they were writing
+// is of no use then; the owner removes its files), lets them complete as
+// cancelled and joins their threads.
+class FFmpegSessions {
+ public:
+  FFmpegSessions() = default;
+  ~FFmpegSessions();
+
+  FFmpegSessions(const FFmpegSessions&) = delete;
+  FFmpegSessions& operator=(const FFmpegSessions&) = delete;
+
+  // Starts ffmpeg with `arguments` (after the program name) and returns its
+  // session at once. The log callback gets each line, then the complete
+  // callback runs once, both on the session's own thread. A program that
+  // cannot be started still completes, with an error whose trace begins
+  // "ffmpeg could not start".
+  FFmpegSessionPtr executeWithArgumentsAsync(const QStringList& arguments, FFmpegKit::CompleteCallback complete,
+                                             FFmpegKit::LogCallback log = {});
+  // Kills the running sessions and returns once each has completed and its
+  // thread has ended. Not from a session's own callbacks.
+  void endAll();
+  // The sessions whose threads have not ended yet.
+  int runningCount();
+
+ private:
+  struct Run {
+    std::shared_ptr<FFmpegSession> session;
+    std::function<void()> kill;
+    std::thread thread;
+    std::atomic<bool> ended{false};
+  };
+  void reapLocked(std::vector<std::unique_ptr<Run>>& finished);
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Run>> runs_;
+  // Set by endAll(): a session started meanwhile is killed at once.
+  bool ending_ = false;
 };
 
 }  // namespace kelvo

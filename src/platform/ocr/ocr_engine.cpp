@@ -1,5 +1,6 @@
 #include "platform/ocr/ocr_engine.h"
 
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/logging/log.h"
 #include "platform/ocr/text_recognition_library.h"
 
@@ -40,6 +41,7 @@ QImage opaqueRgb(const QImage& image) {
 void keepRecognitionOnThisThread() { omp_set_max_active_levels(0); }
 
 thread_local OcrCancellationScope* innermostScope = nullptr;
+thread_local OcrEngineLoadScope* innermostLoadScope = nullptr;
 
 bool cancelRequested(void* /*unused*/, int /*words*/) { return OcrCancellationScope::isCancelled(); }
 
@@ -79,6 +81,8 @@ OcrEngine::OcrEngine(QString languages) : languages_(std::move(languages)) {
   library_->TessBaseAPISetVariable(api_, "user_defined_dpi", QByteArray::number(assumedDpi).constData());
   library_->TessBaseAPISetVariable(api_, "debug_file", "/dev/null");
 }
+
+OcrEngine::OcrEngine(Unloaded, QString error) : initError_(std::move(error)) {}
 
 OcrEngine::~OcrEngine() {
   if (api_) {
@@ -149,22 +153,68 @@ OcrResult OcrEngine::recognize(const QImage& image) {
   return result;
 }
 
-OcrEngine& OcrEngine::forCurrentThread(const QString& languages) {
-  thread_local std::unique_ptr<OcrEngine> engine;
-  if (engine && engine->languages() == languages) return *engine;
-  engine.reset();
-  auto made = std::make_unique<OcrEngine>(languages);
-  if (!made->isReady() && languages != QStringLiteral("eng")) {
-    Log::error(made->initError() + QStringLiteral("; recognising English text instead"));
-    made = std::make_unique<OcrEngine>(QStringLiteral("eng"));
-    // Remember the asked-for languages, so the fallback is not retried for
-    // every image.
-    made->languages_ = languages;
+namespace {
+
+// The engine of a thread. One whose models loaded on a queue is freed there
+// too, when the thread ends or needs another: freeing takes tens of
+// milliseconds of work, which in the idle class, with every core busy, is
+// many seconds that the end of the thread would wait.
+struct ThreadEngine {
+  std::unique_ptr<OcrEngine> engine;
+  DispatchQueue* loadedOn = nullptr;
+
+  ~ThreadEngine() { release(); }
+  void release() {
+    // A queue that is ending runs nothing more: the engine goes here then.
+    if (engine && loadedOn) loadedOn->sync([this] { engine.reset(); });
+    engine.reset();
+    loadedOn = nullptr;
   }
+};
+
+}  // namespace
+
+OcrEngine& OcrEngine::forCurrentThread(const QString& languages) {
+  thread_local ThreadEngine current;
+  if (current.engine && current.engine->languages() == languages) return *current.engine;
+  // What is cancelled needs no models; the next recognition loads them.
+  thread_local OcrEngine unloaded(Unloaded{}, QStringLiteral("The text recognition was cancelled"));
+  const OcrCancellationScope* cancellation = OcrCancellationScope::current();
+  const auto cancelled = [cancellation] { return cancellation != nullptr && cancellation->cancelled(); };
+  if (cancelled()) return unloaded;
+  current.release();
+  std::unique_ptr<OcrEngine> made;
+  const auto load = [&] {
+    if (cancelled()) return;
+    made = std::make_unique<OcrEngine>(languages);
+    if (!made->isReady() && languages != QStringLiteral("eng")) {
+      Log::error(made->initError() + QStringLiteral("; recognising English text instead"));
+      made = std::make_unique<OcrEngine>(QStringLiteral("eng"));
+      // Remember the asked-for languages, so the fallback is not retried for
+      // every image.
+      made->languages_ = languages;
+    }
+  };
+  DispatchQueue* loads = OcrEngineLoadScope::current();
+  if (loads) {
+    loads->sync(load);
+  } else {
+    load();
+  }
+  if (!made) return unloaded;
   if (!made->isReady()) Log::error(made->initError());
-  engine = std::move(made);
-  return *engine;
+  current.engine = std::move(made);
+  current.loadedOn = loads;
+  return *current.engine;
 }
+
+OcrEngineLoadScope::OcrEngineLoadScope(DispatchQueue& loads) : loads_(loads), outer_(innermostLoadScope) {
+  innermostLoadScope = this;
+}
+
+OcrEngineLoadScope::~OcrEngineLoadScope() { innermostLoadScope = outer_; }
+
+DispatchQueue* OcrEngineLoadScope::current() { return innermostLoadScope ? &innermostLoadScope->loads_ : nullptr; }
 
 OcrCancellationScope::OcrCancellationScope(std::function<bool()> cancelled)
     : cancelled_(std::move(cancelled)), outer_(innermostScope) {
@@ -173,9 +223,9 @@ OcrCancellationScope::OcrCancellationScope(std::function<bool()> cancelled)
 
 OcrCancellationScope::~OcrCancellationScope() { innermostScope = outer_; }
 
-bool OcrCancellationScope::isCancelled() {
-  return innermostScope != nullptr && innermostScope->cancelled_ && innermostScope->cancelled_();
-}
+bool OcrCancellationScope::isCancelled() { return innermostScope != nullptr && innermostScope->cancelled(); }
+
+const OcrCancellationScope* OcrCancellationScope::current() { return innermostScope; }
 
 void setCurrentThreadIdlePriority() {
   sched_param parameters{};

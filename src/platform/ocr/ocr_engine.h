@@ -14,6 +14,7 @@ class TessBaseAPI;
 
 namespace kelvo {
 
+class DispatchQueue;
 struct TextRecognitionLibrary;
 
 // One recognised text line: its words joined by single spaces, and for every
@@ -59,7 +60,10 @@ class OcrEngine {
 
   // The engine of the calling thread for `languages`, created at the first
   // call on the thread (and again when the languages change). Languages
-  // whose model is not installed fall back to "eng".
+  // whose model is not installed fall back to "eng". Loading the models
+  // cannot be interrupted: a thread whose recognition is cancelled already
+  // (see OcrCancellationScope) loads none and gets an engine whose every
+  // recognition fails as cancelled.
   static OcrEngine& forCurrentThread(const QString& languages = QStringLiteral("eng"));
 
   // The resolution the engine assumes for images without one (screen
@@ -67,6 +71,9 @@ class OcrEngine {
   static constexpr int assumedDpi = 96;
 
  private:
+  struct Unloaded {};
+  OcrEngine(Unloaded, QString error);
+
   QString languages_;
   QString initError_;
   const TextRecognitionLibrary* library_ = nullptr;
@@ -89,6 +96,10 @@ class OcrCancellationScope {
   // Whether the innermost scope of the calling thread says cancelled; false
   // without one.
   static bool isCancelled();
+  // Whether this scope says cancelled; any thread, while the scope lives.
+  bool cancelled() const { return cancelled_ && cancelled_(); }
+  // The innermost scope of the calling thread; nullptr without one.
+  static const OcrCancellationScope* current();
 
  private:
   std::function<bool()> cancelled_;
@@ -99,5 +110,29 @@ class OcrCancellationScope {
 // background recognition only uses otherwise idle CPU time. Best effort;
 // a thread cannot leave that class again without privileges.
 void setCurrentThreadIdlePriority();
+
+// While one lives on a thread, the engines that thread needs load their
+// models on `loads` instead, a queue whose thread keeps the priority of
+// the thread that started it. A load cannot be interrupted, and whoever
+// ends the work waits for it: in the idle scheduling class, with every core
+// busy, it takes many seconds instead of a moment. A load asked for by a
+// thread whose recognition is cancelled by the time the queue comes to it
+// is not made. An engine loaded there is freed there as well. The queue
+// outlives the threads that load on it.
+class OcrEngineLoadScope {
+ public:
+  explicit OcrEngineLoadScope(DispatchQueue& loads);
+  ~OcrEngineLoadScope();
+
+  OcrEngineLoadScope(const OcrEngineLoadScope&) = delete;
+  OcrEngineLoadScope& operator=(const OcrEngineLoadScope&) = delete;
+
+  // The queue of the calling thread's innermost scope; nullptr without one.
+  static DispatchQueue* current();
+
+ private:
+  DispatchQueue& loads_;
+  OcrEngineLoadScope* outer_;
+};
 
 }  // namespace kelvo

@@ -56,15 +56,10 @@ ModernScreenRecorder::ModernScreenRecorder(Input input, bool highlightMouseClick
 ModernScreenRecorder::~ModernScreenRecorder() {
   removeObservers();
   QObject::disconnect(finishingObserver_);
+  // A movie being finished is waited for: it would be lost. The finishing
+  // threads never hold the recorder, so none of them is the one releasing it.
   for (std::thread& finisher : finishers_) {
-    if (!finisher.joinable()) continue;
-    // Let go of by a finishing thread itself, after its last step (its
-    // completion had no main queue to go to): it ends as this returns.
-    if (finisher.get_id() == std::this_thread::get_id()) {
-      finisher.detach();
-    } else {
-      finisher.join();
-    }
+    if (finisher.joinable()) finisher.join();
   }
   // A recorder released while recording still leaves a complete movie.
   if (writer_ && !writer_->isFinished()) finishNow();
@@ -296,15 +291,14 @@ void ModernScreenRecorder::finishWriting(std::function<void(const QString& error
                                             finishNow();
                                           });
   }
-  // The thread keeps the recorder until the completion is on the main
-  // queue; the last holder joins it.
   // Each completion asked for has a thread of its own (the first finishes
-  // the movie, a later one finds it finished).
-  finishers_.emplace_back([recorder = self(), completion = std::move(completion)]() mutable {
-    const QString error = recorder->finishNow();
-    const std::weak_ptr<int> alive = recorder->lifetime_;
-    MainQueue::async([recorder = std::move(recorder), completion = std::move(completion), error, alive] {
-      if (alive.lock()) completion(error);
+  // the movie, a later one finds it finished). The owner keeps the recorder
+  // while it finishes, and its release joins the thread; the completion
+  // runs if the recorder is still there by then.
+  finishers_.emplace_back([this, recorder = weak_from_this(), completion = std::move(completion)]() mutable {
+    const QString error = finishNow();
+    MainQueue::async([recorder = std::move(recorder), completion = std::move(completion), error] {
+      if (const auto kept = recorder.lock()) completion(error);
     });
   });
 }

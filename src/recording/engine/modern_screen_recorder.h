@@ -108,7 +108,6 @@ class ModernScreenRecorder final : public AnyScreenRecorder,
   // fails, what reached the file stays if it plays, else the file is
   // removed. Any thread; idempotent.
   QString finishNow();
-  std::shared_ptr<ModernScreenRecorder> self() { return shared_from_this(); }
 
   Input input_;
   bool highlightMouseClicks_;

@@ -21,7 +21,7 @@ void GIFConverter::connectPresenter() {
 
 QString GIFConverter::convert(const GIFGeneratorOptions& options, Completion completion) {
   const QString taskId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-  auto task = std::make_shared<GIFGeneratorTask>(taskId, options);
+  auto task = std::make_shared<GIFGeneratorTask>(taskId, options, queue_->sessions());
   handlers_.push_back({taskId, std::move(completion)});
   activeTasks_[taskId] = task;
   task->addDelegate(shared_from_this());
@@ -33,6 +33,11 @@ QString GIFConverter::convert(const GIFGeneratorOptions& options, Completion com
 
 void GIFConverter::cancelAllTasks() {
   for (const auto& [id, task] : activeTasks_) task->gifGenerator()->cancel();
+}
+
+void GIFConverter::endAllTasks() {
+  for (const auto& [id, task] : activeTasks_) task->gifGenerator()->cancel();
+  queue_->endSessions();
 }
 
 void GIFConverter::setCancelHandler(std::function<void()> handler) {

@@ -31,6 +31,9 @@ class GIFConverter final : public GIFGeneratorTaskDelegate, public std::enable_s
   // Returns the new attempt's task id.
   QString convert(const GIFGeneratorOptions& options, Completion completion);
   void cancelAllTasks();
+  // Cancels every attempt and returns once their ffmpeg runs have ended
+  // (what they wrote stays for the caller to remove).
+  void endAllTasks();
   // Any thread; they reach the presenter on the main thread, in call order.
   void setCancelHandler(std::function<void()> handler);
   void showRetryAttempt(int attempt, int of);

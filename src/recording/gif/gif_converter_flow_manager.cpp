@@ -131,6 +131,18 @@ GIFConverterFlowManager::GIFConverterFlowManager(Container& container, std::shar
   gifConverter_->connectPresenter();
 }
 
+GIFConverterFlowManager::~GIFConverterFlowManager() {
+  if (conversions_.empty()) return;
+  gifConverter_->endAllTasks();
+  for (const auto& conversion : conversions_) {
+    QFile::remove(conversion->gifURL.toLocalFile());
+    if (!conversion->isCancelled) {
+      Log::notice(QStringLiteral("The GIF being made of %1 is dropped").arg(conversion->videoURL.toLocalFile()));
+      keepMovie(*conversion);
+    }
+  }
+}
+
 std::vector<QUrl> GIFConverterFlowManager::runningGIFURLs() const {
   std::vector<QUrl> urls;
   for (const auto& conversion : conversions_) urls.push_back(conversion->gifURL);

@@ -88,6 +88,10 @@ class GIFConverterFlowManager final : public GIFConverterFlowService,
   explicit GIFConverterFlowManager(Container& container = Container::shared(),
                                    std::shared_ptr<GIFConverterFlowAlerts> alerts = nullptr,
                                    std::shared_ptr<GIFConverter> converter = nullptr);
+  // A GIF still being made is dropped: its ffmpeg run is stopped, the
+  // partial GIF removed, and the movie kept (moved into the capture library
+  // when it was to be removed), so it can be converted again.
+  ~GIFConverterFlowManager() override;
 
   void startConversion(const QUrl& videoURL, int fps, int downscale, std::optional<qint64> maxFileSizeBytes,
                        bool keepOriginal, std::optional<QRectF> captureFrame) override;

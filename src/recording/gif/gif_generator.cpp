@@ -41,8 +41,9 @@ QString GIFGeneratorError::localizedDescription() const {
   return {};
 }
 
-GIFGenerator::GIFGenerator(const GIFGeneratorOptions& options)
-    : asset_(options.inputMP4URL.toLocalFile()),
+GIFGenerator::GIFGenerator(const GIFGeneratorOptions& options, FFmpegSessions& sessions)
+    : sessions_(sessions),
+      asset_(options.inputMP4URL.toLocalFile()),
       gifOutputURL_(options.outputGIFResultURL),
       scale_(std::max(1, options.scale)),
       fps_(std::max(1, options.fps)) {}
@@ -163,7 +164,7 @@ void GIFGenerator::run(const QStringList& arguments) {
     return;
   }
   std::weak_ptr<GIFGenerator> weakSelf = weak_from_this();
-  auto session = FFmpegKit::executeWithArgumentsAsync(
+  auto session = sessions_.executeWithArgumentsAsync(
       arguments, [self = shared_from_this()](const FFmpegSessionPtr& finished) { self->complete(finished); },
       [weakSelf, pass](const FFmpegLog& log) {
         auto self = weakSelf.lock();

@@ -66,7 +66,8 @@ class GIFGeneratorDelegate {
 // Nothing here removes a partial file.
 class GIFGenerator final : public std::enable_shared_from_this<GIFGenerator> {
  public:
-  explicit GIFGenerator(const GIFGeneratorOptions& options);
+  // ffmpeg runs as a session of `sessions`, which outlives its runs.
+  GIFGenerator(const GIFGeneratorOptions& options, FFmpegSessions& sessions);
 
   void setDelegate(std::weak_ptr<GIFGeneratorDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -108,6 +109,7 @@ class GIFGenerator final : public std::enable_shared_from_this<GIFGenerator> {
   void removePalette();
 
   std::weak_ptr<GIFGeneratorDelegate> delegate_;
+  FFmpegSessions& sessions_;
   MovieAsset asset_;
   const QUrl gifOutputURL_;
   const int scale_;

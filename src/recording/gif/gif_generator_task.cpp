@@ -3,15 +3,14 @@
 #include "platform/dispatch/dispatch_labels.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace kelvo {
 
-GIFGeneratorTask::GIFGeneratorTask(QString taskId, GIFGeneratorOptions options)
+GIFGeneratorTask::GIFGeneratorTask(QString taskId, GIFGeneratorOptions options, FFmpegSessions& sessions)
     : NetworkTask(nullptr),
       taskId_(std::move(taskId)),
       options_(std::move(options)),
-      gifGenerator_(std::make_shared<GIFGenerator>(options_)) {}
+      gifGenerator_(std::make_shared<GIFGenerator>(options_, sessions)) {}
 
 void GIFGeneratorTask::begin() {
   NetworkTask::begin();
@@ -43,30 +42,19 @@ void GIFGeneratorTask::gifGeneratorDidUpdateProgress(double currentTime, double 
   });
 }
 
-namespace {
-
-// Queues that still run attempts when their owner goes (the program
-// quitting mid-conversion) are kept here instead of waiting on them: their
-// attempts finish through the main loop, which is then gone.
-std::vector<std::unique_ptr<OperationQueue>>& outlivingQueues() {
-  static auto* queues = new std::vector<std::unique_ptr<OperationQueue>>;
-  return *queues;
-}
-std::mutex outlivingQueuesMutex;
-
-}  // namespace
-
 GIFGeneratorTasksQueue::GIFGeneratorTasksQueue()
     : state_(std::make_shared<State>()),
       operationQueue_(std::make_unique<OperationQueue>(QStringLiteral("GIFGeneratorOperationQueue"))),
       internalQueue_(std::make_unique<DispatchQueue>(QString::fromLatin1(kGifGeneratorTasksQueueLabel))) {}
 
 GIFGeneratorTasksQueue::~GIFGeneratorTasksQueue() {
+  // A GIF can be made again from its movie: the attempts still running are
+  // dropped, not waited for. Their reports of the cancellation reach the
+  // operations through the main queue (or nowhere, once the program's end
+  // has closed it), and the operation queue lets go of them as it ends.
+  sessions_.endAll();
   internalQueue_.reset();
-  if (operationQueue_->operationCount() > 0) {
-    std::lock_guard lock(outlivingQueuesMutex);
-    outlivingQueues().push_back(std::move(operationQueue_));
-  }
+  operationQueue_.reset();
 }
 
 void GIFGeneratorTasksQueue::setDelegate(std::weak_ptr<GIFGeneratorTasksQueueDelegate> delegate) {

@@ -33,7 +33,7 @@ class GIFGeneratorTaskDelegate {
 // cancelled.
 class GIFGeneratorTask final : public NetworkTask, public GIFGeneratorDelegate {
  public:
-  GIFGeneratorTask(QString taskId, GIFGeneratorOptions options);
+  GIFGeneratorTask(QString taskId, GIFGeneratorOptions options, FFmpegSessions& sessions);
 
   const QString& taskId() const { return taskId_; }
   const GIFGeneratorOptions& options() const { return options_; }
@@ -77,6 +77,11 @@ class GIFGeneratorTasksQueue final : public GIFGeneratorTaskDelegate {
   // Held weakly. Set before tasks run.
   void setDelegate(std::weak_ptr<GIFGeneratorTasksQueueDelegate> delegate);
   OperationQueue& operationQueue() { return *operationQueue_; }
+  // Where the attempts' ffmpeg runs are sessions.
+  FFmpegSessions& sessions() { return sessions_; }
+  // Kills the attempts' ffmpeg runs and waits until they have ended; each
+  // attempt then reports itself cancelled.
+  void endSessions() { sessions_.endAll(); }
 
   // Any thread; never waits.
   void addTask(const QString& taskId);
@@ -104,6 +109,7 @@ class GIFGeneratorTasksQueue final : public GIFGeneratorTaskDelegate {
   };
 
   std::shared_ptr<State> state_;
+  FFmpegSessions sessions_;
   std::unique_ptr<OperationQueue> operationQueue_;
   std::unique_ptr<DispatchQueue> internalQueue_;
 };

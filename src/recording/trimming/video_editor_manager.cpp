@@ -4,6 +4,7 @@
 #include "core/screen_capture_helper.h"
 #include "core/screen_captures_service.h"
 #include "core/service_keys.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/ffmpeg/movie_asset.h"
 #include "platform/screen/screen_provider.h"
@@ -16,11 +17,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <thread>
 
 namespace kelvo {
 
-VideoEditorManager::VideoEditorManager(Container& container) : container_(&container) {}
+VideoEditorManager::VideoEditorManager(Container& container)
+    : container_(&container),
+      movieReads_(std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.VideoEditorManager.movieReads"))) {}
+
+VideoEditorManager::~VideoEditorManager() = default;
 
 void VideoEditorManager::openVideoEditor(const QUrl& videoFileURL, const VideoEditorOptions& options,
                                          std::function<void(VideoEditorWindowControllerPtr)> completion) {
@@ -31,7 +35,7 @@ void VideoEditorManager::openVideoEditor(const QUrl& videoFileURL, const VideoEd
   const QString path = videoFileURL.toLocalFile();
   // Reading the movie's size and length touches the disk: off the main
   // thread, then back to it for the window.
-  std::thread([container, videoFileURL, options, screen, path, completion = std::move(completion)]() mutable {
+  movieReads_->async([container, videoFileURL, options, screen, path, completion = std::move(completion)]() mutable {
     const auto natural = VideoEditorHelper::naturalSize(path);
     const std::optional<double> duration = MovieAsset(path).loadDuration();
     MainQueue::async([container, videoFileURL, options, screen, natural, duration,
@@ -49,7 +53,7 @@ void VideoEditorManager::openVideoEditor(const QUrl& videoFileURL, const VideoEd
           std::move(viewModel), size.toSize().expandedTo(QSize(1, 1)), duration);
       if (completion) completion(editor);
     });
-  }).detach();
+  });
 }
 
 void VideoEditorManager::handleResult(VideoEditorWindowController& editor, const VideoEditorResult& result) {
