@@ -31,7 +31,8 @@
 // Needs the test desktop with two screens (drops need a bare server or a
 // window manager that passes them on), xdotool, ImageMagick and ffmpeg;
 // stress-ng for the busy cores (the numbers of an idle machine are printed
-// without it).
+// without it). With KELVO_BENCH_BACKTRACE_MS set, an end that takes longer
+// than that gets the backtraces of its threads printed (gdb).
 //
 //   program_end_bench [runs] [words in the names of the states to run]
 
@@ -132,6 +133,8 @@ struct Run {
   Run(Bench& shared, int number, int of) : bench(shared), index(number), runs(of) {
     kelvo.apiBaseUrl = bench.service.apiBaseUrl();
     kelvo.linkDomain = bench.service.apiBaseUrl() + QStringLiteral("/p");
+    // What the service was asked is this run's.
+    bench.service.server().clearRequests();
   }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -368,7 +371,6 @@ std::vector<State> states(Bench& bench) {
          const QString handOver = run.kelvo.path(QStringLiteral("data/7QM24KX8RD.KelvoShared/Library/Caches"));
          const QString outside = run.kelvo.path(QStringLiteral("upload.zip"));
          QDir().mkpath(handOver);
-         bench.service.server().clearRequests();
          if (!QFile::copy(bench.upload, outside) || !QFile::rename(outside, QDir(handOver).filePath(QStringLiteral("upload.zip")))) {
            return false;
          }
@@ -462,6 +464,18 @@ std::optional<double> end(Run& run) {
   QElapsedTimer clock;
   clock.start();
   program.terminate();
+  // KELVO_BENCH_BACKTRACE_MS: an end still under way after that long has
+  // the backtraces of its threads printed, to tell what it waits for.
+  bool number = false;
+  const int backtraceAfter = qEnvironmentVariableIntValue("KELVO_BENCH_BACKTRACE_MS", &number);
+  if (number && !program.waitForFinished(backtraceAfter)) {
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(program.processId()), QStringLiteral("-batch"),
+                                      QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
+    gdb.waitForFinished(60000);
+    std::printf("    backtraces %d ms after SIGTERM:\n%s\n", backtraceAfter, gdb.readAll().constData());
+  }
   program.waitForFinished(10000);
   const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const ::testing::AssertionResult clean = run.kelvo.endsByItself(0, "SIGTERM");
