@@ -486,6 +486,7 @@ std::optional<double> end(Run& run) {
     std::printf("    after %.0f ms: %s\n", elapsed, qPrintable(log.mid(forced, 240).section(u'\n', 0, 0)));
   } else {
     std::printf("    after %.0f ms: %s\n", elapsed, clean.message());
+    std::printf("    its log ends:\n%s\n", log.right(1500).toUtf8().constData());
   }
   return std::nullopt;
 }
