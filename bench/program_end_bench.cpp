@@ -475,6 +475,20 @@ std::optional<double> end(Run& run) {
                                       QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
     gdb.waitForFinished(60000);
     std::printf("    backtraces %d ms after SIGTERM:\n%s\n", backtraceAfter, gdb.readAll().constData());
+    // Its threads as the kernel has them (also once the main thread has
+    // ended and gdb can attach no more): name, state, scheduling policy.
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(program.processId());
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile stat(tasks + u'/' + task + QStringLiteral("/stat"));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray line = stat.readAll();
+      const qsizetype close = line.lastIndexOf(')');
+      const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+      // After the name: state is the 3rd field of the line, policy the 41st.
+      std::printf("    thread %s %s state %s policy %s\n", qPrintable(task),
+                  line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1).constData(),
+                  fields.value(0).constData(), fields.value(38).constData());
+    }
   }
   program.waitForFinished(10000);
   const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
