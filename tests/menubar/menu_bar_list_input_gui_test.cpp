@@ -22,6 +22,7 @@
 #include "platform/hotkeys/hot_key_grabber.h"
 #include "platform/keychain/keychain.h"
 #include "support/english_texts.h"
+#include "support/file_drag_source.h"
 #include "support/stand_in_account_service.h"
 
 #include <gtest/gtest.h>
@@ -562,38 +563,6 @@ TEST_F(MenuBarListInputGui, ADraggedCaptureOffersItsFileUnlessItsTypeIsUnknown) 
 // --- the drag source of the popover's e2e drop test, run by that test as a
 // process of its own with the file and the window's X11 place in its
 // environment; skipped in every other run.
-
-// A small window that drags one file when pressed and moved.
-class FileDragSource final : public QWidget {
- public:
-  explicit FileDragSource(QUrl file)
-      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                             Qt::WindowDoesNotAcceptFocus),
-        file_(std::move(file)) {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(40, 60, 220));
-    setPalette(colours);
-  }
-  std::optional<Qt::DropAction> outcome;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override { start_ = event->position().toPoint(); }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (!start_ || (event->position().toPoint() - *start_).manhattanLength() < 8) return;
-    start_.reset();
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setUrls({file_});
-    drag->setMimeData(data);
-    outcome = drag->exec(Qt::CopyAction);
-  }
-
- private:
-  QUrl file_;
-  std::optional<QPoint> start_;
-};
 
 TEST(FileDragSourceProcess, DragsTheFile) {
   const QString file = qEnvironmentVariable("KELVO_DRAG_SOURCE_FILE");
