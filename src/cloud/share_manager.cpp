@@ -65,7 +65,13 @@ ShareManager::ShareManager(Container& container)
       analyticsService_(service_keys::analyticsService, container),
       tempFiles_(service_keys::tempFilesService, container),
       apiService_(service_keys::apiService, container),
-      directoriesService_(service_keys::directoriesService, container) {}
+      directoriesService_(service_keys::directoriesService, container) {
+  // The helper whose queue makes the recordings' thumbnails is made before
+  // this service, so the program's end lets go of this service first. A
+  // thumbnail's completion that holds this service last then never takes the
+  // helper, and its queue, down with it on that queue's own thread.
+  if (container.hasFactory(service_keys::screenCaptureHelperService)) screencaptureHelper_.get();
+}
 
 std::shared_ptr<ShareURLHelperService> ShareManager::shareURLHelper() const { return shareURLHelperService_.get(); }
 

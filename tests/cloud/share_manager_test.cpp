@@ -438,5 +438,23 @@ TEST_F(ShareManagerTest, AScreencastUploadsPageThumbnailAndVideoAndCopiesTheLink
   }
 }
 
+// A recording's thumbnail is made on the helper's queue, and its completion
+// may hold the share service last. The end must let go of the share service
+// while the container still holds the helper, or the helper and its queue
+// would end on that queue's own thread.
+TEST_F(ShareManagerTest, TheProgramsEndLetsGoOfTheShareServiceBeforeTheHelperItsThumbnailsRunOn) {
+  using namespace service_keys;
+  container.registerFactory<ShareService>(shareService, [this] { return std::make_shared<ShareManager>(container); });
+  ASSERT_TRUE(container.resolve<ShareService>(shareService));
+  // The first recording's thumbnail asks for the helper.
+  ASSERT_TRUE(container.resolve<ScreenCaptureHelperService>(screenCaptureHelperService));
+
+  QStringList released;
+  container.releaseInstances([&](const QString& key) { released << key; });
+  ASSERT_TRUE(released.contains(shareService));
+  ASSERT_TRUE(released.contains(screenCaptureHelperService));
+  EXPECT_LT(released.indexOf(shareService), released.indexOf(screenCaptureHelperService)) << released.join(u' ').toStdString();
+}
+
 }  // namespace
 }  // namespace kelvo
