@@ -128,7 +128,12 @@ int BottomToolbarViewController::neededWidth() {
 void BottomToolbarViewController::resizeEvent(QResizeEvent* event) {
   AnyToolbarViewController::resizeEvent(event);
   layoutControls();
-  scheduleWindowMask();
+  // The window's shape follows its new size at once, not a turn of the
+  // event loop later: until then the shape of the old layout would stand,
+  // and a pointer resting on a control would fall through it to the window
+  // beneath, so that the control gets no hover (and no tooltip) until the
+  // pointer moves again.
+  updateWindowMask();
 }
 
 void BottomToolbarViewController::selectMode(CaptureModeType mode) {

@@ -370,6 +370,15 @@ class SceneAnnotationWindow final
 class SceneUndoRedoWindow final : public SceneEditorWindowOf<ScreenCaptureSceneToolWindow, UndoRedoWindowController> {
  public:
   using SceneEditorWindowOf::SceneEditorWindowOf;
+  // Shown beside the overlay, which keeps the keyboard: activated, it would
+  // take the focus from the overlay, which takes it back, and each hand-over
+  // puts off the tooltip of a control under the pointer.
+  void show() override {
+    if (QWidget* window = this->window()) {
+      window->show();
+      window->raise();
+    }
+  }
   bool isHidden() const override { return controller().isHidden(); }
   void setHidden(bool hidden) override { controller().setHidden(hidden); }
 };

@@ -32,10 +32,13 @@ bool HotKeysController::isHeldByAnotherProgram(const KeyCombo& combo) {
 
 void HotKeysController::registerHotKey(HotKey& hotKey) {
   const KeyCombo combo = hotKey.keyCombo();
-  // A newer registration of a combination replaces the older one.
+  // A newer registration of a combination replaces the older one. The older
+  // goes once the newer holds the key, so that the key stays grabbed from
+  // the desktop all along: a press in between would go to another window.
+  std::optional<HotKeyBox> replaced;
   for (const auto& [id, box] : state().table.value()) {
     if (box.hotKey && box.hotKey->keyCombo() == combo) {
-      if (const std::optional<HotKeyBox> earlier = boxForHotKey(*box.hotKey)) unregister(*earlier);
+      replaced = boxForHotKey(*box.hotKey);
       break;
     }
   }
@@ -51,6 +54,7 @@ void HotKeysController::registerHotKey(HotKey& hotKey) {
   std::optional<HotKeyGrabber::Registration> registration;
   const int status =
       HotKeyGrabber::shared().registerHotKey(combo.carbonKeyCode, combo.carbonModifiers, signature, id, registration);
+  if (replaced) unregister(*replaced);
   if (status == 0 && registration) {
     state().table.modify([&](Table& table) {
       if (auto found = table.find(id); found != table.end()) found->second.carbonEventHotKey = registration;

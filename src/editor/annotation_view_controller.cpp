@@ -231,9 +231,11 @@ void AnnotationViewController::registerHotKeys() {
     });
   }
   localKeys_ = std::move(local);
-  // The old grabs go before the new ones are made.
-  hotkeys_.reset();
   systemKeys_ = std::move(system);
+  // The old grabs go only once the new ones are made: a combination held in
+  // both stays grabbed all along, so that a press of it meanwhile is not
+  // delivered to whichever window has the focus, which ignores it.
+  const std::optional<std::vector<std::unique_ptr<HotKey>>> previous = std::exchange(hotkeys_, std::nullopt);
   hotkeys_.emplace();
   if (windowIsKey_) grabSystemKeys();
   if (undoRedoView_) undoRedoView_->setHidden(false);

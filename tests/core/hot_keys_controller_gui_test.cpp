@@ -3,6 +3,7 @@
 #include "core/hot_keys_controller.h"
 
 #include "capture/desktop_input.h"
+#include "support/key_ungrab_log.h"
 #include "platform/crashreports/crash_reporter.h"
 
 #include <QFile>
@@ -165,13 +166,18 @@ TEST_F(HotKeysControllerTest, ANewerRegistrationReplacesTheOlder) {
   Counts first;
   Counts second;
   auto older = counted(cmdShiftF7, first);
+  test::ungrabbedKeys().clear();
   auto newer = counted(cmdShiftF7, second);
+  // The key stays grabbed from one to the other: let go of in between, a
+  // press at that moment would go to the window with the focus instead.
+  EXPECT_TRUE(test::ungrabbedKeys().empty()) << test::ungrabbedKeys().size() << " grabs let go of";
   tap(QStringLiteral("ctrl+shift+F7"), [&] { return second.up == 1; });
   EXPECT_EQ(second.down, 1);
   EXPECT_EQ(first.down, 0);
 
   // The replaced one going does not take the key from the newer one.
   older.reset();
+  EXPECT_TRUE(test::ungrabbedKeys().empty()) << test::ungrabbedKeys().size() << " grabs let go of";
   tap(QStringLiteral("ctrl+shift+F7"), [&] { return second.up == 2; });
   EXPECT_EQ(second.down, 2);
 

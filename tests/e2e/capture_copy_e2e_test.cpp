@@ -190,10 +190,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
 // written all the same, and the program ends by itself with status 0.
 class CaptureCopyQuitE2ETest : public CaptureCopyE2ETest {};
 
-// Off for now: in full runs on a loaded machine the copy shortcut sent once
-// the overlay's shortcuts are in force was now and then not taken, and the
-// cause is not settled.
-TEST_P(CaptureCopyQuitE2ETest, DISABLED_AQuitRightAfterTheCopyShortcutStillWritesTheCapture) {
+TEST_P(CaptureCopyQuitE2ETest, AQuitRightAfterTheCopyShortcutStillWritesTheCapture) {
   const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
   ASSERT_TRUE(kelvo.selectArea());
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))

@@ -675,8 +675,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The capture toolbar is shown without the focus and, after a drag, does
 // not get it: its tooltips show on hover all the same.
-// Off for now: the tooltip shows only now and then on the test desktop.
-TEST(ToolbarTooltipE2ETest, DISABLED_AButtonsTooltipShowsOnHoverAfterADrag) {
+TEST(ToolbarTooltipE2ETest, AButtonsTooltipShowsOnHoverAfterADrag) {
   std::string missing;
   if (!haveTools({"xdotool", "xprop"}, &missing)) GTEST_SKIP() << missing << " is missing";
   test::SignedInKelvo kelvo;

@@ -3,10 +3,12 @@
 #include "capture/desktop_input.h"
 #include "capture/screen_capture_scene_fakes.h"
 
+#include "core/annotation_colors_helper.h"
 #include "core/hot_key_settings_service.h"
 #include "core/service_keys.h"
 #include "editor/annotation_window.h"
 #include "editor/undo_redo_window.h"
+#include "support/key_ungrab_log.h"
 #include "platform/screen/keyboard_focus.h"
 
 #include "platform/screen/screen_provider.h"
@@ -281,6 +283,27 @@ TEST_F(AnnotationWindowTest, HoldsItsModifiedKeysOnlyWhileItsWindowIsActive) {
   window()->hide();
   ASSERT_TRUE(test::waitUntil([&] { return !content()->hasHotKeys(); }));
   EXPECT_EQ(test::grabByAnotherProgram('z', control), 0);
+}
+
+// The session registers the overlay's keys again as its toolbars come (new
+// colours): the combinations stay grabbed all along, or Control-C pressed
+// at that moment would reach the overlay as a plain key press and be lost.
+TEST_F(AnnotationWindowTest, KeepsItsCombinationsGrabbedWhileTheyAreRegisteredAgain) {
+  container_.registerFactory<HotKeySettingsService>(service_keys::hotkeySettingsService,
+                                                    [] { return std::make_shared<DefaultShortcuts>(); });
+  controller_ = makeAnnotationWindowController(container_);
+  window()->setGeometry(selection_);
+  window()->show();
+  ASSERT_TRUE(test::waitUntil([&] { return window()->isActiveWindow(); }));
+  const quint16 control = XCB_MOD_MASK_CONTROL;
+  ASSERT_EQ(test::grabByAnotherProgram('c', control), 10);
+
+  test::ungrabbedKeys().clear();
+  content()->registerHotKeys();
+  controller_->setAnnotationColors(AnnotationColorsHelper::colors());
+  EXPECT_TRUE(test::ungrabbedKeys().empty()) << test::ungrabbedKeys().size() << " grabs let go of";
+  EXPECT_EQ(test::grabByAnotherProgram('c', control), 10) << "Control-C is still the overlay's";
+  EXPECT_EQ(test::grabByAnotherProgram('z', control), 10);
 }
 
 TEST_F(AnnotationWindowTest, TurnsClickThroughWhenARecordingOrItsCountdownStarts) {
