@@ -167,8 +167,17 @@ void ScreenCaptureScene::setUpWebcam() {
 
 void ScreenCaptureScene::layoutToolWindows(const QRectF& rect) {
   const QRectF screenFrame = selectedScreenFrame();
-  const scene_geometry::ToolWindowFrames frames = scene_geometry::toolWindowFrames(
-      framesManager_.captureFrame(), rect, framesManager_.toolbarFrame(), screenFrame, framesManager_.mainFrame());
+  // A toolbar that does not fit on the screen as it is takes the size of
+  // its controls laid out anew.
+  QSizeF bottomSize(ScreenCaptureSceneFramesManager::toolbarWidth, ScreenCaptureSceneFramesManager::toolbarHeight);
+  if (toolbarWindowController_) bottomSize = toolbarWindowController_->sizeFitting(screenFrame.size()).value_or(bottomSize);
+  QSizeF embeddedSize(scene_geometry::embeddedToolbarWidth, scene_geometry::embeddedToolbarHeight);
+  if (embeddedToolbarWindowController_) {
+    embeddedSize = embeddedToolbarWindowController_->sizeFitting(screenFrame.size()).value_or(embeddedSize);
+  }
+  const scene_geometry::ToolWindowFrames frames =
+      scene_geometry::toolWindowFrames(framesManager_.captureFrame(), rect, framesManager_.toolbarFrame(bottomSize),
+                                       screenFrame, framesManager_.mainFrame(), embeddedSize);
 
   if (selectionHeaderWindowController_) selectionHeaderWindowController_->setFrame(frames.header);
   if (embeddedToolbarWindowController_) embeddedToolbarWindowController_->setFrame(frames.embeddedToolbar);

@@ -541,6 +541,8 @@ struct DeskScale {
   // The variable and its value; none for scale 1.
   const char* variable;
   const char* value;
+  // The second monitor's scale with it.
+  double second;
 };
 
 void PrintTo(const Desk& desk, std::ostream* os) { *os << desk.name; }
@@ -583,12 +585,22 @@ TEST_P(SessionWindowsE2ETest, EveryMappedWindowLiesInsideTheSelectionsMonitorAnd
     QPoint from;
     QPoint to;
     QRect monitor;
+    // Then the full-screen preset from the size control's menu.
+    bool fullScreen = false;
   } cases[] = {
       {"the main monitor", mainMonitor.topLeft() + QPoint(760, 390), mainMonitor.topLeft() + QPoint(1160, 690),
        mainMonitor},
       {"the second monitor", secondMonitor.topLeft() + QPoint(440, 362), secondMonitor.topLeft() + QPoint(840, 662),
        secondMonitor},
       {"the main monitor's edge", desk.edgeFrom, desk.edgeTo, mainMonitor},
+      // No room above or below it: the vertical toolbar at the monitor's
+      // side, on the lowest monitor.
+      {"the second monitor without room around the selection", secondMonitor.topLeft() + QPoint(60, 10),
+       secondMonitor.topLeft() + QPoint(1000, 1014), secondMonitor},
+      // At its left, clear of the vertical toolbar that a small monitor
+      // may show over the selection.
+      {"the full-screen preset on the second monitor", secondMonitor.topLeft() + QPoint(40, 362),
+       secondMonitor.topLeft() + QPoint(340, 662), secondMonitor, true},
   };
   const qint64 pid = kelvo.program().processId();
   for (const auto& c : cases) {
@@ -618,6 +630,29 @@ TEST_P(SessionWindowsE2ETest, EveryMappedWindowLiesInsideTheSelectionsMonitorAnd
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return kelvo.log().count(QStringLiteral("Custom selection completed")) > completed; }, 10000))
         << kelvo.logTail();
+    if (c.fullScreen) {
+      // The size control in the selection's top right corner (28 x 28, 5
+      // points in), its menu, and in it the second preset.
+      const QPoint control(c.to.x() - int(19 * scale.second), c.from.y() + int(19 * scale.second));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return test::sessionToolbarShown(control); }, 10000));
+      const QList<QRect> beforeMenu = windowsOfProgram(pid);
+      ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(control.x()), QString::number(control.y()),
+                           QStringLiteral("click"), QStringLiteral("1")}));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            for (const QRect& window : windowsOfProgram(pid)) {
+              if (!beforeMenu.contains(window) && window.contains(control + QPoint(2, 2))) return true;
+            }
+            return false;
+          },
+          10000))
+          << "no menu opens at the size control";
+      ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                           QStringLiteral("Return")}));
+      // The selection takes the whole monitor once its animation ends.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(c.monitor, 1); }, 10000))
+          << "the selection does not cover " << describe(c.monitor).toStdString() << kelvo.logTail();
+    }
 
     // The session has settled once a toolbar (under the selection or at
     // the monitor's side) is among its windows and every window stands
@@ -667,8 +702,10 @@ INSTANTIATE_TEST_SUITE_P(
                           Desk{"SecondToTheLeft", {1280, 0}, {0, 0}, {1500, 300}, {1000, 700}},
                           Desk{"Stacked", {0, 0}, {0, 1080}, {500, 900}, {900, 1400}},
                           Desk{"SecondOffsetInY", {0, 0}, {1920, 56}, {1700, 400}, {2200, 800}}),
-        ::testing::Values(DeskScale{"Scale1", nullptr, nullptr}, DeskScale{"SecondAt2", "QT_SCREEN_SCALE_FACTORS", "1;2"},
-                          DeskScale{"BothAt2", "QT_SCALE_FACTOR", "2"})),
+        ::testing::Values(DeskScale{"Scale1", nullptr, nullptr, 1}, DeskScale{"SecondAt2", "QT_SCREEN_SCALE_FACTORS", "1;2", 2},
+                          DeskScale{"BothAt2", "QT_SCALE_FACTOR", "2", 2},
+                          // QT_SCALE_FACTOR=2 on a desktop of 192 dpi.
+                          DeskScale{"BothAt4", "QT_SCALE_FACTOR", "4", 4})),
     [](const ::testing::TestParamInfo<DeskAndScale>& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
