@@ -147,12 +147,14 @@ void AnnotationsFloatingView::placeInLines() {
   const int alongMargin = orientation_ == Qt::Horizontal ? margins.left() : margins.top();
   const int acrossStart = (int(rowThickness) - cell) / 2;
   for (int index = 0; index < items; ++index) {
-    QWidget* item = stackView_->itemAt(index)->widget();
+    QLayoutItem* entry = stackView_->itemAt(index);
+    QWidget* item = entry->widget();
     if (!item) continue;
     const int line = index / perLine;
     const int along = alongMargin + (index % perLine) * (cell + itemSpacing);
     const int across = acrossStart + line * (cell + itemSpacing);
-    const QSize size = item->sizeHint();
+    // The size the row's own layout gives it: its hint within its limits.
+    const QSize size = entry->sizeHint();
     const QPoint cellOrigin = orientation_ == Qt::Horizontal ? QPoint(along, across) : QPoint(across, along);
     item->setGeometry(QRect(cellOrigin + QPoint((cell - size.width()) / 2, (cell - size.height()) / 2), size));
   }
