@@ -1,5 +1,6 @@
 #include "capture/bottom_toolbar_view_controller.h"
 
+#include "capture/input_selection_view.h"
 #include "capture/loading_button.h"
 #include "capture/screen_capture_scene_geometry.h"
 #include "controls/mode_selection_button_type.h"
@@ -27,6 +28,11 @@ constexpr int stackGap = 15;
 constexpr int stackSpacing = 8;
 constexpr int recordButtonSide = 56;
 constexpr int pauseButtonSide = 36;
+// Where the controls stand in more than one row: between the rows, and
+// around them.
+constexpr int rowGap = 8;
+constexpr int rowsMargin = 6;
+constexpr int mostRows = 3;
 
 }  // namespace
 
@@ -99,6 +105,8 @@ void BottomToolbarViewController::layoutControls() {
   const QSize middle = middleStack_->sizeHint();
   const QSize toolsSize = tools->sizeHint();
   const QSize right = rightStack_->sizeHint();
+  const int rows = rowsShown();
+  if (rows > 1) return layoutInRows(rows);
   // The middle stack is centred where both sides fit beside it, else moved
   // toward the side with room to spare.
   const int leftNeeded = toolsSize.width() + stackGap;
@@ -117,12 +125,97 @@ void BottomToolbarViewController::layoutControls() {
 
   rightStack_->setGeometry(middleX + middle.width() + stackGap, centreY - right.height() / 2, right.width(),
                            right.height());
-
 }
 
 int BottomToolbarViewController::neededWidth() {
   return annotationsView()->sizeHint().width() + stackGap + middleStack_->sizeHint().width() + stackGap +
          rightStack_->sizeHint().width();
+}
+
+std::vector<std::vector<QWidget*>> BottomToolbarViewController::rowsOfControls(int rows) {
+  QWidget* tools = annotationsView();
+  if (rows <= 1) return {{tools, middleStack_, rightStack_}};
+  if (rows == 2) return {{tools}, {middleStack_, rightStack_}};
+  return {{tools}, {middleStack_}, {rightStack_}};
+}
+
+QSize BottomToolbarViewController::largestSize(QWidget* control) {
+  // The pause button and the microphone come and go; the room for them is
+  // kept, so that the arrangement does not change with them.
+  if (control == middleStack_) return {recordButtonSide + stackSpacing + pauseButtonSide, recordButtonSide};
+  if (control == rightStack_) {
+    return {modeSelectionView()->sizeHint().width() + stackSpacing + InputSelectionView::longestLength,
+            std::max(modeSelectionView()->sizeHint().height(), inputSelectionView()->sizeHint().height())};
+  }
+  return control->sizeHint();
+}
+
+QSize BottomToolbarViewController::arrangedSize(int rows) {
+  int width = 0;
+  int height = 0;
+  const std::vector<std::vector<QWidget*>> lines = rowsOfControls(rows);
+  for (const std::vector<QWidget*>& line : lines) {
+    int lineWidth = 0;
+    int lineHeight = 0;
+    for (QWidget* control : line) {
+      const QSize size = largestSize(control);
+      lineWidth += (lineWidth > 0 ? stackGap : 0) + size.width();
+      lineHeight = std::max(lineHeight, size.height());
+    }
+    width = std::max(width, lineWidth);
+    height += (height > 0 ? rowGap : 0) + lineHeight;
+  }
+  if (rows <= 1) return {width, height};
+  return {width + 2 * rowsMargin, height + 2 * rowsMargin};
+}
+
+int BottomToolbarViewController::rowsFitting(double roomWidth) {
+  for (int rows = 1; rows < mostRows; ++rows) {
+    if (arrangedSize(rows).width() <= roomWidth) return rows;
+  }
+  return mostRows;
+}
+
+int BottomToolbarViewController::rowsShown() {
+  // The first arrangement the view holds whole; in none, the one row, cut
+  // as little as its layout can.
+  for (int rows = 1; rows <= mostRows; ++rows) {
+    const QSize needed = arrangedSize(rows);
+    if (needed.width() <= width() && needed.height() <= height()) return rows;
+  }
+  return 1;
+}
+
+std::optional<QSizeF> BottomToolbarViewController::sizeFitting(const QSizeF& room) {
+  const int rows = rowsFitting(room.width());
+  if (rows == 1) return std::nullopt;
+  return QSizeF(arrangedSize(rows));
+}
+
+void BottomToolbarViewController::layoutInRows(int rows) {
+  // Each row centred, the rows one under the other in the middle of the
+  // view.
+  const std::vector<std::vector<QWidget*>> lines = rowsOfControls(rows);
+  int total = 0;
+  std::vector<int> lineHeights;
+  for (const std::vector<QWidget*>& line : lines) {
+    int lineHeight = 0;
+    for (QWidget* control : line) lineHeight = std::max(lineHeight, control->sizeHint().height());
+    lineHeights.push_back(lineHeight);
+    total += (total > 0 ? rowGap : 0) + lineHeight;
+  }
+  int y = (height() - total) / 2;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    int lineWidth = 0;
+    for (QWidget* control : lines[index]) lineWidth += (lineWidth > 0 ? stackGap : 0) + control->sizeHint().width();
+    int x = (width() - lineWidth) / 2;
+    for (QWidget* control : lines[index]) {
+      const QSize size = control->sizeHint();
+      control->setGeometry(x, y + (lineHeights[index] - size.height()) / 2, size.width(), size.height());
+      x += size.width() + stackGap;
+    }
+    y += lineHeights[index] + rowGap;
+  }
 }
 
 void BottomToolbarViewController::resizeEvent(QResizeEvent* event) {
@@ -199,6 +292,8 @@ void BottomToolbarViewController::showRecordingState() {
   scheduleWindowMask();
   QWidget* toolbarWindow = window();
   if (!toolbarWindow || toolbarWindow == this) return;
+  // Stacked in rows, the window has room for the pause button already.
+  if (rowsShown() > 1) return;
   // The window keeps its lower-left corner (global coordinates) and takes
   // the recording size, wider only where its controls need more, and stays
   // on its screen.

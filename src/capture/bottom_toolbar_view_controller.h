@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QHBoxLayout;
@@ -47,6 +48,10 @@ class BottomToolbarViewController : public AnyToolbarViewController {
   void selectMode(CaptureModeType mode) override;
   QRectF colorsPickerFrame() const override;
   void showRecordingState() override;
+  // The window's size on a screen of `room` (points) where the controls do
+  // not fit in one row there: the tools above the shutter, the modes and
+  // the inputs, or each in a row of its own. None where the row fits.
+  std::optional<QSizeF> sizeFitting(const QSizeF& room);
 
   virtual void setupLayout();
   // Drops the hot keys and registers them again from the stored shortcuts;
@@ -77,6 +82,17 @@ class BottomToolbarViewController : public AnyToolbarViewController {
 
  private:
   void layoutControls();
+  // The controls row by row, for one, two or three rows.
+  std::vector<std::vector<QWidget*>> rowsOfControls(int rows);
+  // The most a control takes, whatever it shows.
+  QSize largestSize(QWidget* control);
+  // The size the controls need in `rows` rows (one row: without margins).
+  QSize arrangedSize(int rows);
+  // The fewest rows the controls need in a width.
+  int rowsFitting(double roomWidth);
+  // The rows the view shows its controls in at its present size.
+  int rowsShown();
+  void layoutInRows(int rows);
   // The width that shows every control whole.
   int neededWidth();
   // Without a compositor a window's clear parts would show black: the

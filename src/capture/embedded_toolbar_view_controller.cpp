@@ -2,6 +2,7 @@
 
 #include "capture/input_selection_view.h"
 #include "capture/loading_button.h"
+#include "capture/screen_capture_scene_geometry.h"
 #include "capture/timer_view.h"
 
 #include <QBoxLayout>
@@ -18,6 +19,12 @@ namespace {
 
 // The stacks' own spacing between their controls.
 constexpr int stackSpacing = 8;
+// Where the controls stand in more than one column: around them.
+constexpr int columnsMargin = 10;
+constexpr int mostColumns = 3;
+// The shutter's and the pause button's sides.
+constexpr int recordButtonSide = 60;
+constexpr int pauseButtonSide = 36;
 
 // The size a control takes: its preferred one within its own limits.
 QSize takenSize(const QWidget* control) {
@@ -37,8 +44,8 @@ void EmbeddedToolbarViewController::setupLayout() {
   auto* buttons = new QVBoxLayout(buttonStack_);
   buttons->setContentsMargins(0, 0, 0, 0);
   buttons->setSpacing(stackSpacing);
-  recordButton()->setFixedSize(60, 60);
-  pauseResumeButton()->setFixedSize(36, 36);
+  recordButton()->setFixedSize(recordButtonSide, recordButtonSide);
+  pauseResumeButton()->setFixedSize(pauseButtonSide, pauseButtonSide);
   buttons->addWidget(recordButton(), 0, Qt::AlignHCenter);
   buttons->addWidget(pauseResumeButton(), 0, Qt::AlignHCenter);
   pauseResumeButton()->hide();
@@ -73,6 +80,9 @@ void EmbeddedToolbarViewController::setupLayout() {
 
 void EmbeddedToolbarViewController::layoutControls() {
   if (!buttonStack_) return;
+  const int columns = columnsShown();
+  annotationsView()->setLineCount(columns == mostColumns ? 2 : 1);
+  if (columns > 1) return layoutInColumns(columns);
   const QSize buttons = takenSize(buttonStack_);
   const QSize selectors = takenSize(selectorStack_);
   AnnotationsFloatingView* tools = annotationsView();
@@ -92,6 +102,94 @@ void EmbeddedToolbarViewController::layoutControls() {
 
   tools->setGeometry(width() - toolsTrailingInset - toolsSize.width(), buttonsY + buttons.height() + stackGap,
                      toolsSize.width(), toolsSize.height());
+}
+
+std::vector<std::vector<QWidget*>> EmbeddedToolbarViewController::columnsOfControls(int columns) {
+  QWidget* tools = annotationsView();
+  if (columns <= 1) return {{selectorStack_, buttonStack_, tools}};
+  if (columns == 2) return {{tools}, {selectorStack_, buttonStack_}};
+  return {{tools}, {selectorStack_}, {buttonStack_}};
+}
+
+QSize EmbeddedToolbarViewController::largestSize(QWidget* control, int columns) {
+  // The pause button and the microphone come and go; the room for them is
+  // kept, so that the arrangement does not change with them.
+  if (control == buttonStack_) return {recordButtonSide, recordButtonSide + stackSpacing + pauseButtonSide};
+  if (control == selectorStack_) {
+    return {std::max(modeSelectionView()->sizeHint().width(), inputSelectionView()->sizeHint().width()),
+            modeSelectionView()->sizeHint().height() + stackSpacing + InputSelectionView::longestLength};
+  }
+  if (control == annotationsView()) return annotationsView()->sizeForLines(columns == mostColumns ? 2 : 1);
+  return takenSize(control);
+}
+
+QSize EmbeddedToolbarViewController::arrangedSize(int columns) {
+  if (columns <= 1) return {int(scene_geometry::embeddedToolbarWidth), int(scene_geometry::embeddedToolbarHeight)};
+  int width = 0;
+  int height = 0;
+  for (const std::vector<QWidget*>& column : columnsOfControls(columns)) {
+    int columnWidth = 0;
+    int columnHeight = 0;
+    for (QWidget* control : column) {
+      const QSize size = largestSize(control, columns);
+      columnWidth = std::max(columnWidth, size.width());
+      columnHeight += (columnHeight > 0 ? stackGap : 0) + size.height();
+    }
+    width += (width > 0 ? stackGap : 0) + columnWidth;
+    height = std::max(height, columnHeight);
+  }
+  return {width + 2 * columnsMargin, height + 2 * columnsMargin};
+}
+
+int EmbeddedToolbarViewController::columnsFitting(double roomHeight) {
+  for (int columns = 1; columns < mostColumns; ++columns) {
+    if (arrangedSize(columns).height() <= roomHeight) return columns;
+  }
+  return mostColumns;
+}
+
+int EmbeddedToolbarViewController::columnsShown() {
+  // The first arrangement the view holds whole; in none, the one column,
+  // cut as little as its layout can.
+  for (int columns = 1; columns <= mostColumns; ++columns) {
+    const QSize needed = arrangedSize(columns);
+    if (needed.width() <= width() && needed.height() <= height()) return columns;
+  }
+  return 1;
+}
+
+std::optional<QSizeF> EmbeddedToolbarViewController::sizeFitting(const QSizeF& room) {
+  const int columns = columnsFitting(room.height());
+  if (columns == 1) return std::nullopt;
+  return QSizeF(arrangedSize(columns));
+}
+
+void EmbeddedToolbarViewController::layoutInColumns(int columns) {
+  // Each column centred on the view's middle, the columns side by side up
+  // to the view's trailing margin.
+  const std::vector<std::vector<QWidget*>> lines = columnsOfControls(columns);
+  std::vector<int> columnWidths;
+  int total = 0;
+  for (const std::vector<QWidget*>& column : lines) {
+    int columnWidth = 0;
+    for (QWidget* control : column) columnWidth = std::max(columnWidth, largestSize(control, columns).width());
+    columnWidths.push_back(columnWidth);
+    total += (total > 0 ? stackGap : 0) + columnWidth;
+  }
+  int x = width() - columnsMargin - total;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    int columnHeight = 0;
+    for (QWidget* control : lines[index]) {
+      columnHeight += (columnHeight > 0 ? stackGap : 0) + takenSize(control).height();
+    }
+    int y = (height() - columnHeight) / 2;
+    for (QWidget* control : lines[index]) {
+      const QSize size = takenSize(control);
+      control->setGeometry(x + (columnWidths[index] - size.width()) / 2, y, size.width(), size.height());
+      y += size.height() + stackGap;
+    }
+    x += columnWidths[index] + stackGap;
+  }
 }
 
 void EmbeddedToolbarViewController::scheduleLayout() {
@@ -166,6 +264,8 @@ void EmbeddedToolbarViewController::showRecordingState() {
   layoutControls();
   QWidget* toolbarWindow = window();
   if (!toolbarWindow || toolbarWindow == this) return;
+  // In columns, the window has room for the pause button already.
+  if (columnsShown() > 1) return;
   // A new content size: the window keeps its width and its top left corner,
   // as far as its screen allows: it never reaches past the monitor.
   const QRect current = toolbarWindow->geometry();

@@ -4,6 +4,9 @@
 
 #include <QRegion>
 
+#include <optional>
+#include <vector>
+
 namespace kelvo {
 
 // The vertical capture toolbar at the screen's edge beside the selection:
@@ -33,6 +36,10 @@ class EmbeddedToolbarViewController : public AnyToolbarViewController {
   QRectF colorsPickerFrame() const override;
   void showRecordingState() override;
   void selectMode(CaptureModeType mode) override;
+  // The window's size on a screen of `room` (points) too low for the one
+  // column: the tools beside the selectors and the shutter, or the three
+  // side by side with the tools in two lines. None where the column fits.
+  std::optional<QSizeF> sizeFitting(const QSizeF& room);
 
   // What of the view shows, in its own coordinates: the controls' rounded
   // shapes. Where no compositor runs the window is cut to it, since its
@@ -49,6 +56,16 @@ class EmbeddedToolbarViewController : public AnyToolbarViewController {
  private:
   void setupLayout();
   void layoutControls();
+  // The controls column by column, for one, two or three columns.
+  std::vector<std::vector<QWidget*>> columnsOfControls(int columns);
+  // The most a control takes in that arrangement, whatever it shows.
+  QSize largestSize(QWidget* control, int columns);
+  QSize arrangedSize(int columns);
+  // The fewest columns the controls need in a height.
+  int columnsFitting(double roomHeight);
+  // The columns the view shows its controls in at its present size.
+  int columnsShown();
+  void layoutInColumns(int columns);
   void scheduleLayout();
 
   QWidget* buttonStack_ = nullptr;

@@ -267,7 +267,7 @@ void InputSelectionView::buttonViewDidPressDropdown(ButtonViewWithDropdown* cont
 
 QSize InputSelectionView::sizeHint() const {
   const bool microphoneHidden = microphoneDropdownButton_ && microphoneDropdownButton_->isHidden();
-  const int length = microphoneHidden ? 45 : 83;
+  const int length = microphoneHidden ? 45 : longestLength;
   return isHorizontalLayout_ ? QSize(length, 36) : QSize(36, length);
 }
 

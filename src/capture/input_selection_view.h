@@ -130,6 +130,8 @@ class InputSelectionView : public QWidget, public ButtonViewWithDropdownDelegate
   // With L = 45 while the microphone control is hidden and 83 otherwise:
   // (L, 36) when horizontal, (36, L) otherwise.
   QSize sizeHint() const override;
+  // The length with both controls shown: the most the view takes.
+  static constexpr int longestLength = 83;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:

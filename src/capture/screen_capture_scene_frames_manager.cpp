@@ -36,7 +36,9 @@ void ScreenCaptureSceneFramesManager::setCaptureFrame(const QRectF& frame) {
   captureFrame_ = frame;
 }
 
-QRectF ScreenCaptureSceneFramesManager::toolbarFrame() const { return toolbarFrame(captureFrame_, mainFrame()); }
+QRectF ScreenCaptureSceneFramesManager::toolbarFrame(const QSizeF& size) const {
+  return toolbarFrame(captureFrame_, mainFrame(), size);
+}
 
 QRectF ScreenCaptureSceneFramesManager::validatedFrame(const QRectF& rect) const {
   return validatedFrame(rect, mainFrame());
@@ -44,16 +46,17 @@ QRectF ScreenCaptureSceneFramesManager::validatedFrame(const QRectF& rect) const
 
 bool ScreenCaptureSceneFramesManager::isValidFrame(const QRectF& rect) const { return isValidFrame(rect, mainFrame()); }
 
-QRectF ScreenCaptureSceneFramesManager::toolbarFrame(const QRectF& captureFrame, const QRectF& mainFrame) {
-  double x = captureFrame.center().x() - toolbarWidth / 2;
-  const double y = captureFrame.y() - toolbarHeight - toolbarGap;
+QRectF ScreenCaptureSceneFramesManager::toolbarFrame(const QRectF& captureFrame, const QRectF& mainFrame,
+                                                      const QSizeF& size) {
+  double x = captureFrame.center().x() - size.width() / 2;
+  const double y = captureFrame.y() - size.height() - toolbarGap;
   const double mainMaxX = mainFrame.x() + mainFrame.width();
   if (x < mainFrame.x()) {
     x = mainFrame.x();
-  } else if (x + toolbarWidth > mainMaxX) {
-    x = mainMaxX - toolbarWidth;
+  } else if (x + size.width() > mainMaxX) {
+    x = mainMaxX - size.width();
   }
-  return {x, y, toolbarWidth, toolbarHeight};
+  return {x, y, size.width(), size.height()};
 }
 
 QRectF ScreenCaptureSceneFramesManager::validatedFrame(const QRectF& rect, const QRectF& mainFrame) {

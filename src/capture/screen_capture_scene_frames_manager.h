@@ -40,9 +40,10 @@ class ScreenCaptureSceneFramesManager final : public SelectionViewFrameValidator
   void setCaptureFrame(const QRectF& frame);
   const std::optional<QRectF>& lastCaptureFrame() const { return lastCaptureFrame_; }
 
-  // 630 by 68, centred under the capture frame 4 points below it, moved
-  // sideways onto the main frame; its height is not corrected.
-  QRectF toolbarFrame() const;
+  // 630 by 68 (or `size`, where the toolbar's controls stand in rows),
+  // centred under the capture frame 4 points below it, moved sideways onto
+  // the main frame; its height is not corrected.
+  QRectF toolbarFrame(const QSizeF& size = {toolbarWidth, toolbarHeight}) const;
 
   // A rectangle that fits on the main frame ends wholly inside it; one wider
   // (taller) than the main frame starts at its left (lower) edge.
@@ -52,7 +53,8 @@ class ScreenCaptureSceneFramesManager final : public SelectionViewFrameValidator
   QSizeF webcamSize() const { return {120, 120}; }
 
   // The pure geometry behind the members above, against any main frame.
-  static QRectF toolbarFrame(const QRectF& captureFrame, const QRectF& mainFrame);
+  static QRectF toolbarFrame(const QRectF& captureFrame, const QRectF& mainFrame,
+                             const QSizeF& size = {toolbarWidth, toolbarHeight});
   static QRectF validatedFrame(const QRectF& rect, const QRectF& mainFrame);
   static bool isValidFrame(const QRectF& rect, const QRectF& mainFrame);
 

@@ -28,9 +28,9 @@ QRectF headerFrame(const QRectF& c) {
   return {c.x(), maxY(c) + headerGap, c.width() >= headerMinWidth ? c.width() : headerMinWidth, headerHeight};
 }
 
-QRectF embeddedToolbarFrame(const QRectF& f) {
-  return {f.x() + f.width() - embeddedToolbarWidth - embeddedToolbarMargin,
-          f.y() + f.height() * 0.5 - embeddedToolbarHeight * 0.5, embeddedToolbarWidth, embeddedToolbarHeight};
+QRectF embeddedToolbarFrame(const QRectF& f, const QSizeF& size) {
+  return {f.x() + f.width() - size.width() - embeddedToolbarMargin, f.y() + f.height() * 0.5 - size.height() * 0.5,
+          size.width(), size.height()};
 }
 
 QRectF undoRedoFrame(const QRectF& c) { return {maxX(c) - 80 - 10, maxY(c) - 40 - 5, 80, 40}; }
@@ -77,7 +77,7 @@ std::optional<Screen> screenHolding(const QRectF& rect, const QList<Screen>& scr
 }
 
 ToolWindowFrames toolWindowFrames(const QRectF& c, const QRectF& r, const QRectF& toolbarFrame,
-                                  const QRectF& screenFrame, const QRectF& embeddedBase) {
+                                  const QRectF& screenFrame, const QRectF& embeddedBase, const QSizeF& embeddedSize) {
   ToolWindowFrames frames;
   // Which toolbar shows is decided on the frames as the layout gives them;
   // the windows that show are then kept inside the screen. The header and
@@ -89,7 +89,7 @@ ToolWindowFrames toolWindowFrames(const QRectF& c, const QRectF& r, const QRectF
     return frames.needsEmbeddedToolbar ? frame : keptInside(frame, screenFrame);
   };
   frames.header = shown(headerFrame(c));
-  frames.embeddedToolbar = keptInside(embeddedToolbarFrame(embeddedBase), screenFrame);
+  frames.embeddedToolbar = keptInside(embeddedToolbarFrame(embeddedBase, embeddedSize), screenFrame);
   frames.bottomToolbar = shown(toolbarFrame);
   frames.annotation = r;
   frames.undoRedo = keptInside(undoRedoFrame(c), screenFrame);

@@ -31,9 +31,11 @@ inline constexpr double embeddedToolbarMargin = 10;
 // The header: 8 points above the capture frame, 28 high, as wide as the
 // selection but at least 27.
 QRectF headerFrame(const QRectF& captureFrame);
-// The vertical toolbar: 85 x 585, 10 points from the right edge of the
-// screen frame `screenFrame`, centred vertically.
-QRectF embeddedToolbarFrame(const QRectF& screenFrame);
+// The vertical toolbar: 85 x 585 (or `size`, where its controls stand in
+// columns), 10 points from the right edge of the screen frame
+// `screenFrame`, centred vertically.
+QRectF embeddedToolbarFrame(const QRectF& screenFrame,
+                            const QSizeF& size = {embeddedToolbarWidth, embeddedToolbarHeight});
 // Inside the selection's top-right corner: 80 x 40, 10 from the right edge
 // and 5 from the top.
 QRectF undoRedoFrame(const QRectF& captureFrame);
@@ -76,9 +78,11 @@ struct ToolWindowFrames {
 // rectangle the selection view reported (the same one, except while a
 // re-shaping runs), `toolbarFrame` the bottom toolbar's frame under the
 // capture frame, `screenFrame` the selected screen's frame and
-// `embeddedBase` the frame the vertical toolbar is centred on.
+// `embeddedBase` the frame the vertical toolbar is centred on, and
+// `embeddedSize` that toolbar's size.
 ToolWindowFrames toolWindowFrames(const QRectF& captureFrame, const QRectF& selection, const QRectF& toolbarFrame,
-                                  const QRectF& screenFrame, const QRectF& embeddedBase);
+                                  const QRectF& screenFrame, const QRectF& embeddedBase,
+                                  const QSizeF& embeddedSize = {embeddedToolbarWidth, embeddedToolbarHeight});
 
 // A selection given in the display space (origin top left of the main
 // screen, y down) in global coordinates: x stays, y becomes

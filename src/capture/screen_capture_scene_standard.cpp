@@ -234,6 +234,7 @@ class SceneBottomToolbarWindow final : public ScreenCaptureSceneToolbarWindow {
   void selectAnnotationTool(AnnotationMode mode) override { toolbar().selectAnnotationTool(mode); }
   void setSelectedColor(const ModelColor& color) override { toolbar().setSelectedColor(color); }
   void updateColors(const QList<AnnotationColor>& colors) override { toolbar().colorsPickerView()->updateColors(colors); }
+  std::optional<QSizeF> sizeFitting(const QSizeF& room) const override { return toolbar().sizeFitting(room); }
 
  private:
   std::unique_ptr<ToolbarWindowController> controller_;
@@ -276,6 +277,7 @@ class SceneEmbeddedToolbarWindow final
   void selectAnnotationTool(AnnotationMode mode) override { toolbar().selectAnnotationTool(mode); }
   void setSelectedColor(const ModelColor& color) override { toolbar().setSelectedColor(color); }
   void updateColors(const QList<AnnotationColor>& colors) override { toolbar().colorsPickerView()->updateColors(colors); }
+  std::optional<QSizeF> sizeFitting(const QSizeF& room) const override { return toolbar().sizeFitting(room); }
 };
 
 // A window of the editor's over a plain QWidget, placed in global

@@ -141,6 +141,12 @@ class ScreenCaptureSceneToolbarWindow : public ScreenCaptureSceneToolWindow {
   virtual void selectAnnotationTool(AnnotationMode mode) { (void)mode; }
   virtual void setSelectedColor(const ModelColor& color) { (void)color; }
   virtual void updateColors(const QList<AnnotationColor>& colors) { (void)colors; }
+  // The toolbar's size on a screen of `room` (points) where it does not fit
+  // as it is: its controls laid out anew to fit. None where it fits.
+  virtual std::optional<QSizeF> sizeFitting(const QSizeF& room) const {
+    (void)room;
+    return std::nullopt;
+  }
 };
 
 class ScreenCaptureSceneSizeControlWindow : public ScreenCaptureSceneToolWindow {

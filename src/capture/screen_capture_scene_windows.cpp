@@ -167,15 +167,32 @@ void ScreenCaptureScene::setUpWebcam() {
 
 void ScreenCaptureScene::layoutToolWindows(const QRectF& rect) {
   const QRectF screenFrame = selectedScreenFrame();
-  const scene_geometry::ToolWindowFrames frames = scene_geometry::toolWindowFrames(
-      framesManager_.captureFrame(), rect, framesManager_.toolbarFrame(), screenFrame, framesManager_.mainFrame());
+  // A toolbar that does not fit on the screen as it is takes the size of
+  // its controls laid out anew.
+  QSizeF bottomSize(ScreenCaptureSceneFramesManager::toolbarWidth, ScreenCaptureSceneFramesManager::toolbarHeight);
+  if (toolbarWindowController_) bottomSize = toolbarWindowController_->sizeFitting(screenFrame.size()).value_or(bottomSize);
+  QSizeF embeddedSize(scene_geometry::embeddedToolbarWidth, scene_geometry::embeddedToolbarHeight);
+  if (embeddedToolbarWindowController_) {
+    embeddedSize = embeddedToolbarWindowController_->sizeFitting(screenFrame.size()).value_or(embeddedSize);
+  }
+  const scene_geometry::ToolWindowFrames frames =
+      scene_geometry::toolWindowFrames(framesManager_.captureFrame(), rect, framesManager_.toolbarFrame(bottomSize),
+                                       screenFrame, framesManager_.mainFrame(), embeddedSize);
 
-  if (selectionHeaderWindowController_) selectionHeaderWindowController_->setFrame(frames.header);
+  // While the vertical toolbar stands in for them, the header and the
+  // bottom toolbar fade out where they stand: moved to their places past the
+  // screen's edge they would show there until the fade ends. One that stands
+  // on no place of this screen yet fades out inside it.
+  const auto placeAside = [&](ScreenCaptureSceneWindow& window, const QRectF& frame) {
+    if (!frames.needsEmbeddedToolbar) return window.setFrame(frame);
+    if (!screenFrame.contains(window.frame())) window.setFrame(scene_geometry::keptInside(frame, screenFrame));
+  };
+  if (selectionHeaderWindowController_) placeAside(*selectionHeaderWindowController_, frames.header);
   if (embeddedToolbarWindowController_) embeddedToolbarWindowController_->setFrame(frames.embeddedToolbar);
   if (!selectionController_) return;
 
   if (webcamScene_) webcamScene_->updateWebcamFrame(selectionController_->convertFromScreen(rect));
-  if (toolbarWindowController_) toolbarWindowController_->setFrame(frames.bottomToolbar);
+  if (toolbarWindowController_) placeAside(*toolbarWindowController_, frames.bottomToolbar);
 
   if (toolbarWindowController_) toolbarWindowController_->setHidden(frames.needsEmbeddedToolbar);
   if (selectionHeaderWindowController_) selectionHeaderWindowController_->setHidden(frames.needsEmbeddedToolbar);

@@ -8,12 +8,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace kelvo {
 
 namespace {
 
 constexpr double swatchDiameter = 20;
 constexpr double rowThickness = 36;
+constexpr int itemSpacing = 4;
 
 }  // namespace
 
@@ -46,7 +49,7 @@ AnnotationsFloatingView::AnnotationsFloatingView(Qt::Orientation orientation, QW
     : QWidget(parent), orientation_(orientation) {
   stackView_ = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
   stackView_->setContentsMargins(6, 4, 6, 4);
-  stackView_->setSpacing(4);
+  stackView_->setSpacing(itemSpacing);
   roundView_ = new AnnotationsColorSwatch(this);
   roundView_->pressed = [this] {
     if (colorPickerPressed) colorPickerPressed();
@@ -78,6 +81,83 @@ AnnotationsButton* AnnotationsFloatingView::button(AnnotationMode mode) const {
 void AnnotationsFloatingView::reset() {
   checkMainThread("AnnotationsFloatingView::reset");
   for (AnnotationsButton* toolButton : buttons_) toolButton->setSelected(false);
+}
+
+int AnnotationsFloatingView::cellSide() const {
+  // Every item takes the square of the largest.
+  int cell = 0;
+  for (int index = 0; index < stackView_->count(); ++index) {
+    const QSize item = stackView_->itemAt(index)->sizeHint();
+    cell = std::max({cell, item.width(), item.height()});
+  }
+  return cell;
+}
+
+QSize AnnotationsFloatingView::sizeForLines(int lines) const {
+  lines = std::max(1, lines);
+  if (lines == 1) return orientation_ == Qt::Horizontal ? QSize(sizeHint().width(), int(rowThickness))
+                                                        : QSize(int(rowThickness), sizeHint().height());
+  const int items = stackView_->count();
+  const int perLine = (items + lines - 1) / lines;
+  const int cell = cellSide();
+  const QMargins margins = stackView_->contentsMargins();
+  const int alongMargin = orientation_ == Qt::Horizontal ? margins.left() : margins.top();
+  const int along = 2 * alongMargin + perLine * cell + (perLine - 1) * itemSpacing;
+  const int across = int(rowThickness) + (lines - 1) * (cell + itemSpacing);
+  return orientation_ == Qt::Horizontal ? QSize(along, across) : QSize(across, along);
+}
+
+void AnnotationsFloatingView::setLineCount(int lines) {
+  checkMainThread("AnnotationsFloatingView::setLineCount");
+  lines = std::max(1, lines);
+  if (lines == lineCount_) return;
+  lineCount_ = lines;
+  // In one line the row's own layout places the items; in more they are
+  // placed here.
+  stackView_->setEnabled(lines == 1);
+  const QSize size = sizeForLines(lines);
+  if (lines == 1) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (orientation_ == Qt::Horizontal) {
+      setFixedHeight(size.height());
+    } else {
+      setFixedWidth(size.width());
+    }
+    stackView_->invalidate();
+    stackView_->activate();
+  } else {
+    setFixedSize(size);
+    placeInLines();
+  }
+  updateGeometry();
+  update();
+}
+
+void AnnotationsFloatingView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (lineCount_ > 1) placeInLines();
+}
+
+void AnnotationsFloatingView::placeInLines() {
+  const int items = stackView_->count();
+  const int perLine = (items + lineCount_ - 1) / lineCount_;
+  const int cell = cellSide();
+  const QMargins margins = stackView_->contentsMargins();
+  const int alongMargin = orientation_ == Qt::Horizontal ? margins.left() : margins.top();
+  const int acrossStart = (int(rowThickness) - cell) / 2;
+  for (int index = 0; index < items; ++index) {
+    QLayoutItem* entry = stackView_->itemAt(index);
+    QWidget* item = entry->widget();
+    if (!item) continue;
+    const int line = index / perLine;
+    const int along = alongMargin + (index % perLine) * (cell + itemSpacing);
+    const int across = acrossStart + line * (cell + itemSpacing);
+    // The size the row's own layout gives it: its hint within its limits.
+    const QSize size = entry->sizeHint();
+    const QPoint cellOrigin = orientation_ == Qt::Horizontal ? QPoint(along, across) : QPoint(across, along);
+    item->setGeometry(QRect(cellOrigin + QPoint((cell - size.width()) / 2, (cell - size.height()) / 2), size));
+  }
 }
 
 void AnnotationsFloatingView::paintEvent(QPaintEvent*) {

@@ -66,14 +66,27 @@ class AnnotationsFloatingView : public QWidget {
   // Every tool button back to its unselected look.
   void reset();
 
+  // The swatch and the buttons in `lines` rows (columns when vertical) side
+  // by side, filled in order; 1, the default, is the single row. Where a
+  // toolbar has no room for the row.
+  void setLineCount(int lines);
+  int lineCount() const { return lineCount_; }
+  // The view's size with its items in `lines` lines.
+  QSize sizeForLines(int lines) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   const Qt::Orientation orientation_;
   QBoxLayout* stackView_ = nullptr;
   AnnotationsColorSwatch* roundView_ = nullptr;
   QList<AnnotationsButton*> buttons_;
+  int lineCount_ = 1;
+
+  int cellSide() const;
+  void placeInLines();
 };
 
 AnnotationsFloatingView* makeAnnotationsFloatingView(Qt::Orientation orientation, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "capture/screen_capture_scene_frames_manager.h"
 #include "capture/session_keyboard.h"
 #include "capture/timer_view.h"
+#include "capture/toolbar_layout_check.h"
 #include "capture/toolbar_window_controller.h"
 #include "controls/annotations_button.h"
 #include "core/capture_devices_service.h"
@@ -236,6 +237,61 @@ TEST_F(CaptureToolbarTest, WindowStandsFourBelowTheSelectionClampedSidewaysAnd64
 // While recording the pause button joins the shutter in the middle: the
 // window grows so that the tools left of them and the modes right of them
 // still show whole.
+// On a monitor too narrow for the row (a small one at a high scale) the
+// toolbar takes a size that fits there, and every control stands whole in
+// it and apart from the others, also while recording; the tools stand
+// above the shutter.
+TEST_F(CaptureToolbarTest, OnAMonitorTooNarrowForTheRowTheControlsStandInRowsThatFit) {
+  const struct {
+    const char* name;
+    QSizeF room;
+    int rows;
+  } cases[] = {
+      {"a monitor of 1920", {1920, 1080}, 1},
+      {"1280 x 1024 at scale 2", {640, 512}, 1},
+      {"1920 x 1080 at scale 4", {480, 270}, 2},
+      {"1280 x 1024 at scale 4", {320, 256}, 3},
+  };
+  toolbar_->selectMode(CaptureModeType::screencast);
+  QWidget* window = windowController_->window();
+  const QRectF screen = mainFrame();
+  for (const bool recording : {false, true}) {
+    SCOPED_TRACE(recording ? "recording" : "before recording");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::optional<QSizeF> fitting = toolbar_->sizeFitting(c.room);
+      EXPECT_EQ(fitting.has_value(), c.rows > 1);
+      const QSizeF size = fitting.value_or(QSizeF(630, 68));
+      EXPECT_LE(size.width(), c.room.width());
+      windowController_->setFrame(QRectF(screen.x() + 100, screen.y() + 100, size.width(), size.height()));
+      windowController_->showWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+      ASSERT_TRUE(test::waitUntil([&] { return toolbar_->size() == size.toSize(); }));
+      if (recording) toolbar_->showRecordingState();
+      std::string faults;
+      const bool laidOut = test::waitUntil([&] {
+        faults = test::layoutFaults(toolbar_, {{"tools", toolbar_->annotationsView()},
+                                               {"shutter", toolbar_->recordButton()},
+                                               {"pause", toolbar_->pauseResumeButton()},
+                                               {"modes", toolbar_->modeSelectionView()},
+                                               {"inputs", toolbar_->inputSelectionView()}}) +
+                 test::toolRowFaults(toolbar_->annotationsView());
+        return faults.empty();
+      });
+      EXPECT_TRUE(laidOut) << faults;
+      const QRect tools(toolbar_->annotationsView()->mapTo(toolbar_, QPoint(0, 0)), toolbar_->annotationsView()->size());
+      const QRect shutter(toolbar_->recordButton()->mapTo(toolbar_, QPoint(0, 0)), toolbar_->recordButton()->size());
+      const QRect modes(toolbar_->modeSelectionView()->mapTo(toolbar_, QPoint(0, 0)),
+                        toolbar_->modeSelectionView()->size());
+      if (c.rows == 1) EXPECT_NEAR(tools.center().y(), shutter.center().y(), 1) << "one row";
+      if (c.rows > 1) EXPECT_LT(tools.bottom(), shutter.top()) << "the tools above the shutter";
+      if (c.rows == 2) EXPECT_NEAR(modes.center().y(), shutter.center().y(), 1) << "the modes beside the shutter";
+      if (c.rows == 3) EXPECT_LT(shutter.bottom(), modes.top()) << "the modes under the shutter";
+      if (c.rows > 1) EXPECT_EQ(toolbar_->size(), size.toSize()) << "in rows the window keeps its size";
+    }
+  }
+}
+
 TEST_F(CaptureToolbarTest, WhileRecordingEveryControlShowsWholeInTheWindow) {
   showUnder(QRectF(400, 500, 800, 300));
   QWidget* window = windowController_->window();

@@ -10,6 +10,7 @@
 #include "capture/screen_capture_scene_geometry.h"
 #include "capture/timer_view.h"
 #include "capture/tool_window_controller.h"
+#include "capture/toolbar_layout_check.h"
 #include "core/capture_devices_service.h"
 #include "core/input_settings.h"
 #include "core/service_keys.h"
@@ -178,6 +179,53 @@ TEST_F(EmbeddedToolbarTest, OnlyTheControlsOfItsWindowShow) {
       EXPECT_FALSE(test::near(seen, below, 20)) << "the control shows, not the window under it";
     } else {
       EXPECT_TRUE(test::near(seen, below, 20)) << "the window under it shows, not " << seen.name().toStdString();
+    }
+  }
+}
+
+// On a monitor too low for the column (a small one at a high scale) the
+// toolbar takes a size that fits there, and every control stands whole in
+// it and apart from the others, also while recording.
+TEST_F(EmbeddedToolbarTest, OnAMonitorTooLowForTheColumnTheControlsStandInColumnsThatFit) {
+  const struct {
+    const char* name;
+    QSizeF room;
+    bool columns;
+  } cases[] = {
+      {"a monitor of 1080", {1920, 1080}, false},
+      {"1280 x 1024 at scale 2", {640, 512}, true},
+      {"1280 x 1024 at scale 4", {320, 256}, true},
+  };
+  toolbar_->selectMode(CaptureModeType::screencast);
+  const QRectF screen = screens_->screens().first().frame;
+  for (const bool recording : {false, true}) {
+    SCOPED_TRACE(recording ? "recording" : "before recording");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      // The one column while recording takes a height of its own (see
+      // RecordingShowsThePauseButtonAndTheWindowTakesItsRecordingHeight).
+      if (recording && !c.columns) continue;
+      const std::optional<QSizeF> fitting = toolbar_->sizeFitting(c.room);
+      EXPECT_EQ(fitting.has_value(), c.columns);
+      const QSizeF size = fitting.value_or(QSizeF(85, 585));
+      EXPECT_LE(size.height(), c.room.height());
+      window_->setFrame(scene_geometry::embeddedToolbarFrame(screen, size));
+      show();
+      ASSERT_TRUE(test::waitUntil([&] { return toolbar_->size() == size.toSize(); }));
+      if (recording) toolbar_->showRecordingState();
+      std::string faults;
+      const bool laidOut = test::waitUntil([&] {
+        faults = test::layoutFaults(toolbar_, {{"tools", toolbar_->annotationsView()},
+                                               {"shutter", toolbar_->recordButton()},
+                                               {"pause", toolbar_->pauseResumeButton()},
+                                               {"modes", toolbar_->modeSelectionView()},
+                                               {"camera", toolbar_->inputSelectionView()->cameraDropdownButton()},
+                                               {"microphone", toolbar_->inputSelectionView()->microphoneDropdownButton()}}) +
+                 test::toolRowFaults(toolbar_->annotationsView());
+        return faults.empty();
+      });
+      EXPECT_TRUE(laidOut) << faults;
+      if (c.columns) EXPECT_EQ(toolbar_->size(), size.toSize()) << "in columns the window keeps its size";
     }
   }
 }

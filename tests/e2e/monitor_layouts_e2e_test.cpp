@@ -27,6 +27,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <xcb/shape.h>
+
 #include <memory>
 #include <tuple>
 
@@ -336,9 +338,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledMonitorE2ETest,
                          [](const ::testing::TestParamInfo<Scale>& info) { return std::string(info.param.name); });
 
 
-// The mapped windows of the program's process (root pixels): its own
-// top-level windows among the root's mapped children.
-QList<QRect> windowsOfProgram(qint64 pid) {
+// The mapped windows of the program's process with their ids.
+std::vector<std::pair<xcb_window_t, QRect>> windowIdsOfProgram(qint64 pid) {
   QProcess search;
   search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
   search.waitForFinished(10000);
@@ -346,11 +347,32 @@ QList<QRect> windowsOfProgram(qint64 pid) {
   for (const QString& line : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
     ids.insert(line.trimmed().toUInt());
   }
-  QList<QRect> frames;
+  std::vector<std::pair<xcb_window_t, QRect>> windows;
   for (const auto& [id, frame] : test::shownWindows()) {
-    if (ids.contains(id)) frames.append(frame);
+    if (ids.contains(id)) windows.emplace_back(id, frame);
   }
+  return windows;
+}
+
+// The mapped windows of the program's process (root pixels): its own
+// top-level windows among the root's mapped children.
+QList<QRect> windowsOfProgram(qint64 pid) {
+  QList<QRect> frames;
+  for (const auto& [id, frame] : windowIdsOfProgram(pid)) frames.append(frame);
   return frames;
+}
+
+// What a window's shape leaves of it, in the window's own pixels; none for
+// a window without a shape.
+std::optional<QRect> shapeBounds(xcb_window_t window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  auto extents =
+      xcbReply(xcb_shape_query_extents_reply(connection, xcb_shape_query_extents(connection, window), nullptr));
+  if (!extents || !extents->bounding_shaped) return std::nullopt;
+  return QRect(extents->bounding_shape_extents_x, extents->bounding_shape_extents_y,
+               extents->bounding_shape_extents_width, extents->bounding_shape_extents_height);
 }
 
 // The share of a window's place on the screen that is pure black: what
@@ -541,6 +563,9 @@ struct DeskScale {
   // The variable and its value; none for scale 1.
   const char* variable;
   const char* value;
+  // The main and the second monitor's scale with it.
+  double main;
+  double second;
 };
 
 void PrintTo(const Desk& desk, std::ostream* os) { *os << desk.name; }
@@ -583,12 +608,22 @@ TEST_P(SessionWindowsE2ETest, EveryMappedWindowLiesInsideTheSelectionsMonitorAnd
     QPoint from;
     QPoint to;
     QRect monitor;
+    // Then the full-screen preset from the size control's menu.
+    bool fullScreen = false;
   } cases[] = {
       {"the main monitor", mainMonitor.topLeft() + QPoint(760, 390), mainMonitor.topLeft() + QPoint(1160, 690),
        mainMonitor},
       {"the second monitor", secondMonitor.topLeft() + QPoint(440, 362), secondMonitor.topLeft() + QPoint(840, 662),
        secondMonitor},
       {"the main monitor's edge", desk.edgeFrom, desk.edgeTo, mainMonitor},
+      // No room above or below it: the vertical toolbar at the monitor's
+      // side, on the lowest monitor.
+      {"the second monitor without room around the selection", secondMonitor.topLeft() + QPoint(60, 10),
+       secondMonitor.topLeft() + QPoint(1000, 1014), secondMonitor},
+      // At its left, clear of the vertical toolbar that a small monitor
+      // may show over the selection.
+      {"the full-screen preset on the second monitor", secondMonitor.topLeft() + QPoint(40, 362),
+       secondMonitor.topLeft() + QPoint(340, 662), secondMonitor, true},
   };
   const qint64 pid = kelvo.program().processId();
   for (const auto& c : cases) {
@@ -600,7 +635,8 @@ TEST_P(SessionWindowsE2ETest, EveryMappedWindowLiesInsideTheSelectionsMonitorAnd
     const auto sessionWindows = [&] {
       QList<QRect> windows = windowsOfProgram(pid);
       windows.removeIf([&](const QRect& window) {
-        const QSize extra = window.size() - QSize(350, 520);
+        // The popover is 350 x 520 points and a frame, on the main monitor.
+        const QSize extra = window.size() / scale.main - QSize(350, 520);
         const bool popover = extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width();
         return popover || outside.contains(window);
       });
@@ -618,12 +654,36 @@ TEST_P(SessionWindowsE2ETest, EveryMappedWindowLiesInsideTheSelectionsMonitorAnd
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return kelvo.log().count(QStringLiteral("Custom selection completed")) > completed; }, 10000))
         << kelvo.logTail();
+    if (c.fullScreen) {
+      // The size control in the selection's top right corner (28 x 28, 5
+      // points in), its menu, and in it the second preset.
+      const QPoint control(c.to.x() - int(19 * scale.second), c.from.y() + int(19 * scale.second));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return test::sessionToolbarShown(control); }, 10000));
+      const QList<QRect> beforeMenu = windowsOfProgram(pid);
+      ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(control.x()), QString::number(control.y()),
+                           QStringLiteral("click"), QStringLiteral("1")}));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            for (const QRect& window : windowsOfProgram(pid)) {
+              if (!beforeMenu.contains(window) && window.contains(control + QPoint(2, 2))) return true;
+            }
+            return false;
+          },
+          10000))
+          << "no menu opens at the size control";
+      ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                           QStringLiteral("Return")}));
+      // The selection takes the whole monitor once its animation ends.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(c.monitor, 1); }, 10000))
+          << "the selection does not cover " << describe(c.monitor).toStdString() << kelvo.logTail();
+    }
 
     // The session has settled once a toolbar (under the selection or at
     // the monitor's side) is among its windows and every window stands
     // inside the monitor, drawn, in two looks at the screen in a row that
     // find the same windows. A window that stays outside, or black, fails.
     QStringList faults;
+    QStringList everPast;
     QList<QRect> previous;
     bool previousClean = false;
     const bool settled = QTest::qWaitFor(
@@ -638,8 +698,26 @@ TEST_P(SessionWindowsE2ETest, EveryMappedWindowLiesInsideTheSelectionsMonitorAnd
             if (window.size() != c.monitor.size()) toolbar = toolbar || window.width() < window.height() * 3 / 2 ||
                                                            window.width() > window.height() * 4;
             if (!c.monitor.contains(window)) faults << QStringLiteral("%1 reaches past the monitor").arg(describe(window));
+            // Not even for a moment (while it fades out, say) does a window
+            // stand past every monitor.
+            if (!mainMonitor.contains(window) && !secondMonitor.contains(window)) everPast << describe(window);
             const double black = blackShare(screen, window);
             if (black > 0.25) faults << QStringLiteral("%1 is %2% black").arg(describe(window)).arg(int(black * 100));
+          }
+          // A toolbar (taller and wider than the header's 28 points) is cut
+          // to its controls with room around them: where its controls touch
+          // an edge of the window, the window cuts them.
+          const double pixels = c.monitor == secondMonitor ? scale.second : scale.main;
+          for (const auto& [id, frame] : windowIdsOfProgram(pid)) {
+            if (!windows.contains(frame) || frame.size() == c.monitor.size()) continue;
+            if (frame.height() <= 30 * pixels || frame.width() <= 30 * pixels) continue;
+            // A window cut away wholly (its mask outside it) shows nothing.
+            const std::optional<QRect> shape = shapeBounds(id);
+            if (!shape || !QRect(QPoint(0, 0), frame.size()).intersects(*shape)) continue;
+            if (shape->left() <= 0 || shape->top() <= 0 || shape->right() >= frame.width() - 1 ||
+                shape->bottom() >= frame.height() - 1) {
+              faults << QStringLiteral("%1 cuts its controls (%2 of it show)").arg(describe(frame), describe(*shape));
+            }
           }
           if (!toolbar) faults << QStringLiteral("no toolbar is shown");
           const bool clean = faults.isEmpty();
@@ -649,6 +727,9 @@ TEST_P(SessionWindowsE2ETest, EveryMappedWindowLiesInsideTheSelectionsMonitorAnd
         },
         6000);
     EXPECT_TRUE(settled) << "on " << describe(c.monitor).toStdString() << ": " << faults.join(u'\n').toStdString();
+    everPast.removeDuplicates();
+    EXPECT_TRUE(everPast.isEmpty()) << "shown past every monitor: "
+                                    << everPast.join(u' ').toStdString();
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sessionWindows().isEmpty(); }, 10000))
@@ -667,8 +748,11 @@ INSTANTIATE_TEST_SUITE_P(
                           Desk{"SecondToTheLeft", {1280, 0}, {0, 0}, {1500, 300}, {1000, 700}},
                           Desk{"Stacked", {0, 0}, {0, 1080}, {500, 900}, {900, 1400}},
                           Desk{"SecondOffsetInY", {0, 0}, {1920, 56}, {1700, 400}, {2200, 800}}),
-        ::testing::Values(DeskScale{"Scale1", nullptr, nullptr}, DeskScale{"SecondAt2", "QT_SCREEN_SCALE_FACTORS", "1;2"},
-                          DeskScale{"BothAt2", "QT_SCALE_FACTOR", "2"})),
+        ::testing::Values(DeskScale{"Scale1", nullptr, nullptr, 1, 1},
+                          DeskScale{"SecondAt2", "QT_SCREEN_SCALE_FACTORS", "1;2", 1, 2},
+                          DeskScale{"BothAt2", "QT_SCALE_FACTOR", "2", 2, 2},
+                          // QT_SCALE_FACTOR=2 on a desktop of 192 dpi.
+                          DeskScale{"BothAt4", "QT_SCALE_FACTOR", "4", 4, 4})),
     [](const ::testing::TestParamInfo<DeskAndScale>& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
