@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -74,10 +75,21 @@ QImage rootPicture(const QString& file) {
   return QImage(file);
 }
 
-// The mapped windows of the root with their place (X11 root pixels).
-QList<QRect> mappedWindows() {
+// The mapped windows of the program's process as they stand on the screen
+// (root pixels): among the root's mapped children, its own top-level
+// windows, or the frames a window manager put around them.
+QList<QRect> windowsOfProgram(qint64 pid) {
+  QProcess search;
+  search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
+  search.waitForFinished(10000);
+  QSet<quint32> ids;
+  for (const QString& line : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+    ids.insert(test::topLevelOf(line.trimmed().toUInt()));
+  }
   QList<QRect> frames;
-  for (const auto& [id, frame] : test::shownWindows()) frames.append(frame);
+  for (const auto& [id, frame] : test::shownWindows()) {
+    if (ids.contains(id)) frames.append(frame);
+  }
   return frames;
 }
 
@@ -305,11 +317,9 @@ TEST_P(ScaledMonitorE2ETest, AnAreaOnEitherMonitorHoldsItsNativePixelsAndNoWindo
     ASSERT_TRUE(test::drag(c.area.topLeft(), c.area.topLeft() + QPoint(c.area.width(), c.area.height())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(c.area, 1); }, 10000)) << kelvo.log().toStdString();
     QTest::qWait(600);
-    for (const QRect& window : mappedWindows()) {
+    for (const QRect& window : windowsOfProgram(kelvo.program().processId())) {
       const bool inside = std::any_of(monitors.begin(), monitors.end(),
                                       [&window](const QRect& monitor) { return monitor.contains(window); });
-      // The tray panel and the pattern's viewer are not the program's, but
-      // they too lie inside a monitor.
       EXPECT_TRUE(inside) << "a window at " << window.x() << "," << window.y() << " " << window.width() << "x"
                           << window.height() << " reaches past its monitor";
     }
@@ -335,23 +345,6 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledMonitorE2ETest,
                                            Scale{"BothAt2", "QT_SCALE_FACTOR", "2"}),
                          [](const ::testing::TestParamInfo<Scale>& info) { return std::string(info.param.name); });
 
-
-// The mapped windows of the program's process (root pixels): its own
-// top-level windows among the root's mapped children.
-QList<QRect> windowsOfProgram(qint64 pid) {
-  QProcess search;
-  search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
-  search.waitForFinished(10000);
-  QSet<quint32> ids;
-  for (const QString& line : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-    ids.insert(line.trimmed().toUInt());
-  }
-  QList<QRect> frames;
-  for (const auto& [id, frame] : test::shownWindows()) {
-    if (ids.contains(id)) frames.append(frame);
-  }
-  return frames;
-}
 
 // The share of a window's place on the screen that is pure black: what
 // shows of a window mapped before it was drawn, or of a clear part of it
@@ -380,6 +373,17 @@ class RootColour {
   RootColour() { QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#336699")}); }
   ~RootColour() { QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("black")}); }
 };
+
+// Where ImageMagick's display shows the picture `file` of `size` (root
+// pixels); invalid while no such window is mapped. The viewer names its
+// window after the file.
+QRect shownPicture(const QString& file, QSize size) {
+  for (const QString& id : test::windowsNamed(QStringLiteral("ImageMagick: ") + QFileInfo(file).fileName())) {
+    const QRect place = test::rootGeometry(id);
+    if (place.size() == size) return place;
+  }
+  return {};
+}
 
 bool haveTools(std::initializer_list<const char*> tools, std::string* missing) {
   for (const char* tool : tools) {
@@ -412,9 +416,18 @@ class AreaCaptures {
                    QStringLiteral("-borderwidth"), QStringLiteral("0"), file});
     if (!viewer_.waitForStarted(10000)) return -3;
     xdotool({QStringLiteral("mousemove"), QString::number(area.x()), QString::number(area.y())});
+    // A window manager frames the viewer: its picture stands inside the
+    // frame, below a title bar, not at the place asked for.
+    QRect picture;
+    if (!QTest::qWaitFor([&] { return (picture = shownPicture(file, under.size())).isValid(); }, 10000) ||
+        !picture.contains(area)) {
+      ADD_FAILURE() << "the pattern is not around " << describe(area).toStdString() << " but at "
+                    << describe(picture).toStdString();
+      return -10;
+    }
     // The picture is on the screen once its pixels are.
     QImage before;
-    const QRect inside = area.translated(-under.topLeft());
+    const QRect inside = area.translated(-picture.topLeft());
     if (!QTest::qWaitFor(
             [&] {
               before = rootPicture(kelvo_.path(QStringLiteral("before.png")));
