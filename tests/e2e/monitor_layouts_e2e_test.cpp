@@ -75,16 +75,29 @@ QImage rootPicture(const QString& file) {
   return QImage(file);
 }
 
+// The window's parent, or none when the server cannot tell.
+xcb_window_t parentOf(xcb_window_t window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return XCB_WINDOW_NONE;
+  auto tree = xcbReply(xcb_query_tree_reply(x11->connection(), xcb_query_tree(x11->connection(), window), nullptr));
+  return tree ? tree->parent : XCB_WINDOW_NONE;
+}
+
 // The mapped windows of the program's process as they stand on the screen
 // (root pixels): among the root's mapped children, its own top-level
-// windows, or the frames a window manager put around them.
+// windows, or the frames a window manager put right around them. Not the
+// panel of another program that holds one of them (the tray icon).
 QList<QRect> windowsOfProgram(qint64 pid) {
   QProcess search;
   search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
   search.waitForFinished(10000);
+  const xcb_window_t root = X11Connection::shared() ? X11Connection::shared()->root() : XCB_WINDOW_NONE;
   QSet<quint32> ids;
   for (const QString& line : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-    ids.insert(test::topLevelOf(line.trimmed().toUInt()));
+    const xcb_window_t window = line.trimmed().toUInt();
+    const xcb_window_t parent = parentOf(window);
+    if (parent == root) ids.insert(window);
+    else if (parent != XCB_WINDOW_NONE && parentOf(parent) == root) ids.insert(parent);
   }
   QList<QRect> frames;
   for (const auto& [id, frame] : test::shownWindows()) {
