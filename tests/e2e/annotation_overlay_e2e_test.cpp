@@ -6,6 +6,7 @@
 // session raises hands the keyboard back to the overlay when it closes, and
 // the toolbar the session keeps hidden leaves no trace at the screens' edges.
 #include "clipboard_reader.h"
+#include "private_desktop.h"
 #include "signed_in_kelvo.h"
 #include "core/model_color.h"
 
@@ -205,11 +206,31 @@ double lightShare(const QImage& shot, const QRect& area) {
   return static_cast<double>(light) / (static_cast<double>(inside.width()) * inside.height());
 }
 
+// The session on a test desktop of its own: under a window manager, which
+// stacks and focuses the alert but not the overlay, and on the bare X
+// server that kiosk sessions have, where nothing stacks or focuses windows
+// but the program.
+class OverlayAlertE2ETest : public AnnotationOverlayE2ETest,
+                            public ::testing::WithParamInterface<test::PrivateDesktop::Kind> {
+ protected:
+  void SetUp() override {
+    QString error;
+    ASSERT_TRUE(desktop.start(&error, GetParam())) << error.toStdString();
+    // This process, its helpers and the program all go to that desktop.
+    for (auto it = desktop.environment().begin(); it != desktop.environment().end(); ++it) {
+      qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
+    }
+    AnnotationOverlayE2ETest::SetUp();
+  }
+
+  test::PrivateDesktop desktop;
+};
+
 // The camera key with no camera on the test desktop: the session's alert
 // comes in front of the overlay, where the user sees it, and takes the
 // keyboard; once it is closed the overlay has it back, and its plain keys
 // pick the tool and colour and pin the selection.
-TEST_F(AnnotationOverlayE2ETest, AfterTheMissingCameraAlertTheOverlaysPlainKeysWorkAgain) {
+TEST_P(OverlayAlertE2ETest, AfterTheMissingCameraAlertTheOverlaysPlainKeysWorkAgain) {
   selectArea();
   ASSERT_TRUE(key(QStringLiteral("w")));
   QStringList alerts;
@@ -242,6 +263,10 @@ TEST_F(AnnotationOverlayE2ETest, AfterTheMissingCameraAlertTheOverlaysPlainKeysW
   EXPECT_TRUE(kelvo.waitForLog("Image editor opened at 300,200 400x300", 10000)) << kelvo.log().toStdString();
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OverlayAlertE2ETest,
+                         ::testing::Values(test::PrivateDesktop::withWindowManager, test::PrivateDesktop::bareServer),
+                         [](const auto& info) { return test::PrivateDesktop::nameOf(info.param); });
 
 }  // namespace
 }  // namespace kelvo

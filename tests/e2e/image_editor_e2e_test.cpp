@@ -163,8 +163,9 @@ TEST_F(ImageEditorE2ETest, ShortcutsWorkWithCapsLockOn) {
 TEST_F(ImageEditorE2ETest, DraggingTheBarsHandleDeliversAPngToADropTargetAndClosesTheEditor) {
   const QString helper = QStringLiteral(KELVO_BINARY_DIR "/tests/editor_gui_tests");
   if (!QFile::exists(helper)) GTEST_SKIP() << "needs editor_gui_tests as the drop target";
-  pinSelection();
-  // A drop target beside the grey window.
+  // A drop target beside the grey window, open before the selection is
+  // pinned: a window manager gives the keyboard to a window it maps, and
+  // the editor shows its bar only while it has the keyboard.
   const QRect targetFrame(900, 300, 300, 300);
   const QString output = folder.filePath(QStringLiteral("dropped.png"));
   QProcess target;
@@ -175,8 +176,10 @@ TEST_F(ImageEditorE2ETest, DraggingTheBarsHandleDeliversAPngToADropTargetAndClos
   target.start(helper, {QStringLiteral("--gtest_filter=DropTargetProcess.TakesOneDroppedFile")});
   ASSERT_TRUE(target.waitForStarted(10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(targetFrame, 1); }, 15000)) << "the drop target shows";
-  QTest::qWait(500);
-  // The handle sits at the right end of the bar, 5 above the editor.
+  pinSelection();
+  // The bar, 5 above the editor, with the handle at its right end.
+  const QRect bar(kSelection.x(), kSelection.top() - 5 - 30, kSelection.width(), 30);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(bar, 1); }, 10000)) << "the editor's bar shows";
   const QPoint handle(kSelection.right() - 14, kSelection.top() - 5 - 15);
   ASSERT_TRUE(slowDrag(handle, targetFrame.center()));
   const bool arrived = QTest::qWaitFor([&] { return QFile::exists(output); }, 15000);

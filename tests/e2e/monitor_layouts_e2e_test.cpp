@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -76,10 +77,34 @@ QImage rootPicture(const QString& file) {
   return QImage(file);
 }
 
-// The mapped windows of the root with their place (X11 root pixels).
-QList<QRect> mappedWindows() {
+// The window's parent, or none when the server cannot tell.
+xcb_window_t parentOf(xcb_window_t window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return XCB_WINDOW_NONE;
+  auto tree = xcbReply(xcb_query_tree_reply(x11->connection(), xcb_query_tree(x11->connection(), window), nullptr));
+  return tree ? tree->parent : XCB_WINDOW_NONE;
+}
+
+// The mapped windows of the program's process as they stand on the screen
+// (root pixels): among the root's mapped children, its own top-level
+// windows, or the frames a window manager put right around them. Not the
+// panel of another program that holds one of them (the tray icon).
+QList<QRect> windowsOfProgram(qint64 pid) {
+  QProcess search;
+  search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid)});
+  search.waitForFinished(10000);
+  const xcb_window_t root = X11Connection::shared() ? X11Connection::shared()->root() : XCB_WINDOW_NONE;
+  QSet<quint32> ids;
+  for (const QString& line : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+    const xcb_window_t window = line.trimmed().toUInt();
+    const xcb_window_t parent = parentOf(window);
+    if (parent == root) ids.insert(window);
+    else if (parent != XCB_WINDOW_NONE && parentOf(parent) == root) ids.insert(parent);
+  }
   QList<QRect> frames;
-  for (const auto& [id, frame] : test::shownWindows()) frames.append(frame);
+  for (const auto& [id, frame] : test::shownWindows()) {
+    if (ids.contains(id)) frames.append(frame);
+  }
   return frames;
 }
 
@@ -307,11 +332,9 @@ TEST_P(ScaledMonitorE2ETest, AnAreaOnEitherMonitorHoldsItsNativePixelsAndNoWindo
     ASSERT_TRUE(test::drag(c.area.topLeft(), c.area.topLeft() + QPoint(c.area.width(), c.area.height())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(c.area, 1); }, 10000)) << kelvo.log().toStdString();
     QTest::qWait(600);
-    for (const QRect& window : mappedWindows()) {
+    for (const QRect& window : windowsOfProgram(kelvo.program().processId())) {
       const bool inside = std::any_of(monitors.begin(), monitors.end(),
                                       [&window](const QRect& monitor) { return monitor.contains(window); });
-      // The tray panel and the pattern's viewer are not the program's, but
-      // they too lie inside a monitor.
       EXPECT_TRUE(inside) << "a window at " << window.x() << "," << window.y() << " " << window.width() << "x"
                           << window.height() << " reaches past its monitor";
     }
@@ -352,14 +375,6 @@ std::vector<std::pair<xcb_window_t, QRect>> windowIdsOfProgram(qint64 pid) {
     if (ids.contains(id)) windows.emplace_back(id, frame);
   }
   return windows;
-}
-
-// The mapped windows of the program's process (root pixels): its own
-// top-level windows among the root's mapped children.
-QList<QRect> windowsOfProgram(qint64 pid) {
-  QList<QRect> frames;
-  for (const auto& [id, frame] : windowIdsOfProgram(pid)) frames.append(frame);
-  return frames;
 }
 
 // What a window's shape leaves of it, in the window's own pixels; none for
@@ -403,6 +418,17 @@ class RootColour {
   ~RootColour() { QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("black")}); }
 };
 
+// Where ImageMagick's display shows the picture `file` of `size` (root
+// pixels); invalid while no such window is mapped. The viewer names its
+// window after the file.
+QRect shownPicture(const QString& file, QSize size) {
+  for (const QString& id : test::windowsNamed(QStringLiteral("ImageMagick: ") + QFileInfo(file).fileName())) {
+    const QRect place = test::rootGeometry(id);
+    if (place.size() == size) return place;
+  }
+  return {};
+}
+
 bool haveTools(std::initializer_list<const char*> tools, std::string* missing) {
   for (const char* tool : tools) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
@@ -434,9 +460,18 @@ class AreaCaptures {
                    QStringLiteral("-borderwidth"), QStringLiteral("0"), file});
     if (!viewer_.waitForStarted(10000)) return -3;
     xdotool({QStringLiteral("mousemove"), QString::number(area.x()), QString::number(area.y())});
+    // A window manager frames the viewer: its picture stands inside the
+    // frame, below a title bar, not at the place asked for.
+    QRect picture;
+    if (!QTest::qWaitFor([&] { return (picture = shownPicture(file, under.size())).isValid(); }, 10000) ||
+        !picture.contains(area)) {
+      ADD_FAILURE() << "the pattern is not around " << describe(area).toStdString() << " but at "
+                    << describe(picture).toStdString();
+      return -10;
+    }
     // The picture is on the screen once its pixels are.
     QImage before;
-    const QRect inside = area.translated(-under.topLeft());
+    const QRect inside = area.translated(-picture.topLeft());
     if (!QTest::qWaitFor(
             [&] {
               before = rootPicture(kelvo_.path(QStringLiteral("before.png")));

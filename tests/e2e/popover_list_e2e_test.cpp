@@ -310,6 +310,20 @@ TEST_F(PopoverListE2ETest, ACaptureDraggedOutIsCopiedByTheReceiverAndDroppedBack
   const QString name = QStringLiteral("Screen Shot 2026-01-02 at 10.11.12.png");
   const QString capture = QDir(captureFolder).filePath(name);
   ASSERT_TRUE(green.save(capture));
+  // Another program's window to drop on, open before the program starts: a
+  // window manager gives the keyboard to a window it maps, and the popover
+  // closes when the keyboard goes to another program.
+  const QString output = scratch.filePath(QStringLiteral("received.png"));
+  const QRect targetFrame(900, 300, 300, 300);
+  QProcess target;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KELVO_DROP_TARGET_OUTPUT"), output);
+  environment.insert(QStringLiteral("KELVO_DROP_TARGET_GEOMETRY"), QStringLiteral("900,300,300,300"));
+  target.setProcessEnvironment(environment);
+  target.start(QStringLiteral(KELVO_BINARY_DIR "/tests/editor_gui_tests"),
+               {QStringLiteral("--gtest_filter=DropTargetProcess.TakesOneDroppedFile")});
+  ASSERT_TRUE(target.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(targetFrame, 1); }, 15000)) << "the drop target shows";
   ASSERT_TRUE(start());
   std::optional<QRect> popover = waitForPopover();
   ASSERT_TRUE(popover) << kelvo.log().toStdString();
@@ -324,22 +338,12 @@ TEST_F(PopoverListE2ETest, ACaptureDraggedOutIsCopiedByTheReceiverAndDroppedBack
   QTest::qWait(1500);
   EXPECT_EQ(filesIn(captureFolder).join(QStringLiteral(", ")).toStdString(), name.toStdString());
 
-  // Onto another program's window: it gets the capture file.
-  const QString output = scratch.filePath(QStringLiteral("received.png"));
-  const QRect targetFrame(900, 300, 300, 300);
-  QProcess target;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("KELVO_DROP_TARGET_OUTPUT"), output);
-  environment.insert(QStringLiteral("KELVO_DROP_TARGET_GEOMETRY"), QStringLiteral("900,300,300,300"));
-  target.setProcessEnvironment(environment);
-  target.start(QStringLiteral(KELVO_BINARY_DIR "/tests/editor_gui_tests"),
-               {QStringLiteral("--gtest_filter=DropTargetProcess.TakesOneDroppedFile")});
-  ASSERT_TRUE(target.waitForStarted(10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(targetFrame, 1); }, 15000)) << "the drop target shows";
+  // Onto the other program's window: it gets the capture file.
   popover = openPopover();
   ASSERT_TRUE(popover);
   ASSERT_TRUE(slowDrag(firstThumbnail(*popover), targetFrame.center()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(output); }, 10000)) << target.readAll().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(output); }, 10000))
+      << target.readAll().toStdString() << kelvo.logTail();
   EXPECT_EQ(QImage(output).size(), green.size());
   QFile received(output + QStringLiteral(".name"));
   EXPECT_TRUE(received.open(QIODevice::ReadOnly));

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <string>
+
 namespace kelvo::test {
 
 struct WindowInfo {
@@ -21,9 +23,11 @@ struct WindowInfo {
 
 class PrivateDesktop {
  public:
-  // A desktop like the shared ones, with their window manager, or the bare
-  // X server that kiosk sessions have.
+  // A desktop with a window manager (the shared desktops' one, openbox
+  // where they run bare), or the bare X server that kiosk sessions have.
   enum Kind { withWindowManager, bareServer };
+  // A name for test names.
+  static std::string nameOf(Kind kind) { return kind == bareServer ? "BareServer" : "WindowManager"; }
 
   bool start(QString* error, Kind kind = withWindowManager) {
     if (!state_.isValid()) return false;
@@ -31,6 +35,14 @@ class PrivateDesktop {
     if (kind == bareServer) arguments << QStringLiteral("--bare");
     arguments << state_.path();
     QProcess script;
+    if (kind == withWindowManager) {
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      const QString shared = environment.value(QStringLiteral("KELVO_TEST_DESKTOP_WM"));
+      if (shared.isEmpty() || shared == QLatin1String("none")) {
+        environment.insert(QStringLiteral("KELVO_TEST_DESKTOP_WM"), QStringLiteral("openbox"));
+      }
+      script.setProcessEnvironment(environment);
+    }
     script.start(QStringLiteral("bash"), arguments);
     if (!script.waitForFinished(60000) || script.exitCode() != 0) {
       *error = QString::fromUtf8(script.readAllStandardError());

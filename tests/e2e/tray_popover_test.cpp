@@ -33,10 +33,12 @@ using test::WindowInfo;
 class TrayPopoverTest : public ::testing::Test {
  protected:
   // The tray and its popover on the bare X server, as kiosk sessions have
-  // them; the other whole-program tests run under a window manager.
+  // them, unless a test asks for a window manager.
+  virtual PrivateDesktop::Kind desktopKind() const { return PrivateDesktop::bareServer; }
+
   void SetUp() override {
     QString error;
-    ASSERT_TRUE(desktop.start(&error, PrivateDesktop::bareServer)) << error.toStdString();
+    ASSERT_TRUE(desktop.start(&error, desktopKind())) << error.toStdString();
   }
 
   void TearDown() override {
@@ -126,9 +128,20 @@ class TrayPopoverTest : public ::testing::Test {
   QString log;
 };
 
+// The popover's place and looks under a window manager, which frames and
+// places the windows it manages, and on the bare X server alike.
+class TrayPopoverDesktopTest : public TrayPopoverTest, public ::testing::WithParamInterface<PrivateDesktop::Kind> {
+ protected:
+  PrivateDesktop::Kind desktopKind() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TrayPopoverDesktopTest,
+                         ::testing::Values(PrivateDesktop::withWindowManager, PrivateDesktop::bareServer),
+                         [](const auto& info) { return PrivateDesktop::nameOf(info.param); });
+
 bool isOrange(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 80 && qGreen(pixel) < 160 && qBlue(pixel) < 90; }
 
-TEST_F(TrayPopoverTest, DocksInTheTrayAndOpensThePopoverUnderTheIcon) {
+TEST_P(TrayPopoverDesktopTest, DocksInTheTrayAndOpensThePopoverUnderTheIcon) {
   startKelvo();
   const QString icon = waitForTrayIcon();
   ASSERT_FALSE(icon.isEmpty()) << "no Kelvo icon in trayer";
@@ -161,7 +174,7 @@ TEST_F(TrayPopoverTest, DocksInTheTrayAndOpensThePopoverUnderTheIcon) {
   EXPECT_LT(qGray(outside), 40) << "the bare root window around it";
 }
 
-TEST_F(TrayPopoverTest, AClickOnTheIconTogglesThePopover) {
+TEST_P(TrayPopoverDesktopTest, AClickOnTheIconTogglesThePopover) {
   startKelvo();
   const QString icon = waitForTrayIcon();
   ASSERT_FALSE(icon.isEmpty());
