@@ -2,6 +2,7 @@
 
 #include "core/service_keys.h"
 #include "core/settings.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/files/native_path.h"
 #include "platform/files/regular_file.h"
 #include "platform/logging/log.h"
@@ -125,9 +126,29 @@ QImage TextRecognizer::readImage(const QByteArray& nativePath, QString* error) {
 }
 
 TextResult TextRecognizer::recognizeTextInFile(const QUrl& fileURL) {
+  const auto cancelled = [] {
+    return TextRecognizerError::recognizeTextRequestError(QStringLiteral("The recognition was cancelled"));
+  };
+  if (OcrCancellationScope::isCancelled()) return cancelled();
   QString error;
   // The name's own bytes: one that is not UTF-8 does not survive a QString.
-  const QImage image = readImage(NativePath::fromURL(fileURL), &error);
+  const QByteArray path = NativePath::fromURL(fileURL);
+  QImage image;
+  // Decoding cannot be interrupted. Where the engines load on a queue of
+  // their own, at the program's priority rather than this worker's idle one,
+  // the picture is decoded there too: whoever ends the work then never
+  // waits for an idle thread that gets no processor time on a busy machine.
+  if (DispatchQueue* loads = OcrEngineLoadScope::current()) {
+    bool read = false;
+    loads->sync([&] {
+      image = readImage(path, &error);
+      read = true;
+    });
+    if (!read) return cancelled();
+  } else {
+    image = readImage(path, &error);
+  }
+  if (OcrCancellationScope::isCancelled()) return cancelled();
   if (image.isNull()) {
     Log::error(QStringLiteral("Can't read \"%1\" for recognition: %2").arg(fileURL.toLocalFile(), error));
     return TextRecognizerError::fileIsntImage(fileURL);

@@ -5,6 +5,8 @@
 #include "library/ocr_test_images.h"
 #include "platform/container/container.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/ocr/ocr_engine.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -67,6 +69,33 @@ TEST_F(TextRecognizerTest, RecognisesRenderedLinesEachEndingInALineFeed) {
   const TextResult fromFile = recognizer_->recognizeTextInFile(QUrl::fromLocalFile(path));
   ASSERT_TRUE(fromFile.ok());
   EXPECT_EQ(fromFile.value(), text);
+}
+
+// A worker whose engines load on a queue of their own decodes its picture
+// there as well: with that queue ended, the file is not read at all.
+TEST_F(TextRecognizerTest, AFileIsDecodedOnTheQueueTheEnginesLoadOn) {
+  const auto rendered = test::renderTextImage({QStringLiteral("Quarterly revenue report")});
+  const QString path = dir_.filePath(QStringLiteral("shot.png"));
+  ASSERT_TRUE(rendered.image.save(path));
+  DispatchQueue loads(QStringLiteral("com.kelvo.test.loads"));
+  DispatchQueue worker(QStringLiteral("com.kelvo.test.worker"));
+  const auto recogniseThere = [&] {
+    std::optional<TextResult> result;
+    worker.sync([&] {
+      OcrEngineLoadScope scope(loads);
+      result = recognizer_->recognizeTextInFile(QUrl::fromLocalFile(path));
+    });
+    return result;
+  };
+
+  const std::optional<TextResult> read = recogniseThere();
+  ASSERT_TRUE(read && read->ok()) << (read ? read->error().localizedDescription().toStdString() : "no result");
+  EXPECT_TRUE(read->value().contains(QStringLiteral("Quarterly revenue report"))) << read->value().toStdString();
+
+  loads.cancel();
+  const std::optional<TextResult> dropped = recogniseThere();
+  ASSERT_TRUE(dropped);
+  EXPECT_FALSE(dropped->ok()) << "the picture was decoded beside the ended queue: " << dropped->value().toStdString();
 }
 
 TEST_F(TextRecognizerTest, BlankImagesGiveEmptyTextNotAnError) {
