@@ -1,6 +1,7 @@
 // The picture decorator in the running program: a kelvo://decorator link,
 // handed over by a second start as a browser or the desktop would, opens an
 // empty decorator window, and every further link another one.
+#include "private_desktop.h"
 #include "signed_in_kelvo.h"
 
 #include <QDir>
@@ -38,7 +39,24 @@ TEST(PictureDecoratorE2ETest, LinkOpensAnEmptyDecoratorWindowEachTime) {
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
 
-TEST(PictureDecoratorE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptures) {
+// On the bare server for now: under a window manager, the popover the
+// sign-in opens a moment after the start takes the keyboard back from the
+// file dialog opened meanwhile.
+class PictureDecoratorOnTheBareServerE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString error;
+    ASSERT_TRUE(desktop.start(&error, test::PrivateDesktop::bareServer)) << error.toStdString();
+    // This process, its helpers and the program all go to that desktop.
+    for (auto it = desktop.environment().begin(); it != desktop.environment().end(); ++it) {
+      qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
+    }
+  }
+
+  test::PrivateDesktop desktop;
+};
+
+TEST_F(PictureDecoratorOnTheBareServerE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptures) {
   SignedInKelvo kelvo;
   ASSERT_TRUE(kelvo.start(QStringLiteral("decoratorKey27182")));
   const QString picture = kelvo.path(QStringLiteral("fixture.png"));
@@ -75,6 +93,8 @@ TEST(PictureDecoratorE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptures) {
   QTest::qWait(500);
   ASSERT_TRUE(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), picture}));
   ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(QStringLiteral("Open")).isEmpty(); }, 15000))
+      << "the file dialog takes the name and closes\n" << kelvo.log().toStdString();
   QTest::qWait(1500);
   // "Save image:" under it.
   ASSERT_TRUE(click(350, 778));
