@@ -40,6 +40,7 @@
 #include "peer_comparison.h"
 #include "platform/defaults/user_defaults.h"
 #include "support/file_drag_source.h"
+#include "support/slow_drag.h"
 #include "support/stand_in_account_service.h"
 
 #include <QApplication>
@@ -232,23 +233,7 @@ bool startDragSource(Run& run, const QString& file, const QRect& place) {
       15000);
 }
 
-// Presses at `from`, moves to `to` in ten steps and lets go, slowly enough
-// for a drag between programs, while this loop serves the service.
-bool slowDrag(QPoint from, QPoint to) {
-  QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                    QStringLiteral("sleep"),     QStringLiteral("0.3"),      QStringLiteral("mousedown"),
-                    QStringLiteral("1"),         QStringLiteral("sleep"),    QStringLiteral("0.2")};
-  for (int step = 1; step <= 10; ++step) {
-    const QPoint at = from + (to - from) * step / 10;
-    steps << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y()) << QStringLiteral("sleep")
-          << QStringLiteral("0.1");
-  }
-  steps << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup") << QStringLiteral("1");
-  QProcess pointer;
-  pointer.start(QStringLiteral("xdotool"), steps);
-  const bool done = QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 20000);
-  return done && pointer.exitStatus() == QProcess::NormalExit && pointer.exitCode() == 0;
-}
+using test::slowDrag;
 
 // The windows of a process shown now, by xdotool's ids.
 QStringList windowsOf(qint64 pid) {

@@ -7,6 +7,7 @@
 // confirmation for many captures, also after a click on the tray icon while
 // it is up, deletes nothing.
 #include "clipboard_reader.h"
+#include "support/slow_drag.h"
 #include "signed_in_kelvo.h"
 
 #include "core/key_combo.h"
@@ -77,23 +78,7 @@ bool startDragSource(QProcess& source, const QString& file, const QRect& place) 
       15000);
 }
 
-// Presses at `from`, moves to `to` in ten steps and lets go, slowly enough
-// for a drag between programs, while this test's loop keeps running.
-bool slowDrag(QPoint from, QPoint to) {
-  QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                    QStringLiteral("sleep"),     QStringLiteral("0.3"),      QStringLiteral("mousedown"),
-                    QStringLiteral("1"),         QStringLiteral("sleep"),    QStringLiteral("0.2")};
-  for (int step = 1; step <= 10; ++step) {
-    const QPoint at = from + (to - from) * step / 10;
-    steps << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y()) << QStringLiteral("sleep")
-          << QStringLiteral("0.1");
-  }
-  steps << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup") << QStringLiteral("1");
-  QProcess pointer;
-  pointer.start(QStringLiteral("xdotool"), steps);
-  const bool done = QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 20000);
-  return done && pointer.exitStatus() == QProcess::NormalExit && pointer.exitCode() == 0;
-}
+using test::slowDrag;
 
 // The visible windows of the process with their places.
 std::vector<std::pair<QString, QRect>> windowsOf(qint64 pid) {
