@@ -95,7 +95,17 @@ TEST_F(PictureDecoratorOnTheBareServerE2ETest, OpenedPictureIsSavedDecoratedInto
   ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(QStringLiteral("Open")).isEmpty(); }, 15000))
       << "the file dialog takes the name and closes\n" << kelvo.log().toStdString();
-  QTest::qWait(1500);
+  // The decorator shows the opened picture, pure red, once it can save it.
+  const auto showsThePicture = [&] {
+    const QImage shot = kelvo.desktopShot();
+    for (int y = window.top(); y <= window.bottom(); y += 8) {
+      for (int x = window.left(); x <= window.right(); x += 8) {
+        if (shot.valid(x, y) && shot.pixel(x, y) == qRgb(255, 0, 0)) return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(showsThePicture, 15000)) << "the decorator shows the opened picture";
   // "Save image:" under it.
   ASSERT_TRUE(click(350, 778));
   const QString captures = kelvo.path(QStringLiteral("Pictures/Kelvo"));
