@@ -92,7 +92,12 @@ OcrEngine::~OcrEngine() {
   // The models take tens of megabytes, freed into the allocator's pools of
   // this thread; they go back to the system rather than stay with a
   // program that only sits in the tray.
+#if !defined(__SANITIZE_ADDRESS__)
   malloc_trim(0);
+#endif
+  // Under the address sanitizer the C library's allocator holds none of the
+  // models and was never set up: engines ending on two threads at once
+  // would race in its setup and leave its arenas miscounted.
 }
 
 OcrResult OcrEngine::recognize(const QImage& image) {
