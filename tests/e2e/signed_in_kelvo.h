@@ -459,7 +459,9 @@ class SignedInKelvo {
     QTest::qWait(500);  // windows under the pointer map
     if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")})) return false;
     if (!waitForLog("Showing custom selection overlay", 10000)) return false;
-    QTest::qWait(300);
+    // The drag goes to the selection once it holds the pointer and the
+    // keyboard, which it may take only after the hot key is let go of.
+    if (!QTest::qWaitFor([] { return pointerHeldByAnother() && keyboardHeldByAnother(); }, 10000)) return false;
     if (!drag({300, 200}, {700, 500}) || !waitForLog("Custom selection completed", 10000)) return false;
     // A user acts once the session's tools are there: the capture toolbar
     // under the selection, shown with the session's other windows.
