@@ -66,7 +66,6 @@ class AnnotationOverlayE2ETest : public ::testing::Test {
     ASSERT_TRUE(kelvo.selectArea({960, 800})) << kelvo.log().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(kSelection).has_value(); }, 10000))
         << "the annotation window covers the selection";
-    QTest::qWait(800);  // the session's windows map, and the overlay takes the keyboard
   }
 
   // Copies the selection with the overlay's shortcut and returns the image
@@ -165,7 +164,6 @@ TEST_F(AnnotationOverlayE2ETest, TheHiddenVerticalToolbarLeavesTheScreensEdgesAs
   ASSERT_TRUE(test::showColourWindow(mainEdge, folders.filePath(QStringLiteral("main")), light, {300, 800}, {1620, 140}));
   ASSERT_TRUE(
       test::showColourWindow(secondEdge, folders.filePath(QStringLiteral("second")), light, {300, 800}, {2900, 112}));
-  QTest::qWait(1500);
   selectArea();
   const QImage shot = kelvo.desktopShot();
   test::stopProgram(mainEdge);

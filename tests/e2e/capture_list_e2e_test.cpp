@@ -73,7 +73,6 @@ TEST_F(CaptureListE2ETest, AScreenshotTakenWithTheHotKeyShowsInThePopoverWithIts
   }));
   const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
-  QTest::qWait(800);
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(captureFolder).isEmpty(); }, 15000)) << kelvo.log().toStdString();
   QTest::qWait(500);

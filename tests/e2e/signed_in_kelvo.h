@@ -29,7 +29,9 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,8 +44,24 @@ inline bool xdotool(const QStringList& arguments) {
   return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// The colour the screen shows at X11 `point` now, read from the root.
+inline std::optional<QColor> screenColourAt(QPoint point) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  const auto reply = xcbReply(xcb_get_image_reply(
+      connection,
+      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x11->root(), static_cast<int16_t>(point.x()),
+                    static_cast<int16_t>(point.y()), 1, 1, ~0u),
+      nullptr));
+  if (!reply || reply->depth != 24 || xcb_get_image_data_length(reply.get()) < 4) return std::nullopt;
+  const uint8_t* pixel = xcb_get_image_data(reply.get());
+  return QColor(pixel[2], pixel[1], pixel[0]);
+}
+
 // Shows a `size` picture of one colour without a border at X11 `place`
-// with ImageMagick's display; the picture is written into `folder`.
+// with ImageMagick's display, and waits until the screen shows it; the
+// picture is written into `folder`.
 inline bool showColourWindow(QProcess& viewer, const QString& folder, const QColor& colour, QSize size, QPoint place) {
   const QString file = QDir(folder).filePath(QStringLiteral("colour.png"));
   QImage picture(size, QImage::Format_RGB32);
@@ -52,7 +70,17 @@ inline bool showColourWindow(QProcess& viewer, const QString& folder, const QCol
   viewer.start(QStringLiteral("display"),
                {QStringLiteral("-geometry"), QStringLiteral("+%1+%2").arg(place.x()).arg(place.y()),
                 QStringLiteral("-borderwidth"), QStringLiteral("0"), file});
-  return viewer.waitForStarted(10000);
+  if (!viewer.waitForStarted(10000)) return false;
+  // A frame around it moves it by a little at most: its middle shows the
+  // colour either way.
+  const QPoint middle = place + QPoint(size.width() / 2, size.height() / 2);
+  return QTest::qWaitFor(
+      [&] {
+        const std::optional<QColor> seen = screenColourAt(middle);
+        return seen && std::abs(seen->red() - colour.red()) <= 2 && std::abs(seen->green() - colour.green()) <= 2 &&
+               std::abs(seen->blue() - colour.blue()) <= 2;
+      },
+      20000);
 }
 
 // Ends a program the test started: asked first, then killed.
@@ -447,13 +475,17 @@ class SignedInKelvo {
     return ::testing::AssertionSuccess();
   }
 
+  // Logged each time the selection's overlay becomes the window the keys
+  // go to, its combinations grabbed.
+  inline static const QString overlayTakesKeys = QStringLiteral("The overlay's shortcuts are in force");
+
   bool waitForLog(const char* text, int timeoutMs = 20000) {
     return QTest::qWaitFor([&] { return log().contains(QString::fromUtf8(text)); }, timeoutMs);
   }
 
   // Presses the area hot key with the pointer at `pointer` and drags the
   // selection X11 (300, 200) to (700, 500) of the main screen; true once
-  // the capture session took it and shows its toolbar.
+  // the capture session took it, shows its toolbar and takes the keys.
   bool selectArea(QPoint pointer = {960, 700}) {
     if (!xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())})) return false;
     QTest::qWait(500);  // windows under the pointer map
@@ -462,10 +494,13 @@ class SignedInKelvo {
     // The drag goes to the selection once it holds the pointer and the
     // keyboard, which it may take only after the hot key is let go of.
     if (!QTest::qWaitFor([] { return pointerHeldByAnother() && keyboardHeldByAnother(); }, 10000)) return false;
+    const qsizetype keysTaken = log().count(overlayTakesKeys);
     if (!drag({300, 200}, {700, 500}) || !waitForLog("Custom selection completed", 10000)) return false;
     // A user acts once the session's tools are there: the capture toolbar
-    // under the selection, shown with the session's other windows.
-    return QTest::qWaitFor([] { return sessionToolbarShown(QPoint(500, 537)); }, 10000);
+    // under the selection, shown with the session's other windows, and the
+    // overlay taking the keys.
+    return QTest::qWaitFor([] { return sessionToolbarShown(QPoint(500, 537)); }, 10000) &&
+           QTest::qWaitFor([&] { return log().count(overlayTakesKeys) > keysTaken; }, 10000);
   }
 
   // Whether the program's main loop answers a second instance within

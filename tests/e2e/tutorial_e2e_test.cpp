@@ -108,7 +108,6 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
   // The first capture: the list takes the prompt's place.
   const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
-  QTest::qWait(800);
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !QDir(captureFolder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files).isEmpty(); }, 15000))
