@@ -193,6 +193,10 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
   void setupStatusItem();
   void setupHotKeyHandlers();
   void showPopoverAtLaunch();
+  // Shows the popover the user did not ask for (at the start, after a
+  // sign-in handed back), unless another window of the program has the
+  // keyboard: that one keeps it, and the popover stays closed.
+  void showPopoverUnasked();
   void storeTrueIfUnset(const QString& key);
 
   void handleAreaSelectionResult(const QImage& image, const std::optional<QRectF>& rect);
