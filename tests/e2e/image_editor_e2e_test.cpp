@@ -171,12 +171,16 @@ TEST_F(ImageEditorE2ETest, ShortcutsWorkWithCapsLockOn) {
 }
 
 // With no tool chosen a drag on the picture moves the editor; a click on it
-// does not: the window stays put however the pointer goes on.
+// does not: the window stays put however the pointer goes on, and a drag
+// from where the picture was moves it by the drag.
 TEST_F(ImageEditorE2ETest, WithNoToolAClickOnThePictureLeavesTheEditorWhereItIsAndADragMovesIt) {
   pinSelection();
   ASSERT_TRUE(test::click(root({200, 150}).x(), root({200, 150}).y()));
+  // On across the screen, and a click on the empty desktop there: a window
+  // that went on following the pointer would be left there.
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700"),
                        QStringLiteral("mousemove"), QStringLiteral("1100"), QStringLiteral("800")}));
+  ASSERT_TRUE(test::click(1100, 800));
   ASSERT_TRUE(drag(root({200, 150}), root({300, 200})));
   const QRect moved = kSelection.translated(100, 50);
   EXPECT_TRUE(QTest::qWaitFor([&] { return test::isShown(moved, 2); }, 10000))
