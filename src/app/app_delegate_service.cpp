@@ -294,6 +294,14 @@ void AppDelegateService::showPopoverAtLaunch() {
 }
 
 void AppDelegateService::showPopoverUnasked() {
+  // A selection closes the popover as it starts (startAreaSelection()):
+  // none opens over one.
+  const bool capturing = screenshotSelectionStatus_ != ScreenshotSelectionStatus::noActivity ||
+                         (screenshotController_ && screenshotController_->state() != ScreenCaptureState::hidden);
+  if (capturing) {
+    Log::info(QStringLiteral("The popover stays closed: a capture is in progress"));
+    return;
+  }
   const QWindow* focused = QGuiApplication::focusWindow();
   const QWindow* own = popover_ ? popover_->windowHandle() : nullptr;
   if ((focused && focused != own) || QApplication::activeModalWidget()) {

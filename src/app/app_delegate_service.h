@@ -194,8 +194,9 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
   void setupHotKeyHandlers();
   void showPopoverAtLaunch();
   // Shows the popover the user did not ask for (at the start, after a
-  // sign-in handed back), unless another window of the program has the
-  // keyboard: that one keeps it, and the popover stays closed.
+  // sign-in handed back), unless a capture is in progress or another window
+  // of the program has the keyboard: that one keeps it, and the popover
+  // stays closed.
   void showPopoverUnasked();
   void storeTrueIfUnset(const QString& key);
 

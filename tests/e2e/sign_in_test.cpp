@@ -215,7 +215,7 @@ TEST_F(SignInTest, AKeyHandedBackWhileADialogIsInUseLeavesTheDialogTheKeyboard) 
       [&] { return log().indexOf(QLatin1String("The popover stays closed"), before) >= 0; }, 20000))
       << log().mid(before).toStdString();
   EXPECT_TRUE(log().indexOf(QLatin1String("Authorization key received"), before) >= 0) << "signed in";
-  EXPECT_EQ(focusedWindow(), dialogs.first()) << "the file dialog keeps the keyboard";
+  EXPECT_EQ(focusedWindow().toStdString(), dialogs.first().toStdString()) << "the file dialog keeps the keyboard";
   EXPECT_TRUE(popover().isEmpty()) << "no popover over the dialog";
 
   // What the user types goes into the dialog, which opens the picture.
