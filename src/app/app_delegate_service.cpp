@@ -49,12 +49,14 @@
 #include "platform/updates/software_update_controller.h"
 #include "settings/settings_tabbed_view_controller.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -288,7 +290,25 @@ void AppDelegateService::showPopoverAtLaunch() {
     MainQueue::asyncAfter(popoverPreparationDelay, whileAlive([this] { popover().prepareFirstShow(); }));
     return;
   }
-  MainQueue::asyncAfter(popoverAtLaunchDelay, whileAlive([this] { showPopover(); }));
+  MainQueue::asyncAfter(popoverAtLaunchDelay, whileAlive([this] { showPopoverUnasked(); }));
+}
+
+void AppDelegateService::showPopoverUnasked() {
+  // A selection closes the popover as it starts (startAreaSelection()):
+  // none opens over one.
+  const bool capturing = screenshotSelectionStatus_ != ScreenshotSelectionStatus::noActivity ||
+                         (screenshotController_ && screenshotController_->state() != ScreenCaptureState::hidden);
+  if (capturing) {
+    Log::info(QStringLiteral("The popover stays closed: a capture is in progress"));
+    return;
+  }
+  const QWindow* focused = QGuiApplication::focusWindow();
+  const QWindow* own = popover_ ? popover_->windowHandle() : nullptr;
+  if ((focused && focused != own) || QApplication::activeModalWidget()) {
+    Log::info(QStringLiteral("The popover stays closed: another window of the app has the keyboard"));
+    return;
+  }
+  showPopover();
 }
 
 void AppDelegateService::storeTrueIfUnset(const QString& key) {
@@ -627,7 +647,7 @@ void AppDelegateService::loginWithKey(const Notification& notification) {
   if (!userStore_->setAuthToken(key)) return;
   if (profileUpdateService_) profileUpdateService_->updateProfile();
   popover().setContentView(menuBarScene().viewController());
-  showPopover();
+  showPopoverUnasked();
   showScreenRecordingPermissionCardIfSignedIn();
 }
 

@@ -193,6 +193,11 @@ class AppDelegateService final : public MenuBarViewControllerDelegate,
   void setupStatusItem();
   void setupHotKeyHandlers();
   void showPopoverAtLaunch();
+  // Shows the popover the user did not ask for (at the start, after a
+  // sign-in handed back), unless a capture is in progress or another window
+  // of the program has the keyboard: that one keeps it, and the popover
+  // stays closed.
+  void showPopoverUnasked();
   void storeTrueIfUnset(const QString& key);
 
   void handleAreaSelectionResult(const QImage& image, const std::optional<QRectF>& rect);

@@ -30,7 +30,7 @@ ImageEditorWindow::ImageEditorWindow(const QSize& contentSize) : QWidget(nullptr
 }
 
 ImageEditorWindow::~ImageEditorWindow() {
-  endManualDrag();
+  endWindowDrag();
   for (const QPointer<QWidget>& child : childWindows_) {
     if (child) child->hide();
   }
@@ -103,33 +103,42 @@ void ImageEditorWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ImageEditorWindow::performWindowDrag(const QPointF& globalPressPosition) {
-  if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) return;
-  // No window manager to move it: follow the pointer until the button is
-  // released.
-  manualDragOffset_ = globalPressPosition - QPointF(pos());
-  qApp->installEventFilter(this);
+  // The window follows the pointer itself, also where a window manager
+  // could move it: asked to, the manager takes the pointer at the press, so
+  // a click starts a move, and where the button is already up when the
+  // request reaches it, the window keeps following the pointer until the
+  // next click. A drag here ends with the release the program sees.
+  if (!drag_) qApp->installEventFilter(this);
+  drag_ = WindowDrag{globalPressPosition, globalPressPosition - QPointF(pos()), false};
 }
 
-void ImageEditorWindow::endManualDrag() {
-  if (!manualDragOffset_) return;
-  manualDragOffset_.reset();
+void ImageEditorWindow::endWindowDrag() {
+  if (!drag_) return;
+  drag_.reset();
   qApp->removeEventFilter(this);
 }
 
 bool ImageEditorWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (manualDragOffset_) {
+  if (drag_) {
     if (event->type() == QEvent::MouseMove) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (!(mouse->buttons() & Qt::LeftButton)) {
-        endManualDrag();
+        endWindowDrag();
         return false;
       }
-      move((mouse->globalPosition() - *manualDragOffset_).toPoint());
+      // A press becomes a drag once the pointer went the desktop's drag
+      // distance; a click moves nothing.
+      if (!drag_->moving &&
+          (mouse->globalPosition() - drag_->press).manhattanLength() >= QApplication::startDragDistance()) {
+        drag_->moving = true;
+      }
+      if (drag_->moving) move((mouse->globalPosition() - drag_->offset).toPoint());
       return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
-      endManualDrag();
-      return true;
+      const bool moved = drag_->moving;
+      endWindowDrag();
+      return moved;
     }
   }
   return QWidget::eventFilter(watched, event);

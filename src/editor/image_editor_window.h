@@ -66,8 +66,10 @@ class ImageEditorWindow final : public QWidget {
   // Takes the keyboard focus and tells the delegate.
   void makeKeyAndOrderFront();
 
-  // Moves the window with the pointer while the button is held: through
-  // the window manager when one runs, else by following the pointer here.
+  // Moves the window with the pointer while the button pressed at
+  // `globalPressPosition` is held, once the pointer has gone the desktop's
+  // drag distance from there; a press released before that (a click)
+  // moves nothing.
   void performWindowDrag(const QPointF& globalPressPosition);
 
   // The bar windows that move with this one.
@@ -82,7 +84,7 @@ class ImageEditorWindow final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void endManualDrag();
+  void endWindowDrag();
 
   void updateShape();
 
@@ -91,9 +93,14 @@ class ImageEditorWindow final : public QWidget {
   QSizeF aspectRatio_;
   bool wasKey_ = false;
   QList<QPointer<QWidget>> childWindows_;
-  // A drag without a window manager: where the pointer went down, relative
-  // to the window's top left.
-  std::optional<QPointF> manualDragOffset_;
+  // A press that may move the window: where it went down, that point
+  // relative to the window's top left, and whether it has become a drag.
+  struct WindowDrag {
+    QPointF press;
+    QPointF offset;
+    bool moving;
+  };
+  std::optional<WindowDrag> drag_;
 };
 
 // Owns one editor window. `allowBecomeKeyEvents` false makes the editor

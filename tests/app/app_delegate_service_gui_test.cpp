@@ -526,6 +526,33 @@ TEST_F(AppDelegateServiceTest, AsALoginItemThePopoverAndItsListAreMadeHiddenSoTh
   EXPECT_EQ(log.count(QStringLiteral("track Open Menu Bar")), 1);
 }
 
+// The popover the program opens by itself (at the start, after a key handed
+// back) does not open over a capture: the area selection under way, then the
+// capture session that follows it.
+TEST_F(AppDelegateServiceTest, ThePopoverOpenedUnaskedStaysClosedWhileACaptureIsInProgress) {
+  signIn();
+  AppDelegateService& hub = makeService();
+  hub.start();
+  hotKeys->press(QStringLiteral("screenCapture"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(selectionTool->area); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return log.contains(QStringLiteral("log The popover stays closed: a capture is in progress")); }, 5000));
+  EXPECT_FALSE(hub.hasPopover() && hub.popover().isShown()) << "not over the selection";
+
+  selectionTool->area(CaptureResult<SelectionScreenshotResult>::success(
+      {QImage(40, 30, QImage::Format_ARGB32), QRectF(0, 0, 40, 30)}));
+  ASSERT_TRUE(scene);
+  scene->state_ = ScreenCaptureState::selection;
+  log.calls.clear();
+  NotificationCenter::defaultCenter().post(notifications::oauthDidReceiveToken, QStringLiteral("second-key-5678"));
+  EXPECT_TRUE(log.contains(QStringLiteral("log The popover stays closed: a capture is in progress")));
+  EXPECT_FALSE(hub.hasPopover() && hub.popover().isShown()) << "not over the capture session";
+
+  scene->state_ = ScreenCaptureState::hidden;
+  NotificationCenter::defaultCenter().post(notifications::oauthDidReceiveToken, QStringLiteral("third-key-9012"));
+  EXPECT_TRUE(hub.hasPopover() && hub.popover().isShown()) << "once the session is over";
+}
+
 TEST_F(AppDelegateServiceTest, TheSelectionGuardLetsOneSelectionRunAtATime) {
   signIn();
   defaults->setBool(QStringLiteral("hideCursorsButtonBeforeCapture"), true);

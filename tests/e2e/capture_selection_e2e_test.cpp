@@ -3,9 +3,11 @@
 // that the capture session shows with its header and size control, and
 // Escape ends the session.
 #include "signed_in_kelvo.h"
+#include "platform/defaults/user_defaults.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -66,6 +68,27 @@ TEST_F(CaptureSelectionE2ETest, TheAreaHotKeyADragAndEscape) {
       << "Escape hides every window of the session\n"
       << kelvo.log().toStdString();
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
+}
+
+
+// A user clicks a button as soon as it shows: the click on the screencast
+// mode at the moment the capture toolbar appears switches the session to
+// screencast, its shutter turns red.
+TEST_F(CaptureSelectionE2ETest, AClickOnTheScreencastModeAsTheToolbarAppearsSwitchesToScreencasts) {
+  ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
+  // Right of the shutter, which stands under the selection's centre.
+  ASSERT_TRUE(test::click(607, 537));
+  const auto mode = [&] {
+    return UserDefaults(kelvo.path(QStringLiteral("config/Kelvo/defaults.json")))
+        .stringForKey(QStringLiteral("captureModeType"))
+        .value_or(QString());
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mode() == QLatin1String("screencast"); }, 10000))
+      << "the mode is " << mode().toStdString() << "\n"
+      << kelvo.log().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::near(kelvo.desktopShot().pixelColor(500, 537), QColor(255, 59, 48), 60); },
+                              10000))
+      << "the shutter shows the recording red";
 }
 
 }  // namespace

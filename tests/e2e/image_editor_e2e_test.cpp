@@ -43,6 +43,16 @@ bool slowDrag(QPoint from, QPoint to) {
   return done;
 }
 
+// The shown windows' frames, for a failure message.
+std::string windowsText() {
+  std::string text;
+  for (const auto& [id, frame] : test::shownWindows()) {
+    text += "\n" + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " + std::to_string(frame.width()) + "x" +
+            std::to_string(frame.height());
+  }
+  return text;
+}
+
 QStringList screenShots(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files, QDir::Name);
 }
@@ -158,6 +168,26 @@ TEST_F(ImageEditorE2ETest, ShortcutsWorkWithCapsLockOn) {
   const QImage saved = savedCapture();
   ASSERT_FALSE(saved.isNull()) << kelvo.log().toStdString();
   EXPECT_TRUE(showsColorNear(saved, {60, 120}, ModelColor::green.toColor())) << "drawn in green";
+}
+
+// With no tool chosen a drag on the picture moves the editor; a click on it
+// does not: the window stays put however the pointer goes on, and a drag
+// from where the picture was moves it by the drag.
+TEST_F(ImageEditorE2ETest, WithNoToolAClickOnThePictureLeavesTheEditorWhereItIsAndADragMovesIt) {
+  pinSelection();
+  ASSERT_TRUE(test::click(root({200, 150}).x(), root({200, 150}).y()));
+  // On across the screen, and a click on the empty desktop there: a window
+  // that went on following the pointer would be left there.
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700"),
+                       QStringLiteral("mousemove"), QStringLiteral("1100"), QStringLiteral("800")}));
+  ASSERT_TRUE(test::click(1100, 800));
+  ASSERT_TRUE(drag(root({200, 150}), root({300, 200})));
+  const QRect moved = kSelection.translated(100, 50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::isShown(moved, 2); }, 10000))
+      << "the editor follows the drag only, to " << moved.x() << "," << moved.y() << windowsText();
+  // Its bar, 5 above it, goes with it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::isShown({moved.x(), moved.top() - 5 - 30, moved.width(), 30}, 2); }, 10000))
+      << windowsText();
 }
 
 TEST_F(ImageEditorE2ETest, DraggingTheBarsHandleDeliversAPngToADropTargetAndClosesTheEditor) {

@@ -39,14 +39,14 @@ TEST(PictureDecoratorE2ETest, LinkOpensAnEmptyDecoratorWindowEachTime) {
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
 }
 
-// On the bare server for now: under a window manager, the popover the
-// sign-in opens a moment after the start takes the keyboard back from the
-// file dialog opened meanwhile.
-class PictureDecoratorOnTheBareServerE2ETest : public ::testing::Test {
+// Under a window manager, which gives the file dialog the keyboard (and no
+// popover the program opens by itself takes it back), and on the bare X
+// server, where the keyboard follows the pointer.
+class PictureDecoratorDesktopE2ETest : public ::testing::TestWithParam<test::PrivateDesktop::Kind> {
  protected:
   void SetUp() override {
     QString error;
-    ASSERT_TRUE(desktop.start(&error, test::PrivateDesktop::bareServer)) << error.toStdString();
+    ASSERT_TRUE(desktop.start(&error, GetParam())) << error.toStdString();
     // This process, its helpers and the program all go to that desktop.
     for (auto it = desktop.environment().begin(); it != desktop.environment().end(); ++it) {
       qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
@@ -56,7 +56,11 @@ class PictureDecoratorOnTheBareServerE2ETest : public ::testing::Test {
   test::PrivateDesktop desktop;
 };
 
-TEST_F(PictureDecoratorOnTheBareServerE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptures) {
+INSTANTIATE_TEST_SUITE_P(Desktops, PictureDecoratorDesktopE2ETest,
+                         ::testing::Values(test::PrivateDesktop::withWindowManager, test::PrivateDesktop::bareServer),
+                         [](const auto& info) { return test::PrivateDesktop::nameOf(info.param); });
+
+TEST_P(PictureDecoratorDesktopE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptures) {
   SignedInKelvo kelvo;
   ASSERT_TRUE(kelvo.start(QStringLiteral("decoratorKey27182")));
   const QString picture = kelvo.path(QStringLiteral("fixture.png"));

@@ -2,7 +2,8 @@
 // popover shows the login panel; the panel's sign-in button asks the desktop
 // to open the sign-in page in the browser (a stand-in xdg-open records the
 // address), and the kelvo:// link the browser hands back signs in and puts
-// the capture list in the popover.
+// the capture list in the popover. A key handed back while the user types in
+// a dialog of the program leaves that dialog the keyboard.
 //
 // A desktop of its own: its keyring holds no key of another test's program.
 #include "private_desktop.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -75,14 +77,18 @@ class SignInTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return log().contains(QString::fromUtf8(text)); }, timeoutMs);
   }
 
-  // Kelvo's viewable window outside the tray, at least 300 × 400: the
-  // popover. An empty rectangle when none shows.
+  // Kelvo's viewable window outside the tray, at least 300 × 400 and at
+  // most 360 × 540: the popover (not a larger window of the program). An
+  // empty rectangle when none shows.
   QRect popover() const {
     const QStringList docked = desktop.trayIcons();
     for (const QString& window : desktop.windowsOf(kelvo.processId())) {
       if (docked.contains(window)) continue;
       const test::WindowInfo info = desktop.info(window);
-      if (info.viewable && info.geometry.width() >= 300 && info.geometry.height() >= 400) return info.geometry;
+      const QSize size = info.geometry.size();
+      if (info.viewable && size.width() >= 300 && size.height() >= 400 && size.width() <= 360 && size.height() <= 540) {
+        return info.geometry;
+      }
     }
     return {};
   }
@@ -99,6 +105,17 @@ class SignInTest : public ::testing::Test {
       return -1;
     }
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+  }
+
+  // The visible windows named exactly `name`.
+  QStringList windowsNamed(const QString& name) const {
+    return desktop
+        .run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                         QStringLiteral("^%1$").arg(QRegularExpression::escape(name))})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  QString focusedWindow() const {
+    return desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed();
   }
 
   PrivateDesktop desktop;
@@ -156,6 +173,65 @@ TEST_F(SignInTest, TheLoginPanelSendsTheUserToTheBrowserAndTheCallbackSignsIn) {
   EXPECT_FALSE(log().contains(QLatin1String("signInKey2718"))) << "the key is logged masked";
   EXPECT_TRUE(waitForPopover([&](const QRect& frame) { return frame.size() == QSize(350, 520) + margins; }))
       << "the capture list: " << popover().width() << "x" << popover().height();
+}
+
+
+// The user opened the sign-in page, then a picture decorator, and types a
+// file's name into its file dialog when the browser hands the key back.
+TEST_F(SignInTest, AKeyHandedBackWhileADialogIsInUseLeavesTheDialogTheKeyboard) {
+  // The sign-in page was opened in the browser a moment before this start.
+  UserDefaults(home.filePath(QStringLiteral("config/Kelvo/defaults.json")))
+      .setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+  const QString picture = home.filePath(QStringLiteral("fixture.png"));
+  QImage fixture(400, 200, QImage::Format_RGB32);
+  fixture.fill(Qt::red);
+  ASSERT_TRUE(fixture.save(picture));
+  kelvo.setProcessEnvironment(environment);
+  test::endWithThisProcess(kelvo);
+  kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
+  ASSERT_TRUE(kelvo.waitForStarted(10000));
+  ASSERT_TRUE(waitForLog("The app has been launched")) << log().toStdString();
+  ASSERT_TRUE(waitForPopover([](const QRect& frame) { return !frame.isEmpty(); })) << log().toStdString();
+
+  const QString title = QStringLiteral("Pictures decorator");
+  EXPECT_EQ(runSecond({QStringLiteral("kelvo://decorator")}), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed(title).size() == 1; }, 15000)) << log().toStdString();
+  const QString decorator = windowsNamed(title).first();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == decorator; }, 10000)) << "the decorator has the keyboard";
+  EXPECT_TRUE(waitForPopover([](const QRect& frame) { return frame.isEmpty(); }, 10000)) << "the popover closed";
+  // "Open image:" at the bottom of the 700 x 800 window.
+  const QRect window = desktop.info(decorator).geometry;
+  ASSERT_EQ(window.size(), QSize(700, 800));
+  desktop.click(window.topLeft() + QPoint(350, 741));
+  QStringList dialogs;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !(dialogs = windowsNamed(QStringLiteral("Open"))).isEmpty(); }, 10000))
+      << "the file dialog opens";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == dialogs.first(); }, 10000))
+      << "the file dialog has the keyboard";
+
+  const qsizetype before = log().size();
+  EXPECT_EQ(runSecond({QStringLiteral("kelvo://setup?key=signInKey3141")}), 0);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return log().indexOf(QLatin1String("The popover stays closed"), before) >= 0; }, 20000))
+      << log().mid(before).toStdString();
+  EXPECT_TRUE(log().indexOf(QLatin1String("Authorization key received"), before) >= 0) << "signed in";
+  EXPECT_EQ(focusedWindow().toStdString(), dialogs.first().toStdString()) << "the file dialog keeps the keyboard";
+  EXPECT_TRUE(popover().isEmpty()) << "no popover over the dialog";
+
+  // What the user types goes into the dialog, which opens the picture.
+  desktop.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), picture});
+  desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return windowsNamed(QStringLiteral("Open")).isEmpty(); }, 15000))
+      << "the file dialog takes the name and closes";
+  const auto showsThePicture = [&](const QImage& shot) {
+    for (int y = window.top(); y <= window.bottom(); y += 8) {
+      for (int x = window.left(); x <= window.right(); x += 8) {
+        if (shot.valid(x, y) && shot.pixel(x, y) == qRgb(255, 0, 0)) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(showsThePicture(desktop.screenshotOnce(showsThePicture))) << "the decorator shows the opened picture";
 }
 
 }  // namespace
