@@ -11,8 +11,10 @@
 #include "platform/logging/log.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QWindow>
 
 namespace kelvo {
 
@@ -254,8 +256,15 @@ void AnnotationViewController::setWindowIsKey(bool key) {
   if (windowIsKey_ == key) return;
   windowIsKey_ = key;
   if (!hotkeys_) return;
-  if (key) grabSystemKeys();
-  else hotkeys_->clear();
+  if (key) {
+    grabSystemKeys();
+    return;
+  }
+  hotkeys_->clear();
+  QWindow* focused = QGuiApplication::focusWindow();
+  Log::info(QStringLiteral("The overlay's shortcuts rest: the keyboard went to %1")
+                .arg(focused ? QString::fromLatin1(focused->metaObject()->className()) + u' ' + focused->objectName()
+                             : QStringLiteral("a window of another program or none")));
 }
 
 void AnnotationViewController::grabSystemKeys() {
