@@ -10,7 +10,8 @@
 
 namespace kelvo {
 
-FFmpegVideoExporter::FFmpegVideoExporter() : export_(std::make_unique<FFmpegTrimExport>()) {}
+FFmpegVideoExporter::FFmpegVideoExporter(std::weak_ptr<FFmpegSessions> sessions)
+    : export_(std::make_unique<FFmpegTrimExport>(std::move(sessions))) {}
 
 FFmpegVideoExporter::~FFmpegVideoExporter() = default;
 
@@ -37,13 +38,13 @@ void FFmpegVideoExporter::exportRange(const QString& input, const QString& outpu
 
 void FFmpegVideoExporter::cancel() { export_->cancel(); }
 
-VideoTrimmingManager::VideoTrimmingManager(std::unique_ptr<VideoExporter> exporter)
-    : exporter_(exporter ? std::move(exporter) : std::make_unique<FFmpegVideoExporter>()) {}
+VideoTrimmingManager::VideoTrimmingManager(std::unique_ptr<VideoExporter> exporter) : exporter_(std::move(exporter)) {}
 
 VideoTrimmingManager::~VideoTrimmingManager() {
   *alive_ = false;
   if (!exporting_) return;
-  // The exporter stops its run as it goes; what it wrote so far goes too.
+  // The exporter stops its run as it goes, without waiting for it; what it
+  // wrote so far goes too.
   exporter_->cancel();
   exporter_.reset();
   QFile::remove(output_);
