@@ -64,8 +64,13 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
   // Stop and trim: Control, Shift and period by default.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+period")}));
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(title).size() == 1; }, 15000)) << kelvo.log().toStdString();
-  const QRect editor = test::windowGeometry(test::windowsNamed(title).first());
+  QStringList editors;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (editors = test::windowsNamed(title)).size() == 1; }, 15000))
+      << kelvo.log().toStdString();
+  // Where the pointer acts is taken once the editor stands in its place.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::standsCentred(editors.first()); }, 10000))
+      << "the editor never stood centred on the screen";
+  const QRect editor = test::windowGeometry(editors.first());
   ASSERT_TRUE(editor.isValid());
   // Nothing is in the library while the editor is open.
   EXPECT_TRUE(files(QStringLiteral("Pictures/Kelvo")).isEmpty());

@@ -11,10 +11,35 @@
 
 #include <cstdlib>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace kelvo::test {
+
+// Whether the window (an id as xdotool prints it) stands where the program
+// presents it: framed by the window manager where one runs, the frame
+// centred on the main screen (1920 x 1080 at the origin). A window is mapped
+// before its manager has framed it, and the program centres the frame once
+// the manager has: until then the window is still on its way.
+inline bool standsCentred(const QString& window) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return false;
+  const xcb_window_t id = window.toUInt();
+  const QRect client = rootGeometry(window);
+  QRect frame = client;
+  if (topLevelOf(id) != id) {
+    xcb_connection_t* connection = x11->connection();
+    auto extents = xcbReply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, id, x11->atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!extents || extents->format != 32 || xcb_get_property_value_length(extents.get()) != 16) return false;
+    const auto* sides = static_cast<const quint32*>(xcb_get_property_value(extents.get()));
+    frame = client.adjusted(-int(sides[0]), -int(sides[2]), int(sides[1]), int(sides[3]));
+  }
+  const QPoint off = frame.center() - QRect(0, 0, 1920, 1080).center();
+  return client.isValid() && std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+}
 
 // The width of each handle, in pixels.
 constexpr int kRangeBarHandleWidth = 12;

@@ -114,6 +114,11 @@ class TrimmingE2ETest : public ::testing::Test {
     if (!QTest::qWaitFor([&] { return !(editor = windowNamed(QStringLiteral("Trim Video"))).isEmpty(); }, 15000)) {
       return std::nullopt;
     }
+    // Where the pointer acts is taken once the editor stands in its place.
+    if (!QTest::qWaitFor([&] { return test::standsCentred(editor); }, 10000)) {
+      ADD_FAILURE() << "the editor never stood centred on the screen";
+      return std::nullopt;
+    }
     const QRect frame = test::windowGeometry(editor);
     if (!frame.isValid()) return std::nullopt;
     // The whole movie once the player has it.

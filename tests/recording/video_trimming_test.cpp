@@ -14,14 +14,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <optional>
 #include <vector>
 
 namespace kelvo::testing {
 namespace {
+
+// The ffmpeg runs of the exports, owned as the editors' service owns them;
+// it ends them (killed and joined) when it goes, after the managers.
+struct Exports {
+  std::shared_ptr<FFmpegSessions> sessions = std::make_shared<FFmpegSessions>();
+  std::unique_ptr<VideoExporter> exporter() const { return std::make_unique<FFmpegVideoExporter>(sessions); }
+};
 
 struct ExportRun {
   std::optional<VideoExportResult> result;
@@ -44,15 +54,46 @@ QString slowExporterScript(const QString& folder) {
   const QString path = QDir(folder).filePath(QStringLiteral("slow-export"));
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return {};
-  file.write("#!/bin/sh\nfor last; do :; done\necho part > \"$last\"\necho out_time_us=500000\nexec sleep 30\n");
+  file.write("#!/bin/sh\nfor last; do :; done\necho part > \"$last\"\necho out_time_us=500000 >&2\nexec sleep 30\n");
   file.close();
   file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return path;
 }
 
 struct ExecutableReset {
-  ~ExecutableReset() { FFmpegKit::setExecutable(QString()); }
+  ~ExecutableReset() {
+    FFmpegKit::setExecutable(QString());
+    FFmpegKit::setCancelGracePeriod(std::chrono::milliseconds(2000));
+  }
 };
+
+// Stands in for an ffmpeg slow to stop: notes its process id beside its
+// output file (its last argument) and writes a little of the output; asked
+// to stop (SIGTERM), it writes the output anew once the one it wrote is
+// gone, says so beside it, and runs on until a kill ends it.
+QString stubbornExporterScript(const QString& folder) {
+  const QString path = QDir(folder).filePath(QStringLiteral("stubborn-export"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write("#!/bin/sh\nfor last; do :; done\n"
+             "trap 'kill $sleeper; while [ -e \"$last\" ]; do sleep 0.05; done; "
+             "echo late > \"$last\"; touch \"$last.late\"; exec sleep 3600' TERM\n"
+             "echo $$ > \"$last.pid\"\necho part > \"$last\"\necho out_time_us=500000 >&2\n"
+             "sleep 3600 & sleeper=$!\nwait $sleeper\n");
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return path;
+}
+
+// Whether the process runs (neither gone nor ended and not yet reaped).
+bool runs(pid_t pid) {
+  if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype name = line.lastIndexOf(')');
+  return name > 0 && line.size() > name + 2 && line.at(name + 2) != 'Z';
+}
 
 // Stands in for ffmpeg: puts a copy of `copy` where its output goes (its
 // last argument) and ends well.
@@ -127,7 +168,8 @@ TEST(VideoTrimming, OneRangeOfARealMovieBecomesAMovieOfThatLength) {
   ASSERT_TRUE(makeMovie(movie, QSize(320, 240), 3.0));
   const QString output = dir.filePath(QStringLiteral("trimmed.mp4"));
 
-  VideoTrimmingManager manager;
+  Exports exports;
+  VideoTrimmingManager manager(exports.exporter());
   ExportRun run;
   run.start(manager, movie, {0.5, 1.5}, output);
   EXPECT_TRUE(manager.isExporting());
@@ -177,7 +219,8 @@ TEST(VideoTrimming, ARangeWithoutAPictureFailsAndLeavesNoCopy) {
   original.close();
   const QString output = dir.filePath(QStringLiteral("trimmed.mp4"));
 
-  VideoTrimmingManager manager;
+  Exports exports;
+  VideoTrimmingManager manager(exports.exporter());
   ExportRun run;
   run.start(manager, movie, {2.4, 0.6}, output);
   ASSERT_TRUE(run.wait());
@@ -220,7 +263,8 @@ TEST(VideoTrimming, ACopyWhoseVideoTrackShowsNoPictureFailsAndLeavesNoCopy) {
     SCOPED_TRACE(c.name);
     FFmpegKit::setExecutable(copyingExporterScript(dir.path(), c.copy));
     const QString output = dir.filePath(QStringLiteral("trimmed.mp4"));
-    VideoTrimmingManager manager;
+    Exports exports;
+    VideoTrimmingManager manager(exports.exporter());
     ExportRun run;
     run.start(manager, movie, {0.5, 1.0}, output);
     ASSERT_TRUE(run.wait());
@@ -281,7 +325,8 @@ TEST(VideoTrimming, APlaylistNamedLikeAMovieFailsWithoutReadingWhatItNames) {
   ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(other).constData(), IN_OPEN), 0);
 
   const QString output = dir.filePath(QStringLiteral("trimmed.mp4"));
-  VideoTrimmingManager manager;
+  Exports exports;
+  VideoTrimmingManager manager(exports.exporter());
   ExportRun run;
   run.start(manager, playlist, {0.5, 1.0}, output);
   ASSERT_TRUE(run.wait());
@@ -307,7 +352,8 @@ TEST(VideoTrimming, ExportsThatDoNotCompleteLeaveNoFileBehind) {
     SCOPED_TRACE(int(end));
     FFmpegKit::setExecutable(end == End::cancel || end == End::destroy ? slowExporterScript(dir.path()) : QString());
     const QString output = dir.filePath(QStringLiteral("trimmed %1.mp4").arg(int(end)));
-    auto manager = std::make_unique<VideoTrimmingManager>();
+    Exports exports;
+    auto manager = std::make_unique<VideoTrimmingManager>(exports.exporter());
     ExportRun run;
     run.start(*manager, end == End::missingMovie ? dir.filePath(QStringLiteral("gone.mp4")) : movie, {0, 1}, output);
     if (end == End::cancel || end == End::destroy) {
@@ -346,6 +392,42 @@ TEST(VideoTrimming, ExportsThatDoNotCompleteLeaveNoFileBehind) {
         break;
     }
   }
+}
+
+// The end of a manager whose export runs never waits for ffmpeg: ffmpeg is
+// asked to stop and may take its time, on the thread of its session. Its
+// copy goes, also what it wrote after it was asked; the sessions' owner
+// ends it at its own end; the movie stays as it was.
+TEST(VideoTrimming, TheEndOfARunningExportWaitsForNothingAndItsCopyGoesOnceFFmpegHasEnded) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ExecutableReset reset;
+  FFmpegKit::setExecutable(stubbornExporterScript(dir.path()));
+  // No kill after a grace period: only the owner's end kills it.
+  FFmpegKit::setCancelGracePeriod(std::chrono::hours(1));
+  const QString movie = dir.filePath(QStringLiteral("movie.mp4"));
+  ASSERT_TRUE(writeBytes(movie, "the recorded movie"));
+  const QString output = dir.filePath(QStringLiteral("trimmed.mp4"));
+
+  Exports exports;
+  auto manager = std::make_unique<VideoTrimmingManager>(exports.exporter());
+  ExportRun run;
+  run.start(*manager, movie, {0, 1}, output);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(output + QStringLiteral(".pid")) && !run.progress.empty(); },
+                              10000));
+  const pid_t ffmpeg = pid_t(fileBytes(output + QStringLiteral(".pid")).trimmed().toInt());
+  ASSERT_TRUE(runs(ffmpeg));
+
+  manager.reset();
+  EXPECT_TRUE(runs(ffmpeg)) << "the end waited for ffmpeg";
+  // Asked to stop, it writes once more after the manager removed the copy.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(output + QStringLiteral(".late")); }, 10000));
+  EXPECT_EQ(fileBytes(output), "late\n");
+  exports.sessions.reset();
+  EXPECT_FALSE(runs(ffmpeg));
+  EXPECT_FALSE(QFileInfo::exists(output));
+  EXPECT_EQ(fileBytes(movie), "the recorded movie");
+  EXPECT_FALSE(run.result.has_value());
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 #include "platform/ffmpeg/ffmpeg_trim_export.h"
 
-#include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/ffmpeg/ffmpeg_kit.h"
 #include "platform/ffmpeg/movie_asset.h"
 
-#include <QPointer>
-#include <QProcess>
+#include <QFile>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 
 namespace kelvo {
 
@@ -18,22 +17,40 @@ namespace {
 
 QString seconds(double value) { return QString::number(std::max(0.0, value), 'f', 6); }
 
+// ffmpeg's "-progress" report shares its log: one "key=value" a line.
+bool isProgressLine(const QString& line) {
+  static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_]+=\\S*$"));
+  return pattern.match(line).hasMatch();
+}
+
 }  // namespace
 
-FFmpegTrimExport::FFmpegTrimExport(QObject* parent) : QObject(parent) {}
+// One export, shared by the owner's thread and the session's thread.
+struct FFmpegTrimExport::Run {
+  QString input;
+  QString output;
+  double length = 0;
+  // Set on the owner's thread when the export object goes: nobody takes
+  // the copy any more.
+  std::atomic<bool> abandoned{false};
+  // The end of ffmpeg's log without its banner, on the session's thread
+  // only.
+  std::deque<QString> lastLines;
+  bool inBanner = false;
+};
+
+FFmpegTrimExport::FFmpegTrimExport(std::weak_ptr<FFmpegSessions> sessions, QObject* parent)
+    : QObject(parent), sessions_(std::move(sessions)) {}
 
 FFmpegTrimExport::~FFmpegTrimExport() {
-  *alive_ = false;
-  if (!process_) return;
-  QProcess* process = process_;
-  process_ = nullptr;
-  process->disconnect(this);
-  process->terminate();
-  if (!process->waitForFinished(2000)) {
-    process->kill();
-    process->waitForFinished(1000);
-  }
-  delete process;
+  if (!run_) return;
+  run_->abandoned = true;
+  if (!session_) return;
+  FFmpegKit::cancel(session_->sessionId());
+  // Once ffmpeg has been reaped its session completes on its own thread,
+  // which may have looked at `abandoned` before it was set: the copy is
+  // complete then, and goes here. Otherwise that thread removes it.
+  if (session_->returnCode()) QFile::remove(run_->output);
 }
 
 QStringList FFmpegTrimExport::arguments(const QString& input, const QString& output, double start, double end) {
@@ -48,131 +65,105 @@ QStringList FFmpegTrimExport::arguments(const QString& input, const QString& out
           QStringLiteral("-c:v"),     QStringLiteral("libx264"),     QStringLiteral("-preset"),
           QStringLiteral("veryfast"), QStringLiteral("-crf"),        QStringLiteral("18"),
           QStringLiteral("-c:a"),     QStringLiteral("aac"),         QStringLiteral("-movflags"),
-          QStringLiteral("+faststart"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+          QStringLiteral("+faststart"), QStringLiteral("-progress"), QStringLiteral("pipe:2"),
           QStringLiteral("-nostats"), output};
 }
 
 void FFmpegTrimExport::start(const QString& input, const QString& output, double start, double end,
                              Progress progress, Completion completion) {
-  cancel();
-  if (checking_) {
-    // The check of the cancelled run reports nothing any more.
-    *alive_ = false;
-    alive_ = std::make_shared<bool>(true);
-    checking_ = false;
-    finish({FFmpegTrimExportResult::Status::cancelled, {}});
+  const std::shared_ptr<FFmpegSessions> sessions = sessions_.lock();
+  if (run_ || !sessions) {
+    const QString reason = run_ ? QStringLiteral("another export is running")
+                                : QStringLiteral("the program is ending");
+    MainQueue::async([completion = std::move(completion), reason, output] {
+      if (completion)
+        completion({FFmpegTrimExportResult::Status::failed,
+                    QStringLiteral("ffmpeg could not start the export into %1: %2").arg(output, reason)});
+    });
+    return;
   }
-  if (process_) {
-    // The cancelled run's completion has not come yet; end it here.
-    QProcess* previous = process_;
-    process_ = nullptr;
-    previous->disconnect(this);
-    previous->kill();
-    previous->waitForFinished(1000);
-    previous->deleteLater();
-    finish({FFmpegTrimExportResult::Status::cancelled, {}});
-  }
+  auto run = std::make_shared<Run>();
+  run->input = input;
+  run->output = output;
+  run->length = std::max(0.0, end - start);
+  run_ = run;
   progress_ = std::move(progress);
   completion_ = std::move(completion);
-  length_ = std::max(0.0, end - start);
   cancelled_ = false;
-  input_ = input;
-  output_ = output;
-  pendingOutput_.clear();
-  lastLogLines_.clear();
 
-  auto* process = new QProcess(this);
-  process_ = process;
-  process->setProgram(FFmpegKit::executable());
-  process->setArguments(arguments(input, output, start, end));
-  process->setStandardInputFile(QProcess::nullDevice());
-  connect(process, &QProcess::readyReadStandardOutput, this, &FFmpegTrimExport::readProgress);
-  connect(process, &QProcess::readyReadStandardError, this, [this, process] {
-    const QStringList lines = QString::fromUtf8(process->readAllStandardError()).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
-    lastLogLines_.append(lines);
-    while (lastLogLines_.size() > FFmpegKit::traceLineCount) lastLogLines_.removeFirst();
-  });
-  connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart || process != process_) return;
-    process_ = nullptr;
-    process->deleteLater();
-    finish({FFmpegTrimExportResult::Status::failed,
-            QStringLiteral("ffmpeg could not start: %1 (%2)").arg(process->errorString(), process->program())});
-  });
-  connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
-    if (process != process_) return;
-    readProgress();
-    process_ = nullptr;
-    process->deleteLater();
-    if (cancelled_) {
-      finish({FFmpegTrimExportResult::Status::cancelled, {}});
-    } else if (exitStatus == QProcess::NormalExit && exitCode == 0) {
-      checkOutput();
-    } else {
-      QString message = lastLogLines_.join(u'\n');
-      if (message.isEmpty()) message = QStringLiteral("ffmpeg ended with status %1").arg(exitCode);
-      finish({FFmpegTrimExportResult::Status::failed, message});
+  // Both callbacks run on the session's thread; what reaches this object
+  // goes through the main queue, and only while this run is its own.
+  auto log = [this, run](const FFmpegLog& entry) {
+    const QString& line = entry.message;
+    if (!isProgressLine(line)) {
+      // The banner (version, build options, library versions) says nothing
+      // about this run.
+      if (line.startsWith(QStringLiteral("ffmpeg version"))) run->inBanner = true;
+      else if (run->inBanner && !line.startsWith(u' ')) run->inBanner = false;
+      if (run->inBanner) return;
+      run->lastLines.push_back(line);
+      if (run->lastLines.size() > size_t(FFmpegKit::traceLineCount)) run->lastLines.pop_front();
+      return;
     }
-  });
-  process->start();
-}
-
-// ffmpeg ends with status 0 also when the range holds no picture (past the
-// last video frame of a movie whose sound runs longer): the copy must open
-// and hold a frame that lasts before it counts as done. Read off the main
-// thread.
-void FFmpegTrimExport::checkOutput() {
-  if (!checks_) checks_ = std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.FFmpegTrimExport.check"), QoS::userInitiated);
-  checking_ = true;
-  checks_->async([this, alive = std::weak_ptr<bool>(alive_), output = output_] {
-    const std::optional<MovieAssetError> problem = MovieAsset(output).checkHoldsVideoFrame();
-    MainQueue::async([this, alive, problem] {
-      const auto living = alive.lock();
-      if (!living || !*living) return;
-      checking_ = false;
-      if (cancelled_) {
-        finish({FFmpegTrimExportResult::Status::cancelled, {}});
-      } else if (problem) {
-        finish({FFmpegTrimExportResult::Status::failed,
-                QStringLiteral("The trimmed copy of %1 can't be used: %2. The movie is kept as it was.")
-                    .arg(input_, problem->message)});
-      } else {
-        if (progress_) progress_(1.0);
-        finish({FFmpegTrimExportResult::Status::completed, {}});
-      }
+    if (!line.startsWith(QStringLiteral("out_time_us=")) || run->length <= 0) return;
+    bool ok = false;
+    const qint64 micros = line.mid(int(sizeof "out_time_us=") - 1).toLongLong(&ok);
+    if (!ok || micros < 0) return;
+    const double fraction = std::clamp(double(micros) / 1e6 / run->length, 0.0, 1.0);
+    MainQueue::async([this, run, fraction] {
+      if (run->abandoned || run_ != run || cancelled_ || !progress_) return;
+      progress_(fraction);
     });
-  });
+  };
+  auto complete = [this, run](const FFmpegSessionPtr& session) {
+    const std::optional<ReturnCode> code = session->returnCode();
+    FFmpegTrimExportResult result;
+    if (ReturnCode::isCancel(code) || run->abandoned) {
+      result.status = FFmpegTrimExportResult::Status::cancelled;
+    } else if (ReturnCode::isSuccess(code)) {
+      // ffmpeg ends with status 0 also when the range holds no picture
+      // (past the last video frame of a movie whose sound runs longer):
+      // the copy must open and hold a frame that lasts before it counts.
+      if (const std::optional<MovieAssetError> problem = MovieAsset(run->output).checkHoldsVideoFrame()) {
+        result.message = QStringLiteral("The trimmed copy of %1 can't be used: %2. The movie is kept as it was.")
+                             .arg(run->input, problem->message);
+      } else {
+        result.status = FFmpegTrimExportResult::Status::completed;
+      }
+    } else {
+      QStringList lines(run->lastLines.begin(), run->lastLines.end());
+      result.message = lines.join(u'\n');
+      if (result.message.isEmpty()) result.message = session->failStackTrace().value_or(QString());
+      if (result.message.isEmpty())
+        result.message = QStringLiteral("ffmpeg ended with status %1").arg(code ? code->value() : -1);
+    }
+    // ffmpeg has been reaped: nothing writes the copy any more.
+    if (result.status != FFmpegTrimExportResult::Status::completed || run->abandoned) QFile::remove(run->output);
+    MainQueue::async([this, run, result] {
+      if (!run->abandoned) deliver(run, result);
+    });
+  };
+  session_ = sessions->executeWithArgumentsAsync(arguments(input, output, start, end), std::move(complete),
+                                                 std::move(log));
 }
 
 void FFmpegTrimExport::cancel() {
-  if (checking_) {
-    cancelled_ = true;
-    return;
-  }
-  if (!process_ || cancelled_) return;
+  if (!run_ || cancelled_) return;
   cancelled_ = true;
-  process_->terminate();
-  // ffmpeg ends on SIGTERM after flushing; should it hang, kill it.
-  QPointer<QProcess> guard(process_);
-  QTimer::singleShot(2000, this, [guard] {
-    if (guard && guard->state() != QProcess::NotRunning) guard->kill();
-  });
+  if (session_) FFmpegKit::cancel(session_->sessionId());
 }
 
-void FFmpegTrimExport::readProgress() {
-  if (!process_) return;
-  pendingOutput_.append(process_->readAllStandardOutput());
-  qsizetype end = 0;
-  while ((end = pendingOutput_.indexOf('\n')) >= 0) {
-    const QByteArray line = pendingOutput_.left(end).trimmed();
-    pendingOutput_.remove(0, end + 1);
-    if (!line.startsWith("out_time_us=") || length_ <= 0) continue;
-    bool ok = false;
-    const qint64 micros = line.mid(int(sizeof "out_time_us=") - 1).toLongLong(&ok);
-    if (!ok || micros < 0) continue;
-    const double fraction = std::clamp(double(micros) / 1e6 / length_, 0.0, 1.0);
-    if (progress_ && !cancelled_) progress_(fraction);
+void FFmpegTrimExport::deliver(const std::shared_ptr<Run>& run, FFmpegTrimExportResult result) {
+  if (run_ != run) return;
+  run_.reset();
+  session_.reset();
+  if (cancelled_) {
+    // Cancelled while the copy was read back: it is not wanted.
+    if (result.status == FFmpegTrimExportResult::Status::completed) QFile::remove(run->output);
+    result = {FFmpegTrimExportResult::Status::cancelled, {}};
   }
+  if (result.status == FFmpegTrimExportResult::Status::completed && progress_) progress_(1.0);
+  finish(result);
 }
 
 void FFmpegTrimExport::finish(const FFmpegTrimExportResult& result) {

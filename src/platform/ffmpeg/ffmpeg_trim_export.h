@@ -5,13 +5,11 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-
-class QProcess;
 
 namespace kelvo {
 
-class DispatchQueue;
+class FFmpegSession;
+class FFmpegSessions;
 
 // How one export ended.
 struct FFmpegTrimExportResult {
@@ -26,8 +24,15 @@ struct FFmpegTrimExportResult {
 // ffmpeg program (an argument list, never a shell), re-encoding H.264 and
 // AAC. Progress comes from ffmpeg's "-progress" report (its "out_time_us"
 // against the range's length). A copy that does not open or holds no video
-// frame of a positive duration is a failure. Runs on the thread that owns it (the main
-// thread), without blocking it; one export at a time.
+// frame of a positive duration is a failure. ffmpeg runs as a session of
+// `sessions`, whose owner ends and joins it at its own end; the copy is
+// read back on that session's thread. Calls and callbacks on the thread
+// that owns this object (the main thread), which never waits for ffmpeg;
+// one export at a time.
+//
+// An export that does not complete (cancelled, failed, or left running by
+// the end of this object) leaves no copy behind: the copy is removed once
+// ffmpeg has ended, wherever it wrote it up to its last moment.
 class FFmpegTrimExport final : public QObject {
   Q_OBJECT
 
@@ -35,9 +40,9 @@ class FFmpegTrimExport final : public QObject {
   using Progress = std::function<void(double fraction)>;
   using Completion = std::function<void(const FFmpegTrimExportResult& result)>;
 
-  explicit FFmpegTrimExport(QObject* parent = nullptr);
-  // A running export is stopped (and waited for briefly), and so is the
-  // reading back of its copy.
+  explicit FFmpegTrimExport(std::weak_ptr<FFmpegSessions> sessions, QObject* parent = nullptr);
+  // A running export is asked to stop and reports nothing more; this
+  // returns at once, and its copy goes once ffmpeg has ended.
   ~FFmpegTrimExport() override;
 
   // The arguments after the program name for a range from `start` to `end`
@@ -45,36 +50,26 @@ class FFmpegTrimExport final : public QObject {
   static QStringList arguments(const QString& input, const QString& output, double start, double end);
 
   // Starts the export; `progress` gets fractions 0...1 as ffmpeg reports
-  // them, then `completion` runs once. An export already running is
-  // cancelled first (its completion reports cancelled).
+  // them, then `completion` runs once, later. A start while an export runs,
+  // or once the sessions' owner has ended, fails.
   void start(const QString& input, const QString& output, double start, double end, Progress progress,
              Completion completion);
-  // Terminates a running export; its completion reports cancelled. Nothing
-  // when none runs.
+  // Stops a running export (SIGTERM, SIGKILL after the sessions' grace
+  // period); its completion reports cancelled. Nothing when none runs.
   void cancel();
-  bool isRunning() const { return process_ != nullptr || checking_; }
+  bool isRunning() const { return run_ != nullptr; }
 
  private:
-  void readProgress();
-  void checkOutput();
+  struct Run;
+  void deliver(const std::shared_ptr<Run>& run, FFmpegTrimExportResult result);
   void finish(const FFmpegTrimExportResult& result);
 
-  QProcess* process_ = nullptr;
+  std::weak_ptr<FFmpegSessions> sessions_;
+  std::shared_ptr<Run> run_;
+  std::shared_ptr<FFmpegSession> session_;
   Progress progress_;
   Completion completion_;
-  double length_ = 0;
   bool cancelled_ = false;
-  // ffmpeg has ended well and its output is being read back.
-  bool checking_ = false;
-  QString input_;
-  QString output_;
-  // Cleared when this object goes, so a check ending later reports nothing.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  QByteArray pendingOutput_;
-  QStringList lastLogLines_;
-  // Where the copy is read back, off the main thread; made at the first
-  // check and ended (the check under way waited for) with this object.
-  std::unique_ptr<DispatchQueue> checks_;
 };
 
 }  // namespace kelvo

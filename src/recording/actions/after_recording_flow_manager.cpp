@@ -93,8 +93,13 @@ void AfterRecordingFlowManager::handleEditorResultAfterRecording(
   if (result) {
     // Cancelled too: the output then names the movie as recorded.
     movie = result.output().videoFileURL;
+    Log::notice(QStringLiteral("The trimming editor of %1 has closed; %2 is filed")
+                    .arg(movieURL.toLocalFile(), movie.toLocalFile()));
   } else {
-    alertsPresenter_->presentError(result.error() ? result.error()->localizedDescription() : QString());
+    const QString reason = result.error() ? result.error()->localizedDescription() : QString();
+    Log::error(QStringLiteral("The trimming editor of %1 failed; the movie is filed as recorded: \"%2\"")
+                   .arg(movieURL.toLocalFile(), reason));
+    alertsPresenter_->presentError(reason);
   }
   processRecordedMovie(movie, true, captureFrame);
 }

@@ -6,6 +6,7 @@
 #include "core/service_keys.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/ffmpeg/ffmpeg_kit.h"
 #include "platform/ffmpeg/movie_asset.h"
 #include "platform/screen/screen_provider.h"
 #include "recording/trimming/standard_video_editor_window_controller.h"
@@ -22,7 +23,8 @@ namespace kelvo {
 
 VideoEditorManager::VideoEditorManager(Container& container)
     : container_(&container),
-      movieReads_(std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.VideoEditorManager.movieReads"))) {}
+      movieReads_(std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.VideoEditorManager.movieReads"))),
+      exports_(std::make_shared<FFmpegSessions>()) {}
 
 VideoEditorManager::~VideoEditorManager() = default;
 
@@ -32,13 +34,15 @@ void VideoEditorManager::openVideoEditor(const QUrl& videoFileURL, const VideoEd
   std::optional<Screen> screen;
   if (const auto provider = helper->screenProvider()) screen = helper->screenWithMouse(provider->mouseLocation());
   Container* container = container_;
+  const std::weak_ptr<FFmpegSessions> exports = exports_;
   const QString path = videoFileURL.toLocalFile();
   // Reading the movie's size and length touches the disk: off the main
   // thread, then back to it for the window.
-  movieReads_->async([container, videoFileURL, options, screen, path, completion = std::move(completion)]() mutable {
+  movieReads_->async([container, exports, videoFileURL, options, screen, path,
+                      completion = std::move(completion)]() mutable {
     const auto natural = VideoEditorHelper::naturalSize(path);
     const std::optional<double> duration = MovieAsset(path).loadDuration();
-    MainQueue::async([container, videoFileURL, options, screen, natural, duration,
+    MainQueue::async([container, exports, videoFileURL, options, screen, natural, duration,
                       completion = std::move(completion)] {
       QSizeF size = VideoEditorHelper::fallbackSize;
       if (!screen) {
@@ -48,7 +52,8 @@ void VideoEditorManager::openVideoEditor(const QUrl& videoFileURL, const VideoEd
       } else {
         size = VideoEditorHelper::fittedSize(std::get<QSizeF>(natural), *screen);
       }
-      auto viewModel = std::make_unique<VideoEditorViewModel>(videoFileURL, options, *container);
+      auto viewModel = std::make_unique<VideoEditorViewModel>(videoFileURL, options, *container,
+                                                              std::make_unique<FFmpegVideoExporter>(exports));
       auto editor = std::make_shared<StandardVideoEditorWindowController>(
           std::move(viewModel), size.toSize().expandedTo(QSize(1, 1)), duration);
       if (completion) completion(editor);

@@ -196,16 +196,28 @@ VideoTimeRange VideoEditorViewController::selectedRange() const {
 }
 
 void VideoEditorViewController::okPressed() {
-  if (!trimmingBegun_ || viewModel_->isExporting()) return;
+  const QString movie = viewModel_->videoFileURL().toLocalFile();
+  if (!trimmingBegun_ || viewModel_->isExporting()) {
+    Log::info(QStringLiteral("The trimming editor of %1 ignores OK: %2")
+                  .arg(movie, trimmingBegun_ ? QStringLiteral("its copy is being written")
+                                             : QStringLiteral("the movie is not ready yet")));
+    return;
+  }
   viewModel_->videoHasBeenTrimmed = true;
-  if (!QFileInfo(viewModel_->videoFileURL().toLocalFile()).isFile()) {
+  if (!QFileInfo(movie).isFile()) {
+    Log::error(QStringLiteral("The trimming editor's movie %1 is gone").arg(movie));
     showErrorMessage(qtTrId("video_editor_vc_assetIsAbsent"));
     return;
   }
+  const VideoTimeRange range = selectedRange();
+  Log::notice(QStringLiteral("The trimming editor keeps %1 s to %2 s of %3")
+                  .arg(range.start, 0, 'f', 3)
+                  .arg(range.end(), 0, 'f', 3)
+                  .arg(movie));
   player_->pause();
   okButton_->setEnabled(false);
   rangeBar_->setEnabled(false);
-  viewModel_->trim(selectedRange());
+  viewModel_->trim(range);
 }
 
 void VideoEditorViewController::togglePlayback() {

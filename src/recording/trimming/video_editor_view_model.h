@@ -38,8 +38,9 @@ class VideoEditorViewModel {
  public:
   static constexpr int beginTrimmingInterval = 300;  // ms
 
-  VideoEditorViewModel(QUrl videoFileURL, VideoEditorOptions options, Container& container = Container::shared(),
-                       std::unique_ptr<VideoExporter> exporter = nullptr);
+  // `exporter` writes the trimmed copy.
+  VideoEditorViewModel(QUrl videoFileURL, VideoEditorOptions options, Container& container,
+                       std::unique_ptr<VideoExporter> exporter);
   ~VideoEditorViewModel();
   VideoEditorViewModel(const VideoEditorViewModel&) = delete;
   VideoEditorViewModel& operator=(const VideoEditorViewModel&) = delete;

@@ -10,7 +10,8 @@
 
 namespace kelvo {
 
-FFmpegVideoExporter::FFmpegVideoExporter() : export_(std::make_unique<FFmpegTrimExport>()) {}
+FFmpegVideoExporter::FFmpegVideoExporter(std::weak_ptr<FFmpegSessions> sessions)
+    : export_(std::make_unique<FFmpegTrimExport>(std::move(sessions))) {}
 
 FFmpegVideoExporter::~FFmpegVideoExporter() = default;
 
@@ -37,13 +38,13 @@ void FFmpegVideoExporter::exportRange(const QString& input, const QString& outpu
 
 void FFmpegVideoExporter::cancel() { export_->cancel(); }
 
-VideoTrimmingManager::VideoTrimmingManager(std::unique_ptr<VideoExporter> exporter)
-    : exporter_(exporter ? std::move(exporter) : std::make_unique<FFmpegVideoExporter>()) {}
+VideoTrimmingManager::VideoTrimmingManager(std::unique_ptr<VideoExporter> exporter) : exporter_(std::move(exporter)) {}
 
 VideoTrimmingManager::~VideoTrimmingManager() {
   *alive_ = false;
   if (!exporting_) return;
-  // The exporter stops its run as it goes; what it wrote so far goes too.
+  // The exporter stops its run as it goes, without waiting for it; what it
+  // wrote so far goes too.
   exporter_->cancel();
   exporter_.reset();
   QFile::remove(output_);
@@ -55,6 +56,11 @@ void VideoTrimmingManager::exportTrimmedVideo(const QUrl& videoURL, const VideoT
   const QString input = videoURL.toLocalFile();
   if (exporting_ || !QFileInfo(input).isReadable() || !QFileInfo(input).isFile() || timeRange.duration <= 0 ||
       timeRange.start < 0 || trimmedOutputURL.toLocalFile().isEmpty()) {
+    Log::error(QStringLiteral("Can't export %1 s to %2 s of %3 into %4: %5")
+                   .arg(timeRange.start, 0, 'f', 3)
+                   .arg(timeRange.end(), 0, 'f', 3)
+                   .arg(input, trimmedOutputURL.toLocalFile(),
+                        exporting_ ? QStringLiteral("an export is running") : QStringLiteral("no such range or file")));
     MainQueue::async([completion = std::move(completion)] {
       if (completion)
         completion({VideoExportResult::Status::failed,
@@ -66,6 +72,10 @@ void VideoTrimmingManager::exportTrimmedVideo(const QUrl& videoURL, const VideoT
   progress_ = std::make_shared<VideoExporter::Progress>(std::move(onExportProgress));
   output_ = trimmedOutputURL.toLocalFile();
   exporting_ = true;
+  Log::notice(QStringLiteral("Exporting %1 s to %2 s of %3 into %4")
+                  .arg(timeRange.start, 0, 'f', 3)
+                  .arg(timeRange.end(), 0, 'f', 3)
+                  .arg(input, output_));
   const std::weak_ptr<bool> alive = alive_;
   const std::weak_ptr<VideoExporter::Progress> progress = progress_;
   exporter_->exportRange(
@@ -77,6 +87,18 @@ void VideoTrimmingManager::exportTrimmedVideo(const QUrl& videoURL, const VideoT
         const auto living = alive.lock();
         if (!living || !*living) return;
         exporting_ = false;
+        switch (result.status) {
+          case VideoExportResult::Status::completed:
+            Log::notice(QStringLiteral("Exported the trimmed copy %1").arg(output_));
+            break;
+          case VideoExportResult::Status::cancelled:
+            Log::notice(QStringLiteral("The export into %1 was cancelled").arg(output_));
+            break;
+          case VideoExportResult::Status::failed:
+            Log::error(QStringLiteral("The export into %1 failed: %2")
+                           .arg(output_, result.error ? result.error->localizedDescription() : QString()));
+            break;
+        }
         if (result.status != VideoExportResult::Status::completed && QFileInfo::exists(output_)) {
           // A partly written copy is of no use to anyone.
           if (!QFile::remove(output_)) Log::error(QStringLiteral("Can't remove the partial file %1").arg(output_));

@@ -10,6 +10,7 @@
 
 namespace kelvo {
 
+class FFmpegSessions;
 class FFmpegTrimExport;
 
 // A stretch of a movie, in seconds from its start.
@@ -43,10 +44,11 @@ class VideoExporter {
   virtual void cancel() = 0;
 };
 
-// The exporter of the running program: ffmpeg re-encoding H.264 and AAC.
+// The exporter of the running program: ffmpeg re-encoding H.264 and AAC,
+// run as a session of `sessions`, whose owner ends and joins it.
 class FFmpegVideoExporter final : public VideoExporter {
  public:
-  FFmpegVideoExporter();
+  explicit FFmpegVideoExporter(std::weak_ptr<FFmpegSessions> sessions);
   ~FFmpegVideoExporter() override;
   void exportRange(const QString& input, const QString& output, const VideoTimeRange& range, Progress progress,
                    Completion completion) override;
@@ -59,11 +61,11 @@ class FFmpegVideoExporter final : public VideoExporter {
 // Writes one time range of a movie into a new MPEG-4 file, reports the
 // progress as a fraction 0...1 and can be cancelled. An export that does not
 // complete (cancelled or failed) leaves no output file behind, and neither
-// does a manager destroyed during its export. One export at a time; main
-// thread.
+// does a manager destroyed during its export, which never waits for it. One
+// export at a time; main thread.
 class VideoTrimmingManager {
  public:
-  explicit VideoTrimmingManager(std::unique_ptr<VideoExporter> exporter = nullptr);
+  explicit VideoTrimmingManager(std::unique_ptr<VideoExporter> exporter);
   ~VideoTrimmingManager();
   VideoTrimmingManager(const VideoTrimmingManager&) = delete;
   VideoTrimmingManager& operator=(const VideoTrimmingManager&) = delete;
