@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sched.h>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -155,18 +153,48 @@ TEST(OcrEngineTest, ModelsLoadOnTheScopesQueueAndNotForACancelledRecognition) {
   }).join();
 }
 
-TEST(OcrEngineTest, IdlePriorityMovesOnlyTheCallingThread) {
-  int policy = -1;
-  std::thread([&] {
-    setCurrentThreadIdlePriority();
-    sched_param parameters{};
-    pthread_getschedparam(pthread_self(), &policy, &parameters);
-  }).join();
-  EXPECT_EQ(policy, SCHED_IDLE);
-  sched_param parameters{};
-  int own = -1;
-  pthread_getschedparam(pthread_self(), &own, &parameters);
-  EXPECT_NE(own, SCHED_IDLE);
+// With a load scope, the step of a recognition that sees no cancellation
+// (finding the page's layout) is made on the scope's queue: a recognition
+// waits while the queue is busy, and one cancelled by the time the queue
+// comes to it recognises nothing. With the queue free, the page is read.
+TEST(OcrEngineTest, ALayoutIsFoundOnTheScopesQueueAndNotForACancelledRecognition) {
+  DispatchQueue loads(QStringLiteral("test.engineLayouts"));
+  const QImage page = pageOfWords(30);
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> returned{false};
+  std::promise<void> loaded;
+  std::promise<void> recognize;
+  OcrResult cut;
+  OcrResult whole;
+  std::thread worker([&] {
+    const OcrCancellationScope scope([&cancelled] { return cancelled.load(); });
+    const OcrEngineLoadScope loading(loads);
+    OcrEngine& engine = OcrEngine::forCurrentThread();
+    loaded.set_value();
+    recognize.get_future().wait();
+    cut = engine.recognize(page);
+    returned = true;
+    cancelled = false;
+    whole = engine.recognize(page);
+  });
+  loaded.get_future().wait();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> busy{false};
+  loads.async([&busy, released] {
+    busy = true;
+    released.wait();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 5000));
+  recognize.set_value();
+  EXPECT_FALSE(QTest::qWaitFor([&] { return returned.load(); }, 500)) << "the layout was found beside the queue";
+  cancelled = true;
+  release.set_value();
+  worker.join();
+  EXPECT_EQ(cut.error, QStringLiteral("The text recognition was cancelled"));
+  EXPECT_TRUE(cut.lines.isEmpty());
+  ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+  EXPECT_EQ(whole.lines.size(), 30);
 }
 
 }  // namespace

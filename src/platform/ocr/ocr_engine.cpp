@@ -15,8 +15,6 @@
 #include <thread>
 #include <utility>
 #include <omp.h>
-#include <pthread.h>
-#include <sched.h>
 
 namespace kelvo {
 
@@ -110,9 +108,29 @@ OcrResult OcrEngine::recognize(const QImage& image) {
   l.TessBaseAPISetImage(api_, pixels.constBits(), pixels.width(), pixels.height(), 3,
                         static_cast<int>(pixels.bytesPerLine()));
   l.TessBaseAPISetSourceResolution(api_, assumedDpi);
+  if (holdsUntilCancelled()) holdUntilCancelled();
+  // The page's blocks and lines are found in one step that sees no
+  // cancellation, some hundreds of milliseconds for a screen of words; the
+  // words are then recognised one by one, a cancellation looked at between
+  // them. Where the engines load on a queue of the program's priority, the
+  // layout is found there, and the recognition takes it as found.
+  if (DispatchQueue* loads = OcrEngineLoadScope::current()) {
+    const OcrCancellationScope* cancellation = OcrCancellationScope::current();
+    bool laidOut = false;
+    loads->sync([&] {
+      if (cancellation && cancellation->cancelled()) return;
+      keepRecognitionOnThisThread();
+      // None for a page without blocks: the recognition finds that again.
+      if (TessPageIterator* layout = l.TessBaseAPIAnalyseLayout(api_)) l.TessPageIteratorDelete(layout);
+      laidOut = true;
+    });
+    if (!laidOut || OcrCancellationScope::isCancelled()) {
+      l.TessBaseAPIClear(api_);
+      return {{}, QStringLiteral("The text recognition was cancelled")};
+    }
+  }
   tesseract::ETEXT_DESC monitor;
   monitor.cancel = &cancelRequested;
-  if (holdsUntilCancelled()) holdUntilCancelled();
   const bool failed = l.TessBaseAPIRecognize(api_, &monitor) != 0;
   if (OcrCancellationScope::isCancelled()) {
     l.TessBaseAPIClear(api_);
@@ -162,8 +180,8 @@ namespace {
 
 // The engine of a thread. One whose models loaded on a queue is freed there
 // too, when the thread ends or needs another: freeing takes tens of
-// milliseconds of work, which in the idle class, with every core busy, is
-// many seconds that the end of the thread would wait.
+// milliseconds of work, which at a lowered priority, with every core busy,
+// is a long while that the end of the thread would wait.
 struct ThreadEngine {
   std::unique_ptr<OcrEngine> engine;
   DispatchQueue* loadedOn = nullptr;
@@ -231,13 +249,5 @@ OcrCancellationScope::~OcrCancellationScope() { innermostScope = outer_; }
 bool OcrCancellationScope::isCancelled() { return innermostScope != nullptr && innermostScope->cancelled(); }
 
 const OcrCancellationScope* OcrCancellationScope::current() { return innermostScope; }
-
-void setCurrentThreadIdlePriority() {
-  sched_param parameters{};
-  parameters.sched_priority = 0;
-  if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters) != 0) {
-    Log::debug(QStringLiteral("Can't move the recognition thread to the idle scheduling class"));
-  }
-}
 
 }  // namespace kelvo
