@@ -148,7 +148,9 @@ TEST_F(QuitWhileRecognisingE2ETest, SigtermWhileEveryCoreIsBusyEndsBackgroundRec
     ASSERT_TRUE(writePageOfWords(QDir(captureFolder).filePath(QStringLiteral("Page %1.png").arg(tag)), tag, 10,
                                  {1200, 600}));
   }
-  kelvo.extraEnvironment.append({QStringLiteral("KELVO_TEST_HOLD_TEXT_RECOGNITION"), QStringLiteral("1")});
+  // Held as a recognition that works: it sees the cancellation only once it
+  // had the processor for a while.
+  kelvo.extraEnvironment.append({QStringLiteral("KELVO_TEST_HOLD_TEXT_RECOGNITION"), QStringLiteral("working")});
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eQuitStarvedOcrKey43"), [](UserDefaults& defaults) {
     defaults.setBool(QStringLiteral("settings_migration_v1_keys"), true);
     defaults.setBool(QStringLiteral("enableOCRFeature"), true);

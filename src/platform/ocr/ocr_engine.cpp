@@ -11,6 +11,7 @@
 #include <tesseract/ocrclass.h>
 
 #include <chrono>
+#include <ctime>
 #include <malloc.h>
 #include <thread>
 #include <utility>
@@ -48,9 +49,28 @@ bool holdsUntilCancelled() {
   return held;
 }
 
+// The processor time the calling thread has had.
+std::chrono::nanoseconds threadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 void holdUntilCancelled() {
+  // "working": held as the engine works, looking at the cancellation only
+  // after every word, which on a big page takes some 20 ms of processor
+  // time; else asleep between looks.
+  static const bool working = qgetenv("KELVO_TEST_HOLD_TEXT_RECOGNITION") == "working";
   Log::info(QStringLiteral("Text recognition held until cancelled"));
-  while (!OcrCancellationScope::isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!OcrCancellationScope::isCancelled()) {
+    if (!working) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    const std::chrono::nanoseconds word = threadTime() + std::chrono::milliseconds(20);
+    while (threadTime() < word) {
+    }
+  }
 }
 
 QString takeText(const TextRecognitionLibrary& library, char* text) {

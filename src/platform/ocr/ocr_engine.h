@@ -57,6 +57,9 @@ class OcrEngine {
   // With KELVO_TEST_HOLD_TEXT_RECOGNITION set (tests of the program's end),
   // every recognition is held, as on a page that takes long, until it is
   // cancelled; "Text recognition held until cancelled" is logged first.
+  // Set to "working", the held recognition keeps the processor busy and
+  // looks at its cancellation after every 20 ms of processor time it had,
+  // as the engine does after every word of a big page.
   OcrResult recognize(const QImage& image);
 
   // The engine of the calling thread for `languages`, created at the first
