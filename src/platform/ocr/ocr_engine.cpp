@@ -124,40 +124,62 @@ OcrResult OcrEngine::recognize(const QImage& image) {
 
   const TextRecognitionLibrary& l = *library_;
   keepRecognitionOnThisThread();
-  const QImage pixels = opaqueRgb(image);
-  l.TessBaseAPISetImage(api_, pixels.constBits(), pixels.width(), pixels.height(), 3,
-                        static_cast<int>(pixels.bytesPerLine()));
-  l.TessBaseAPISetSourceResolution(api_, assumedDpi);
   if (holdsUntilCancelled()) holdUntilCancelled();
-  // The page's blocks and lines are found in one step that sees no
-  // cancellation, some hundreds of milliseconds for a screen of words; the
-  // words are then recognised one by one, a cancellation looked at between
-  // them. Where the engines load on a queue of the program's priority, the
-  // layout is found there, and the recognition takes it as found.
-  if (DispatchQueue* loads = OcrEngineLoadScope::current()) {
+  const QString cancelled = QStringLiteral("The text recognition was cancelled");
+  // The engine takes a copy of the pixels, made pixel by pixel.
+  const auto setImage = [&] {
+    const QImage pixels = opaqueRgb(image);
+    l.TessBaseAPISetImage(api_, pixels.constBits(), pixels.width(), pixels.height(), 3,
+                          static_cast<int>(pixels.bytesPerLine()));
+    l.TessBaseAPISetSourceResolution(api_, assumedDpi);
+  };
+  // What comes before the words sees no cancellation: that copy, and the
+  // page's blocks and lines, found in one step of some hundreds of
+  // milliseconds for a screen of words. The words are then recognised one
+  // by one, a cancellation looked at between them. Where the engines load
+  // on a queue of the program's priority, the steps before the words are
+  // made there, and the recognition takes the layout as found.
+  DispatchQueue* const loads = OcrEngineLoadScope::current();
+  // What a recognition leaves (the copy, the words found) is freed there
+  // too: handing the memory back to the system takes a while as well.
+  const auto clear = [&] {
+    bool cleared = false;
+    if (loads) {
+      loads->sync([&] {
+        l.TessBaseAPIClear(api_);
+        cleared = true;
+      });
+    }
+    // A queue that is ending runs nothing more.
+    if (!cleared) l.TessBaseAPIClear(api_);
+  };
+  if (loads) {
     const OcrCancellationScope* cancellation = OcrCancellationScope::current();
     bool laidOut = false;
     loads->sync([&] {
       if (cancellation && cancellation->cancelled()) return;
       keepRecognitionOnThisThread();
+      setImage();
       // None for a page without blocks: the recognition finds that again.
       if (TessPageIterator* layout = l.TessBaseAPIAnalyseLayout(api_)) l.TessPageIteratorDelete(layout);
       laidOut = true;
     });
     if (!laidOut || OcrCancellationScope::isCancelled()) {
-      l.TessBaseAPIClear(api_);
-      return {{}, QStringLiteral("The text recognition was cancelled")};
+      clear();
+      return {{}, cancelled};
     }
+  } else {
+    setImage();
   }
   tesseract::ETEXT_DESC monitor;
   monitor.cancel = &cancelRequested;
   const bool failed = l.TessBaseAPIRecognize(api_, &monitor) != 0;
   if (OcrCancellationScope::isCancelled()) {
-    l.TessBaseAPIClear(api_);
-    return {{}, QStringLiteral("The text recognition was cancelled")};
+    clear();
+    return {{}, cancelled};
   }
   if (failed) {
-    l.TessBaseAPIClear(api_);
+    clear();
     return {{}, QStringLiteral("The text recognition engine failed on a %1×%2 image").arg(image.width()).arg(image.height())};
   }
 
@@ -192,7 +214,7 @@ OcrResult OcrEngine::recognize(const QImage& image) {
     flushLine();
   }
   if (iterator) l.TessResultIteratorDelete(iterator);
-  l.TessBaseAPIClear(api_);
+  clear();
   return result;
 }
 
