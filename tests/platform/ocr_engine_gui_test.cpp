@@ -153,48 +153,67 @@ TEST(OcrEngineTest, ModelsLoadOnTheScopesQueueAndNotForACancelledRecognition) {
   }).join();
 }
 
-// With a load scope, the step of a recognition that sees no cancellation
-// (finding the page's layout) is made on the scope's queue: a recognition
-// waits while the queue is busy, and one cancelled by the time the queue
-// comes to it recognises nothing. With the queue free, the page is read.
-TEST(OcrEngineTest, ALayoutIsFoundOnTheScopesQueueAndNotForACancelledRecognition) {
+// With a load scope, the steps of a recognition that see no cancellation
+// (the copy of the pixels, the page's layout) are made on the scope's
+// queue: while the queue is busy the recognition neither returns nor reads
+// a word (no word asks whether to stop), and one cancelled by the time the
+// queue comes to it recognises nothing.
+TEST(OcrEngineTest, TheStepsBeforeTheWordsAreMadeOnTheScopesQueue) {
   DispatchQueue loads(QStringLiteral("test.engineLayouts"));
   const QImage page = pageOfWords(30);
+  std::atomic<bool> counting{false};
+  std::atomic<int> asked{0};
   std::atomic<bool> cancelled{false};
   std::atomic<bool> returned{false};
   std::promise<void> loaded;
-  std::promise<void> recognize;
-  OcrResult cut;
+  std::promise<void> first;
+  std::promise<void> second;
   OcrResult whole;
+  OcrResult cut;
   std::thread worker([&] {
-    const OcrCancellationScope scope([&cancelled] { return cancelled.load(); });
+    const OcrCancellationScope scope([&] {
+      if (counting) ++asked;
+      return cancelled.load();
+    });
     const OcrEngineLoadScope loading(loads);
     OcrEngine& engine = OcrEngine::forCurrentThread();
     loaded.set_value();
-    recognize.get_future().wait();
-    cut = engine.recognize(page);
-    returned = true;
-    cancelled = false;
+    first.get_future().wait();
     whole = engine.recognize(page);
+    returned = true;
+    second.get_future().wait();
+    cut = engine.recognize(page);
   });
   loaded.get_future().wait();
+  // Busy until let go.
+  const auto holdQueue = [&loads](std::shared_future<void> released) {
+    std::atomic<bool> busy{false};
+    loads.async([&busy, released] {
+      busy = true;
+      released.wait();
+    });
+    return QTest::qWaitFor([&] { return busy.load(); }, 5000);
+  };
+
   std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> busy{false};
-  loads.async([&busy, released] {
-    busy = true;
-    released.wait();
-  });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return busy.load(); }, 5000));
-  recognize.set_value();
-  EXPECT_FALSE(QTest::qWaitFor([&] { return returned.load(); }, 500)) << "the layout was found beside the queue";
-  cancelled = true;
+  ASSERT_TRUE(holdQueue(release.get_future().share()));
+  counting = true;
+  first.set_value();
+  EXPECT_FALSE(QTest::qWaitFor([&] { return asked > 0 || returned; }, 3000))
+      << "the recognition went on beside the busy queue: " << asked << " words read";
   release.set_value();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 60000));
+  ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+  EXPECT_EQ(whole.lines.size(), 30);
+
+  std::promise<void> releaseAgain;
+  ASSERT_TRUE(holdQueue(releaseAgain.get_future().share()));
+  second.set_value();
+  cancelled = true;
+  releaseAgain.set_value();
   worker.join();
   EXPECT_EQ(cut.error, QStringLiteral("The text recognition was cancelled"));
   EXPECT_TRUE(cut.lines.isEmpty());
-  ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
-  EXPECT_EQ(whole.lines.size(), 30);
 }
 
 }  // namespace
