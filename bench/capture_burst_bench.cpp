@@ -7,7 +7,7 @@
 //             in the text index written to disk and the program is quiet
 //             again (under 2% of a core for 3 s): listed, thumbnails made
 //             where shown, every picture's text recognised. Recognition runs
-//             at idle priority: a quiet spell while it is starved is not the
+//             at low priority: a quiet spell while it is starved is not the
 //             end, the index is read to see that every picture is in it
 //   answers   the worst time its main loop took to answer the running-
 //             instance socket (an empty hand-over, every 50 ms) meanwhile

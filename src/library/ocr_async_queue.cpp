@@ -30,13 +30,13 @@ void OCRAsyncQueueStream::send(OCRAsyncQueueMessage message) {
   available_.notify_all();
 }
 
-OCRAsyncQueue::OCRAsyncQueue(qint64 maximumConcurrentTasks, const QString& label, bool idlePriority)
-    : OCRAsyncQueue([policy = OCRWorkerPolicy{maximumConcurrentTasks, idlePriority}] { return policy; }, label) {}
+OCRAsyncQueue::OCRAsyncQueue(qint64 maximumConcurrentTasks, const QString& label, bool lowPriority)
+    : OCRAsyncQueue([policy = OCRWorkerPolicy{maximumConcurrentTasks, lowPriority}] { return policy; }, label) {}
 
 OCRAsyncQueue::OCRAsyncQueue(Policy policy, const QString& label)
     : policy_(std::move(policy)), label_(label), queue_(label), engineLoads_(label + QStringLiteral(".loads")) {
   // Its thread starts here, at the priority of the thread making the queue,
-  // not at that of the first (idle) worker that needs it.
+  // not at that of the first (low-priority) worker that needs it.
   engineLoads_.async([] {});
 }
 
@@ -88,17 +88,18 @@ int OCRAsyncQueue::workerCount() {
   return count;
 }
 
-void OCRAsyncQueue::start(TaskRecord record, bool idlePriority) {
+void OCRAsyncQueue::start(TaskRecord record, bool lowPriority) {
   size_t worker = 0;
-  while (worker < workers_.size() && (workers_[worker].busy || workers_[worker].idlePriority != idlePriority)) ++worker;
+  while (worker < workers_.size() && (workers_[worker].busy || workers_[worker].lowPriority != lowPriority)) ++worker;
   if (worker == workers_.size()) {
-    workers_.push_back({std::make_unique<DispatchQueue>(label_ + QStringLiteral(".worker%1").arg(worker)), idlePriority, false});
+    workers_.push_back({std::make_unique<DispatchQueue>(label_ + QStringLiteral(".worker%1").arg(worker),
+                                                        lowPriority ? QoS::background : QoS::defaultQoS),
+                        lowPriority, false});
   }
   workers_[worker].busy = true;
   auto cancellation = std::make_shared<OCRCancellation>();
   executingTasks_.insert({record.id, RunningTask{cancellation, worker}});
-  workers_[worker].queue->async([this, id = record.id, actions = std::move(record.actions), cancellation, idlePriority] {
-    if (idlePriority) setCurrentThreadIdlePriority();
+  workers_[worker].queue->async([this, id = record.id, actions = std::move(record.actions), cancellation] {
     {
       // cancelAll() (and so the end of the queue) stops the recognition
       // under way, not only the work's next step.
@@ -152,7 +153,7 @@ void OCRAsyncQueue::dequeue() {
   while (!taskRecords_.empty() && static_cast<qint64>(executingTasks_.size()) < policy.maximumConcurrentTasks) {
     TaskRecord record = std::move(taskRecords_.front());
     taskRecords_.pop_front();
-    start(std::move(record), policy.idlePriority);
+    start(std::move(record), policy.lowPriority);
   }
 }
 

@@ -61,11 +61,13 @@ class OCRAsyncQueueStream {
   bool closed_ = false;
 };
 
-// How many jobs a queue may run at once, and whether its workers run at
-// idle priority (SCHED_IDLE: only otherwise idle CPU time).
+// How many jobs a queue may run at once, and whether its workers run at a
+// lowered priority (the background one of DispatchQueue: a higher nice
+// value). They then yield to the user's work, yet are still scheduled on a
+// machine whose every core is busy, so a job told to stop sees it at once.
 struct OCRWorkerPolicy {
   qint64 maximumConcurrentTasks = 1;
-  bool idlePriority = true;
+  bool lowPriority = true;
 
   bool operator==(const OCRWorkerPolicy&) const = default;
 };
@@ -83,16 +85,16 @@ struct OCRWorkerPolicy {
 // a thread of its own while the queue goes on (and is waited for when the
 // queue goes). A queue made with a policy
 // function asks it before it starts jobs, so the limit and the priority follow a setting:
-// running jobs are never stopped, and a thread that once ran at idle
-// priority only ever runs idle-priority jobs (a thread cannot leave that
-// class again), so workers of the two kinds are kept apart.
+// running jobs are never stopped, and a thread of lowered priority only
+// ever runs low-priority jobs (without privileges a thread cannot raise its
+// priority again), so workers of the two kinds are kept apart.
 class OCRAsyncQueue {
  public:
   using Work = std::function<void(const OCRCancellation&)>;
   using Policy = std::function<OCRWorkerPolicy()>;
 
   explicit OCRAsyncQueue(qint64 maximumConcurrentTasks, const QString& label = QStringLiteral("com.kelvo.OCRAsyncQueue"),
-                         bool idlePriority = true);
+                         bool lowPriority = true);
   OCRAsyncQueue(Policy policy, const QString& label);
   // Cancels everything, waits for the running works to return and closes
   // the stream.
@@ -127,14 +129,14 @@ class OCRAsyncQueue {
   };
   struct Worker {
     std::unique_ptr<DispatchQueue> queue;
-    bool idlePriority = true;
+    bool lowPriority = true;
     bool busy = false;
   };
   enum class TaskState { cancelled, finished };
 
   OCRWorkerPolicy currentPolicy() const;
   // Queue only.
-  void start(TaskRecord record, bool idlePriority);
+  void start(TaskRecord record, bool lowPriority);
   void updateTaskState(const QString& id, const std::shared_ptr<OCRCancellation>& cancellation, TaskState state);
   // Starts waiting jobs, oldest first, while the policy leaves room.
   void dequeue();

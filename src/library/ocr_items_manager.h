@@ -120,7 +120,7 @@ class OCRItemsManager final : public OCRItemsService, public std::enable_shared_
 
   // How the screenshots are recognised on a machine of `cores` cores: on
   // every core at normal priority for `normal`, on half of them (at least
-  // one) at idle priority for `background`. Asked before every start, so a
+  // one) at lowered priority for `background`. Asked before every start, so a
   // change of the setting applies to the next screenshots.
   static OCRWorkerPolicy imageWorkerPolicy(OCRCPUUsage usage, int cores);
 

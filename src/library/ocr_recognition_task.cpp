@@ -89,8 +89,8 @@ OCRTaskResult OCRVideoTask::recognize(const QUrl& url, const OCRCancellation& ca
     return recognizeFrames(url, cancellation);
   };
   if (videoTaskPriority_ == OCRVideoTaskPriority::background || !normalPriorityFrames_) return framesOnThisThread();
-  // Normal priority: a thread that never joins the idle scheduling class (a
-  // thread cannot leave it again).
+  // Normal priority: a thread whose priority was never lowered (a thread
+  // cannot raise it again).
   OCRTaskResult result = OCRTaskError::cancelled();
   normalPriorityFrames_->sync([&] { result = framesOnThisThread(); });
   return result;

@@ -92,7 +92,7 @@ enum class OCRVideoTaskPriority { background, normal };
 // "mp4": the frames at videoFrameTimes(), the cancellation tested before
 // each. A frame that cannot be decoded or recognised is skipped (logged);
 // a movie that cannot be opened, or has no usable duration, fails.
-// `background` work runs on the calling (idle-priority) thread; `normal`
+// `background` work runs on the calling (low-priority) thread; `normal`
 // work on `normalPriorityFrames`, a long-lived queue of normal priority its
 // owner ends, while the caller waits (without one, on the calling thread).
 // Either way the cancellation also stops the engine inside a frame.

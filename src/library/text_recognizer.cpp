@@ -135,9 +135,9 @@ TextResult TextRecognizer::recognizeTextInFile(const QUrl& fileURL) {
   const QByteArray path = NativePath::fromURL(fileURL);
   QImage image;
   // Decoding cannot be interrupted. Where the engines load on a queue of
-  // their own, at the program's priority rather than this worker's idle one,
-  // the picture is decoded there too: whoever ends the work then never
-  // waits for an idle thread that gets no processor time on a busy machine.
+  // their own, at the program's priority rather than this worker's lowered
+  // one, the picture is decoded there too: whoever ends the work then never
+  // waits for a thread that gets little processor time on a busy machine.
   if (DispatchQueue* loads = OcrEngineLoadScope::current()) {
     bool read = false;
     loads->sync([&] {

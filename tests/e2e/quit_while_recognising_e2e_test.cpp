@@ -3,7 +3,10 @@
 // is being recognised, when the desktop ends the program (SIGTERM). It ends
 // by itself within 5 s, with status 0 and without a crash report. Every
 // recognition is held until it is cancelled, as on pages that take long, so
-// the end always meets recognitions under way, however fast the build.
+// the end always meets recognitions under way, however fast the build. The
+// same holds for recognition in the background (workers of lowered
+// priority) while every core is kept busy, so those workers get only what
+// the scheduler leaves them.
 #include "clipboard_reader.h"
 #include "signed_in_kelvo.h"
 
@@ -15,6 +18,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -48,6 +56,29 @@ bool selectionHasTheKeyboard() {
   const auto focus = xcbReply(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
   return focus && focus->focus == *overlay;
 }
+
+// Keeps every core busy at this process's priority while it lives.
+class BusyCores {
+ public:
+  BusyCores() {
+    for (int core = 0; core < std::max(1, QThread::idealThreadCount()); ++core) {
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  ~BusyCores() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+  }
+  BusyCores(const BusyCores&) = delete;
+  BusyCores& operator=(const BusyCores&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
 
 QStringList screenShots(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files);
@@ -86,9 +117,8 @@ TEST_F(QuitWhileRecognisingE2ETest, SigtermRightAfterACaptureOfWordsEndsCleanlyW
   }
   kelvo.extraEnvironment.append({QStringLiteral("KELVO_TEST_HOLD_TEXT_RECOGNITION"), QStringLiteral("1")});
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eQuitOcrKey42"), [](UserDefaults& defaults) {
-    // Recognition at normal priority: with every core busy, threads of the
-    // idle class (the background setting) hardly run, and would reach no
-    // recognition in time. The first start's own settings otherwise.
+    // Recognition at normal priority (the background setting has a test of
+    // its own below). The first start's own settings otherwise.
     defaults.setBool(QStringLiteral("settings_migration_v1_keys"), true);
     defaults.setBool(QStringLiteral("enableOCRFeature"), true);
     defaults.setInteger(QStringLiteral("ocrRecognitionObjectsValue"), 0);
@@ -106,6 +136,36 @@ TEST_F(QuitWhileRecognisingE2ETest, SigtermRightAfterACaptureOfWordsEndsCleanlyW
 
   // A recognition cut short is no result: no page is in the index, not even
   // with an empty text, so each is recognised at the next start.
+  QFile index(kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json")));
+  const QByteArray indexed = index.open(QIODevice::ReadOnly) ? index.readAll() : QByteArray();
+  EXPECT_FALSE(indexed.contains("Page%20")) << indexed.toStdString();
+}
+
+TEST_F(QuitWhileRecognisingE2ETest, SigtermWhileEveryCoreIsBusyEndsBackgroundRecognitionCleanly) {
+  const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
+  ASSERT_TRUE(QDir().mkpath(captureFolder));
+  for (const QString& tag : {QStringLiteral("Aa"), QStringLiteral("Bb"), QStringLiteral("Cc")}) {
+    ASSERT_TRUE(writePageOfWords(QDir(captureFolder).filePath(QStringLiteral("Page %1.png").arg(tag)), tag, 10,
+                                 {1200, 600}));
+  }
+  // Held as a recognition that works: it sees the cancellation only once it
+  // had the processor for a while.
+  kelvo.extraEnvironment.append({QStringLiteral("KELVO_TEST_HOLD_TEXT_RECOGNITION"), QStringLiteral("working")});
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eQuitStarvedOcrKey43"), [](UserDefaults& defaults) {
+    defaults.setBool(QStringLiteral("settings_migration_v1_keys"), true);
+    defaults.setBool(QStringLiteral("enableOCRFeature"), true);
+    defaults.setInteger(QStringLiteral("ocrRecognitionObjectsValue"), 0);
+    // In the background: recognition yields to the user's work.
+    defaults.setInteger(QStringLiteral("ocrCPUUsageType"), 0);
+  }));
+  ASSERT_TRUE(kelvo.waitForLog("Text recognition held until cancelled")) << kelvo.log().toStdString();
+
+  {
+    // From here on the recognitions under way get no idle core.
+    const BusyCores busy;
+    ASSERT_TRUE(kelvo.stop(5000));
+  }
+
   QFile index(kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json")));
   const QByteArray indexed = index.open(QIODevice::ReadOnly) ? index.readAll() : QByteArray();
   EXPECT_FALSE(indexed.contains("Page%20")) << indexed.toStdString();

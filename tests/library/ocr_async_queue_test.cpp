@@ -21,6 +21,8 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -214,11 +216,12 @@ TEST(OCRAsyncQueueTest, APolicyIsAskedAgainBeforeJobsStart) {
   EXPECT_EQ(queue.maximumConcurrentTasks(), 1);
 }
 
-TEST(OCRAsyncQueueTest, IdleAndNormalJobsRunOnSeparateWorkersAndOneIsKept) {
-  std::atomic<bool> idle{true};
-  OCRAsyncQueue queue([&] { return OCRWorkerPolicy{1, idle.load()}; }, QStringLiteral("test.priority"));
+TEST(OCRAsyncQueueTest, LowAndNormalPriorityJobsRunOnSeparateWorkersAndOneIsKept) {
+  std::atomic<bool> low{true};
+  OCRAsyncQueue queue([&] { return OCRWorkerPolicy{1, low.load()}; }, QStringLiteral("test.priority"));
   struct Run {
     int policy = -1;
+    int nice = -100;
     std::thread::id thread;
   };
   const auto runJob = [&](const QString& id) {
@@ -227,7 +230,7 @@ TEST(OCRAsyncQueueTest, IdleAndNormalJobsRunOnSeparateWorkersAndOneIsKept) {
     std::optional<Run> run;
     queue.enqueue(id, [&](const OCRCancellation&) {
       std::lock_guard lock(mutex);
-      run = Run{sched_getscheduler(0), std::this_thread::get_id()};
+      run = Run{sched_getscheduler(0), getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), std::this_thread::get_id()};
       done.notify_all();
     });
     std::unique_lock lock(mutex);
@@ -238,18 +241,26 @@ TEST(OCRAsyncQueueTest, IdleAndNormalJobsRunOnSeparateWorkersAndOneIsKept) {
     while (queue.taskCount() != 0) std::this_thread::sleep_for(1ms);
     return result;
   };
+  // Low priority is the background queues' nice value, in the ordinary
+  // scheduling class: such a worker is still scheduled when every core is
+  // busy, and sees a cancellation at once.
+  const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   const Run first = runJob(QStringLiteral("1"));
-  EXPECT_EQ(first.policy, SCHED_IDLE);
-  idle = false;
+  EXPECT_EQ(first.policy, SCHED_OTHER);
+  EXPECT_EQ(first.nice, 10);
+  low = false;
   const Run second = runJob(QStringLiteral("2"));
-  EXPECT_EQ(second.policy, SCHED_OTHER) << "an idle thread is not used for normal work";
+  EXPECT_EQ(second.policy, SCHED_OTHER);
+  EXPECT_EQ(second.nice, own) << "a low-priority thread is not used for normal work";
   EXPECT_NE(second.thread, first.thread);
   EXPECT_EQ(queue.workerCount(), 1) << "only the last job's worker is kept";
   const Run third = runJob(QStringLiteral("3"));
-  EXPECT_EQ(third.policy, SCHED_OTHER);
+  EXPECT_EQ(third.nice, own);
   EXPECT_EQ(third.thread, second.thread) << "the kept worker is reused";
-  idle = true;
-  EXPECT_EQ(runJob(QStringLiteral("4")).policy, SCHED_IDLE);
+  low = true;
+  const Run fourth = runJob(QStringLiteral("4"));
+  EXPECT_EQ(fourth.policy, SCHED_OTHER);
+  EXPECT_EQ(fourth.nice, 10);
   EXPECT_EQ(queue.workerCount(), 1);
 }
 

@@ -20,14 +20,16 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
 
 // Recognises a file as "text of <name>\n", without an engine. Held, it
 // keeps every file's work waiting until released, counting how many wait
-// at once and at which scheduling policy they run.
+// at once and at which scheduling policy and nice value they run.
 class NamingRecognizer final : public TextRecognizerService {
  public:
   void hold() {
@@ -49,7 +51,7 @@ class NamingRecognizer final : public TextRecognizerService {
     std::lock_guard lock(mutex_);
     return peak_;
   }
-  QSet<int> policies() {
+  QSet<std::pair<int, int>> policies() {
     std::lock_guard lock(mutex_);
     return policies_;
   }
@@ -66,7 +68,7 @@ class NamingRecognizer final : public TextRecognizerService {
   TextResult recognizeTextAsync(const QImage&) override { return QString(); }
   TextResult recognizeTextInFile(const QUrl& url) override {
     std::unique_lock lock(mutex_);
-    policies_.insert(sched_getscheduler(0));
+    policies_.insert({sched_getscheduler(0), getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))});
     peak_ = std::max(peak_, ++running_);
     changed_.wait(lock, [&] { return !held_; });
     --running_;
@@ -80,7 +82,7 @@ class NamingRecognizer final : public TextRecognizerService {
   bool held_ = false;
   int running_ = 0;
   int peak_ = 0;
-  QSet<int> policies_;
+  QSet<std::pair<int, int>> policies_;
   QStringList recognized_;
 };
 
@@ -249,7 +251,7 @@ TEST(OCRItemsManagerPolicyTest, TheCPUSettingGivesTheWorkersAndTheirPriority) {
                         Case{OCRCPUUsage::normal, 1, {1, false}}, Case{OCRCPUUsage::normal, 0, {1, false}}}) {
     const OCRWorkerPolicy policy = OCRItemsManager::imageWorkerPolicy(c.usage, c.cores);
     EXPECT_EQ(policy.maximumConcurrentTasks, c.policy.maximumConcurrentTasks) << c.cores;
-    EXPECT_EQ(policy.idlePriority, c.policy.idlePriority) << c.cores;
+    EXPECT_EQ(policy.lowPriority, c.policy.lowPriority) << c.cores;
   }
 }
 
@@ -492,11 +494,14 @@ TEST_F(OCRItemsManagerTest, ScreenshotsAreRecognisedInParallelAsTheCPUSettingAll
   struct Round {
     OCRCPUUsage usage;
     QString prefix;
-    int schedulingPolicy;
+    int nice;
   };
-  // The setting is read again for the next screenshots.
-  for (const Round& round : {Round{OCRCPUUsage::background, QStringLiteral("b"), SCHED_IDLE},
-                             Round{OCRCPUUsage::normal, QStringLiteral("n"), SCHED_OTHER}}) {
+  // The setting is read again for the next screenshots. Low priority is
+  // the background queues' nice value, in the ordinary scheduling class: the
+  // workers are still scheduled when every core is busy.
+  const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  for (const Round& round : {Round{OCRCPUUsage::background, QStringLiteral("b"), 10},
+                             Round{OCRCPUUsage::normal, QStringLiteral("n"), own}}) {
     SCOPED_TRACE(round.prefix.toStdString());
     settings_->setOcrCPUUsage(round.usage);
     const int workers = static_cast<int>(OCRItemsManager::imageWorkerPolicy(round.usage, cores).maximumConcurrentTasks);
@@ -512,7 +517,7 @@ TEST_F(OCRItemsManagerTest, ScreenshotsAreRecognisedInParallelAsTheCPUSettingAll
         << recognizer_->running() << " of " << workers;
     QTest::qWait(300);
     EXPECT_EQ(recognizer_->peak(), workers) << "no more at once than the setting allows";
-    EXPECT_EQ(recognizer_->policies(), QSet<int>{round.schedulingPolicy});
+    EXPECT_EQ(recognizer_->policies(), (QSet<std::pair<int, int>>{{SCHED_OTHER, round.nice}}));
     recognizer_->release();
     expected.sort();
     ASSERT_TRUE(waitForTexts(*manager, expected)) << texts(manager->cachedItems()).join(u'|').toStdString();

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sched.h>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -155,18 +153,67 @@ TEST(OcrEngineTest, ModelsLoadOnTheScopesQueueAndNotForACancelledRecognition) {
   }).join();
 }
 
-TEST(OcrEngineTest, IdlePriorityMovesOnlyTheCallingThread) {
-  int policy = -1;
-  std::thread([&] {
-    setCurrentThreadIdlePriority();
-    sched_param parameters{};
-    pthread_getschedparam(pthread_self(), &policy, &parameters);
-  }).join();
-  EXPECT_EQ(policy, SCHED_IDLE);
-  sched_param parameters{};
-  int own = -1;
-  pthread_getschedparam(pthread_self(), &own, &parameters);
-  EXPECT_NE(own, SCHED_IDLE);
+// With a load scope, the steps of a recognition that see no cancellation
+// (the copy of the pixels, the page's layout) are made on the scope's
+// queue: while the queue is busy the recognition neither returns nor reads
+// a word (no word asks whether to stop), and one cancelled by the time the
+// queue comes to it recognises nothing.
+TEST(OcrEngineTest, TheStepsBeforeTheWordsAreMadeOnTheScopesQueue) {
+  DispatchQueue loads(QStringLiteral("test.engineLayouts"));
+  const QImage page = pageOfWords(30);
+  std::atomic<bool> counting{false};
+  std::atomic<int> asked{0};
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> returned{false};
+  std::promise<void> loaded;
+  std::promise<void> first;
+  std::promise<void> second;
+  OcrResult whole;
+  OcrResult cut;
+  std::thread worker([&] {
+    const OcrCancellationScope scope([&] {
+      if (counting) ++asked;
+      return cancelled.load();
+    });
+    const OcrEngineLoadScope loading(loads);
+    OcrEngine& engine = OcrEngine::forCurrentThread();
+    loaded.set_value();
+    first.get_future().wait();
+    whole = engine.recognize(page);
+    returned = true;
+    second.get_future().wait();
+    cut = engine.recognize(page);
+  });
+  loaded.get_future().wait();
+  // Busy until let go.
+  const auto holdQueue = [&loads](std::shared_future<void> released) {
+    std::atomic<bool> busy{false};
+    loads.async([&busy, released] {
+      busy = true;
+      released.wait();
+    });
+    return QTest::qWaitFor([&] { return busy.load(); }, 5000);
+  };
+
+  std::promise<void> release;
+  ASSERT_TRUE(holdQueue(release.get_future().share()));
+  counting = true;
+  first.set_value();
+  EXPECT_FALSE(QTest::qWaitFor([&] { return asked > 0 || returned; }, 3000))
+      << "the recognition went on beside the busy queue: " << asked << " words read";
+  release.set_value();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 60000));
+  ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+  EXPECT_EQ(whole.lines.size(), 30);
+
+  std::promise<void> releaseAgain;
+  ASSERT_TRUE(holdQueue(releaseAgain.get_future().share()));
+  second.set_value();
+  cancelled = true;
+  releaseAgain.set_value();
+  worker.join();
+  EXPECT_EQ(cut.error, QStringLiteral("The text recognition was cancelled"));
+  EXPECT_TRUE(cut.lines.isEmpty());
 }
 
 }  // namespace

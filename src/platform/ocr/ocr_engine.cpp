@@ -11,12 +11,11 @@
 #include <tesseract/ocrclass.h>
 
 #include <chrono>
+#include <ctime>
 #include <malloc.h>
 #include <thread>
 #include <utility>
 #include <omp.h>
-#include <pthread.h>
-#include <sched.h>
 
 namespace kelvo {
 
@@ -50,9 +49,28 @@ bool holdsUntilCancelled() {
   return held;
 }
 
+// The processor time the calling thread has had.
+std::chrono::nanoseconds threadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 void holdUntilCancelled() {
+  // "working": held as the engine works, looking at the cancellation only
+  // after every word, which on a big page takes some 20 ms of processor
+  // time; else asleep between looks.
+  static const bool working = qgetenv("KELVO_TEST_HOLD_TEXT_RECOGNITION") == "working";
   Log::info(QStringLiteral("Text recognition held until cancelled"));
-  while (!OcrCancellationScope::isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!OcrCancellationScope::isCancelled()) {
+    if (!working) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    const std::chrono::nanoseconds word = threadTime() + std::chrono::milliseconds(20);
+    while (threadTime() < word) {
+    }
+  }
 }
 
 QString takeText(const TextRecognitionLibrary& library, char* text) {
@@ -106,20 +124,62 @@ OcrResult OcrEngine::recognize(const QImage& image) {
 
   const TextRecognitionLibrary& l = *library_;
   keepRecognitionOnThisThread();
-  const QImage pixels = opaqueRgb(image);
-  l.TessBaseAPISetImage(api_, pixels.constBits(), pixels.width(), pixels.height(), 3,
-                        static_cast<int>(pixels.bytesPerLine()));
-  l.TessBaseAPISetSourceResolution(api_, assumedDpi);
+  if (holdsUntilCancelled()) holdUntilCancelled();
+  const QString cancelled = QStringLiteral("The text recognition was cancelled");
+  // The engine takes a copy of the pixels, made pixel by pixel.
+  const auto setImage = [&] {
+    const QImage pixels = opaqueRgb(image);
+    l.TessBaseAPISetImage(api_, pixels.constBits(), pixels.width(), pixels.height(), 3,
+                          static_cast<int>(pixels.bytesPerLine()));
+    l.TessBaseAPISetSourceResolution(api_, assumedDpi);
+  };
+  // What comes before the words sees no cancellation: that copy, and the
+  // page's blocks and lines, found in one step of some hundreds of
+  // milliseconds for a screen of words. The words are then recognised one
+  // by one, a cancellation looked at between them. Where the engines load
+  // on a queue of the program's priority, the steps before the words are
+  // made there, and the recognition takes the layout as found.
+  DispatchQueue* const loads = OcrEngineLoadScope::current();
+  // What a recognition leaves (the copy, the words found) is freed there
+  // too: handing the memory back to the system takes a while as well.
+  const auto clear = [&] {
+    bool cleared = false;
+    if (loads) {
+      loads->sync([&] {
+        l.TessBaseAPIClear(api_);
+        cleared = true;
+      });
+    }
+    // A queue that is ending runs nothing more.
+    if (!cleared) l.TessBaseAPIClear(api_);
+  };
+  if (loads) {
+    const OcrCancellationScope* cancellation = OcrCancellationScope::current();
+    bool laidOut = false;
+    loads->sync([&] {
+      if (cancellation && cancellation->cancelled()) return;
+      keepRecognitionOnThisThread();
+      setImage();
+      // None for a page without blocks: the recognition finds that again.
+      if (TessPageIterator* layout = l.TessBaseAPIAnalyseLayout(api_)) l.TessPageIteratorDelete(layout);
+      laidOut = true;
+    });
+    if (!laidOut || OcrCancellationScope::isCancelled()) {
+      clear();
+      return {{}, cancelled};
+    }
+  } else {
+    setImage();
+  }
   tesseract::ETEXT_DESC monitor;
   monitor.cancel = &cancelRequested;
-  if (holdsUntilCancelled()) holdUntilCancelled();
   const bool failed = l.TessBaseAPIRecognize(api_, &monitor) != 0;
   if (OcrCancellationScope::isCancelled()) {
-    l.TessBaseAPIClear(api_);
-    return {{}, QStringLiteral("The text recognition was cancelled")};
+    clear();
+    return {{}, cancelled};
   }
   if (failed) {
-    l.TessBaseAPIClear(api_);
+    clear();
     return {{}, QStringLiteral("The text recognition engine failed on a %1×%2 image").arg(image.width()).arg(image.height())};
   }
 
@@ -154,7 +214,7 @@ OcrResult OcrEngine::recognize(const QImage& image) {
     flushLine();
   }
   if (iterator) l.TessResultIteratorDelete(iterator);
-  l.TessBaseAPIClear(api_);
+  clear();
   return result;
 }
 
@@ -162,8 +222,8 @@ namespace {
 
 // The engine of a thread. One whose models loaded on a queue is freed there
 // too, when the thread ends or needs another: freeing takes tens of
-// milliseconds of work, which in the idle class, with every core busy, is
-// many seconds that the end of the thread would wait.
+// milliseconds of work, which at a lowered priority, with every core busy,
+// is a long while that the end of the thread would wait.
 struct ThreadEngine {
   std::unique_ptr<OcrEngine> engine;
   DispatchQueue* loadedOn = nullptr;
@@ -231,13 +291,5 @@ OcrCancellationScope::~OcrCancellationScope() { innermostScope = outer_; }
 bool OcrCancellationScope::isCancelled() { return innermostScope != nullptr && innermostScope->cancelled(); }
 
 const OcrCancellationScope* OcrCancellationScope::current() { return innermostScope; }
-
-void setCurrentThreadIdlePriority() {
-  sched_param parameters{};
-  parameters.sched_priority = 0;
-  if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters) != 0) {
-    Log::debug(QStringLiteral("Can't move the recognition thread to the idle scheduling class"));
-  }
-}
 
 }  // namespace kelvo

@@ -50,12 +50,16 @@ class OcrEngine {
   const QString& initError() const { return initError_; }
 
   // The text lines of the image, top to bottom as the page layout gives
-  // them. Transparent pixels count as white. Blocking; all the work is done
-  // on the calling thread (parallel work comes from recognising several
-  // images at once, one engine per thread).
+  // them. Transparent pixels count as white. Blocking; the work is done on
+  // the calling thread (parallel work comes from recognising several images
+  // at once, one engine per thread), but for the layout, found on the
+  // queue of an OcrEngineLoadScope where there is one.
   // With KELVO_TEST_HOLD_TEXT_RECOGNITION set (tests of the program's end),
   // every recognition is held, as on a page that takes long, until it is
   // cancelled; "Text recognition held until cancelled" is logged first.
+  // Set to "working", the held recognition keeps the processor busy and
+  // looks at its cancellation after every 20 ms of processor time it had,
+  // as the engine does after every word of a big page.
   OcrResult recognize(const QImage& image);
 
   // The engine of the calling thread for `languages`, created at the first
@@ -106,19 +110,15 @@ class OcrCancellationScope {
   OcrCancellationScope* outer_;
 };
 
-// Moves the calling thread to the idle scheduling class (SCHED_IDLE), so
-// background recognition only uses otherwise idle CPU time. Best effort;
-// a thread cannot leave that class again without privileges.
-void setCurrentThreadIdlePriority();
-
 // While one lives on a thread, the engines that thread needs load their
 // models on `loads` instead, a queue whose thread keeps the priority of
-// the thread that started it. A load cannot be interrupted, and whoever
-// ends the work waits for it: in the idle scheduling class, with every core
-// busy, it takes many seconds instead of a moment. A load asked for by a
-// thread whose recognition is cancelled by the time the queue comes to it
-// is not made. An engine loaded there is freed there as well. The queue
-// outlives the threads that load on it.
+// the thread that started it, and what a recognition does that cannot be
+// interrupted (finding the page's layout) is done there as well. Whoever
+// ends the work waits for those steps: on a thread of lowered priority,
+// with every core busy, they take many seconds instead of a moment. A step
+// asked for by a thread whose recognition is cancelled by the time the
+// queue comes to it is not made. An engine loaded there is freed there as
+// well. The queue outlives the threads that use it.
 class OcrEngineLoadScope {
  public:
   explicit OcrEngineLoadScope(DispatchQueue& loads);

@@ -18,7 +18,7 @@ namespace kelvo {
   X(TessBaseAPISetSourceResolution) X(TessBaseAPIRecognize) X(TessBaseAPIGetIterator)                         \
   X(TessResultIteratorDelete) X(TessResultIteratorNext) X(TessResultIteratorGetUTF8Text)                      \
   X(TessResultIteratorGetPageIteratorConst) X(TessPageIteratorIsAtBeginningOf) X(TessPageIteratorBoundingBox) \
-  X(TessDeleteText)
+  X(TessDeleteText) X(TessBaseAPIAnalyseLayout) X(TessPageIteratorDelete)
 
 struct TextRecognitionLibrary {
 #define KELVO_TEXT_RECOGNITION_MEMBER(name) decltype(&::name) name = nullptr;
