@@ -9,6 +9,7 @@
 #include "core/service_keys.h"
 #include "core/settings.h"
 #include "platform/logging/log.h"
+#include "platform/screen/keyboard_focus.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -264,7 +265,7 @@ void AnnotationViewController::setWindowIsKey(bool key) {
   QWindow* focused = QGuiApplication::focusWindow();
   Log::info(QStringLiteral("The overlay's shortcuts rest: the keyboard went to %1")
                 .arg(focused ? QString::fromLatin1(focused->metaObject()->className()) + u' ' + focused->objectName()
-                             : QStringLiteral("a window of another program or none")));
+                             : QStringLiteral("X window %1").arg(keyboard_focus::focusedWindowId())));
 }
 
 void AnnotationViewController::grabSystemKeys() {

@@ -3,6 +3,7 @@
 #include "controls/main_thread_check.h"
 #include "editor/annotation_menu.h"
 #include "platform/hotkeys/key_press_reader.h"
+#include "platform/logging/log.h"
 #include "platform/screen/input_shape.h"
 #include "platform/screen/keyboard_focus.h"
 #include "platform/screen/raw_pointer_listener.h"
@@ -39,7 +40,7 @@ AnnotationWindow::AnnotationWindow(bool composited) : composited_(composited) {
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
     if (!content_ || !isVisible() || isActiveWindow()) return;
     const bool sessionWindow = focused && focused->flags().testFlag(Qt::X11BypassWindowManagerHint);
-    content_->setWindowIsKey(sessionWindow);
+    content_->setWindowIsKey(sessionWindow || keyboard_focus::isOn(*this));
   });
 }
 
@@ -55,9 +56,14 @@ void AnnotationWindow::setContentViewController(AnnotationViewController* conten
 
 void AnnotationWindow::setIgnoresMouseEvents(bool ignores) {
   checkMainThread("AnnotationWindow::setIgnoresMouseEvents");
+  const bool changed = testAttribute(Qt::WA_TransparentForMouseEvents) != ignores;
   setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
   input_shape::setPassesPointer(*this, ignores);
   refreshShape();
+  if (changed && isVisible()) {
+    Log::info(ignores ? QStringLiteral("The overlay lets the pointer through to the screen")
+                      : QStringLiteral("The overlay takes the pointer for drawing"));
+  }
 }
 
 void AnnotationWindow::refreshShape() {
@@ -107,7 +113,10 @@ bool AnnotationWindow::event(QEvent* event) {
       QWindow* focused = QGuiApplication::focusWindow();
       const bool sessionWindow = focused && focused != windowHandle() &&
                                  focused->flags().testFlag(Qt::X11BypassWindowManagerHint);
-      if (content_ && !sessionWindow) content_->setWindowIsKey(false);
+      // Nor while the X server still has the keyboard's focus here: another
+      // client's grab of the keyboard (a window manager's, a tool's) takes
+      // Qt's focus only for the grab's length.
+      if (content_ && !sessionWindow && !keyboard_focus::isOn(*this)) content_->setWindowIsKey(false);
       break;
     }
 

@@ -95,6 +95,8 @@ TEST_F(AnnotationOverlayE2ETest, ToolKeysAndDigitsDrawARectangleAndAnArrowThatTh
   selectArea();
   // R: the rectangle tool (annotating starts), 3: green.
   ASSERT_TRUE(key(QStringLiteral("r")));
+  // The drawing tool takes the pointer once the overlay has taken the key.
+  ASSERT_TRUE(kelvo.waitForLog("The overlay takes the pointer for drawing", 10000)) << kelvo.log().toStdString();
   ASSERT_TRUE(key(QStringLiteral("3")));
   ASSERT_TRUE(drag(root({50, 50}), root({150, 150})));
   // A: the arrow, 5: violet.
@@ -137,6 +139,8 @@ TEST_F(AnnotationOverlayE2ETest, ToolKeysAndDigitsDrawARectangleAndAnArrowThatTh
 TEST_F(AnnotationOverlayE2ETest, UndoTakesTheLastDrawingOutOfTheCopy) {
   selectArea();
   ASSERT_TRUE(key(QStringLiteral("r")));
+  // The drawing tool takes the pointer once the overlay has taken the key.
+  ASSERT_TRUE(kelvo.waitForLog("The overlay takes the pointer for drawing", 10000)) << kelvo.log().toStdString();
   ASSERT_TRUE(drag(root({40, 40}), root({140, 140})));
   ASSERT_TRUE(drag(root({240, 140}), root({340, 240})));
   // The overlay's undo shortcut, Command-Z (Control-Z here).
@@ -250,6 +254,8 @@ TEST_P(OverlayAlertE2ETest, AfterTheMissingCameraAlertTheOverlaysPlainKeysWorkAg
 
   // R: the rectangle, 4: the fourth colour.
   ASSERT_TRUE(key(QStringLiteral("r")));
+  // The drawing tool takes the pointer once the overlay has taken the key.
+  ASSERT_TRUE(kelvo.waitForLog("The overlay takes the pointer for drawing", 10000)) << kelvo.log().toStdString();
   ASSERT_TRUE(key(QStringLiteral("4")));
   ASSERT_TRUE(drag(root({60, 60}), root({200, 180})));
   const QImage shot = kelvo.desktopShot();

@@ -499,8 +499,12 @@ class SignedInKelvo {
     // A user acts once the session's tools are there: the capture toolbar
     // under the selection, shown with the session's other windows, and the
     // overlay taking the keys.
+    // The overlay's combinations hold from the moment it shows; its plain
+    // keys once it has the keyboard's focus, which the window under the
+    // selection had until then.
     return QTest::qWaitFor([] { return sessionToolbarShown(QPoint(500, 537)); }, 10000) &&
-           QTest::qWaitFor([&] { return log().count(overlayTakesKeys) > keysTaken; }, 10000);
+           QTest::qWaitFor([&] { return log().count(overlayTakesKeys) > keysTaken; }, 10000) &&
+           QTest::qWaitFor([] { return rootGeometry(focusedWindow()) == QRect(300, 200, 400, 300); }, 10000);
   }
 
   // Whether the program's main loop answers a second instance within
