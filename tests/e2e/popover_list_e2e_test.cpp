@@ -121,14 +121,19 @@ QRect trayIconOf(qint64 pid) {
 }
 
 // A shown window of the process other than the popover and its tray icon:
-// a sheet or an alert over the popover.
-std::optional<QRect> sheetOver(qint64 pid, const QRect& popover, const QRect& icon) {
+// a sheet or an alert over the popover, with its id as xdotool prints it.
+std::optional<std::pair<QString, QRect>> sheetWindowOver(qint64 pid, const QRect& popover, const QRect& icon) {
   for (const auto& [id, frame] : windowsOf(pid)) {
     if (!frame.isValid() || frame == popover || frame == icon || frame.width() < 100 || frame.height() < 60) continue;
     if (std::abs(frame.width() - popover.width()) <= 4 && std::abs(frame.height() - popover.height()) <= 4) continue;
-    return frame;
+    return std::make_pair(id, frame);
   }
   return std::nullopt;
+}
+
+std::optional<QRect> sheetOver(qint64 pid, const QRect& popover, const QRect& icon) {
+  const auto sheet = sheetWindowOver(pid, popover, icon);
+  return sheet ? std::optional<QRect>(sheet->second) : std::nullopt;
 }
 
 class PopoverListE2ETest : public ::testing::Test {
@@ -552,8 +557,13 @@ TEST_F(PopoverListE2ETest, ReturnOnTheConfirmationForEightCapturesKeepsThemAllAl
       EXPECT_TRUE(test::shownPopover()) << "the popover stays while the sheet is up";
       EXPECT_TRUE(sheetOver(pid, *popover, icon)) << "and so does the sheet";
     }
-    ASSERT_TRUE(test::key(QStringLiteral("Return"), 1500));
-    EXPECT_FALSE(sheetOver(pid, *popover, icon)) << "Return answered the sheet";
+    // The keys go where the keyboard is: Return once the sheet has it.
+    std::optional<std::pair<QString, QRect>> asking;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (asking = sheetWindowOver(pid, *popover, icon)) && test::focusedWindow() == asking->first; }, 10000))
+        << "the sheet never takes the keyboard (it is with " << test::focusedWindow().toStdString() << ")";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheetOver(pid, *popover, icon); }, 10000)) << "Return answered the sheet";
     EXPECT_EQ(filesIn(captureFolder).join(u',').toStdString(), names.join(u',').toStdString());
     EXPECT_TRUE(filesIn(trash).isEmpty()) << "trash holds " << filesIn(trash).join(u',').toStdString();
     EXPECT_TRUE(test::shownPopover()) << "the popover is still open";
