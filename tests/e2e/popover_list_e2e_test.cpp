@@ -212,11 +212,18 @@ TEST_F(PopoverListE2ETest, AScreenshotTakenWithTheHotKeyShowsInTheOpenPopoverWit
   ASSERT_TRUE(waitForPopover()) << kelvo.log().toStdString();
 
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
-  QTest::qWait(800);
+  ASSERT_TRUE(kelvo.waitForLog("The overlay's shortcuts are in force", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
+      << "the session's window covers the selection";
+  // The copy key is the session's while it holds it.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::controlKeyHeldByAnother(QStringLiteral("c")); }, 10000))
+      << kelvo.log().toStdString();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
-  // The selection took the popover away; it is open again before the file
-  // is listed.
-  QTest::qWait(300);
+  ASSERT_TRUE(kelvo.waitForLog("Preparing the capture of the selection", 10000)) << kelvo.log().toStdString();
+  // The selection took the popover away; it is open again, once the
+  // session's window over the selection is gone, before the file is listed.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !test::shownWindow(QRect(300, 200, 400, 300)); }, 10000))
+      << "the session ends";
   const std::optional<QRect> popover = openPopover();
   ASSERT_TRUE(popover) << kelvo.log().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !filesIn(captureFolder, QStringLiteral("Screen Shot *")).isEmpty(); }, 15000))
@@ -422,12 +429,17 @@ TEST_F(PopoverListE2ETest, ClickingAnUploadedScreencastCopiesItsPageLinkOrItsVid
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
+    const qsizetype described = kelvo.log().count(QStringLiteral("Can't get asset duration"));
     ASSERT_TRUE(start([&](UserDefaults& defaults) {
       if (testCase.urlLinkType) defaults.setInteger(QStringLiteral("urlLinkType"), *testCase.urlLinkType);
     }));
     const std::optional<QRect> popover = waitForPopover();
     ASSERT_TRUE(popover) << kelvo.log().toStdString();
-    QTest::qWait(1500);  // listed
+    // Listed once its cell is drawn: the cell's description asks for the
+    // movie's length, which these bytes do not have.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.log().count(QStringLiteral("Can't get asset duration")) > described; },
+                                15000))
+        << kelvo.log().toStdString();
     const QPoint cell = firstThumbnail(*popover) - QPoint(0, 40);
     ASSERT_TRUE(test::click(cell.x(), cell.y()));
     const QByteArray expected = (service.apiBaseUrl() + QStringLiteral("/p/") + testCase.name_).toUtf8();
