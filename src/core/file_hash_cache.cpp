@@ -6,7 +6,12 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <variant>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -15,6 +20,16 @@ namespace {
 // The path's own bytes: a name that is not UTF-8 does not survive a QString.
 QByteArray nativePath(const QUrl& fileURL) {
   return fileURL.isLocalFile() ? NativePath::fromURL(fileURL) : QFile::encodeName(fileURL.path());
+}
+
+// How much CPU the calling thread is given next to others, larger for more:
+// the idle scheduling class below every nice value, else the nice value
+// turned round (threads on Linux each have their own).
+int currentThreadFavour() {
+  if (sched_getscheduler(0) == SCHED_IDLE) return -100;
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  return errno == 0 ? -nice : 0;
 }
 
 }  // namespace
@@ -120,20 +135,73 @@ std::optional<QString> FileHashCache::hash(const QUrl& fileURL) {
   const std::optional<FileIdentity> identity =
       descriptor ? FileIdentity::ofDescriptor(descriptor->fd()) : std::nullopt;
 
-  std::optional<QString> digest = hasher_(fileURL);
-  if (!digest || !identity) {
-    return digest;
+  if (!identity) return hasher_(fileURL);
+
+  // The same file being read by another thread: its digest, rather than a
+  // second pass over a file that may be gigabytes.
+  const int favour = currentThreadFavour();
+  std::shared_ptr<Reading> awaited;
+  std::shared_ptr<Reading> own;
+  {
+    std::lock_guard guard(lock_);
+    const auto found = readings_.constFind(path);
+    if (found == readings_.constEnd()) {
+      own = std::make_shared<Reading>();
+      own->identity = *identity;
+      own->favour = favour;
+      readings_.insert(path, own);
+    } else if ((*found)->identity == *identity && (*found)->favour >= favour) {
+      awaited = *found;
+    }
+  }
+  if (awaited) {
+    if (std::optional<QString> digest = awaitReading(*awaited)) return digest;
+    if (HashGenerator::StopScope::stopRequested()) return std::nullopt;
   }
 
-  if (FileIdentity::ofDescriptor(descriptor->fd()) == identity && FileIdentity::ofPath(path) == identity) {
+  // Those waiting for this reading hear how it ended, however it ends.
+  std::optional<QString> published;
+  struct AtExit {
+    std::function<void()> run;
+    ~AtExit() { run(); }
+  };
+  const AtExit finish{[&] {
+    if (!own) return;
+    {
+      std::lock_guard guard(lock_);
+      if (readings_.value(path) == own) readings_.remove(path);
+    }
+    {
+      std::lock_guard guard(own->mutex);
+      own->finished = true;
+      own->digest = published;
+    }
+    own->done.notify_all();
+  }};
+
+  std::optional<QString> digest = hasher_(fileURL);
+  if (digest && FileIdentity::ofDescriptor(descriptor->fd()) == identity && FileIdentity::ofPath(path) == identity) {
     std::lock_guard guard(lock_);
     digests_.insert(path, FileDigestStore::Digest{*identity, *digest, ++sequence_});
     unsaved_ = true;
     if (digests_.size() > FileDigestStore::maximumCount + FileDigestStore::maximumCount / 10) {
       FileDigestStore::trim(digests_);
     }
+    published = digest;
   }
   return digest;
+}
+
+std::optional<QString> FileHashCache::awaitReading(Reading& reading) {
+  ++waiting_;
+  std::unique_lock guard(reading.mutex);
+  // The reader says when it is done; the caller's own stop has no one to
+  // say so, and is asked a few times a second.
+  while (!reading.finished && !HashGenerator::StopScope::stopRequested()) {
+    reading.done.wait_for(guard, std::chrono::milliseconds(100));
+  }
+  --waiting_;
+  return reading.finished ? reading.digest : std::nullopt;
 }
 
 std::optional<FileHashCache::Entry> FileHashCache::entry(const QString& path) {

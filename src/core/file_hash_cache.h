@@ -7,8 +7,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -21,7 +24,11 @@ namespace kelvo {
 // the files that are new or changed. At most FileDigestStore::maximumCount
 // files are remembered; the oldest go first. Callable from any thread; the
 // lock is held only around the look-up and the store, never while a file is
-// read, so two threads asking for the same file at once may both hash it.
+// read. A file asked for while another thread reads it (the same file,
+// unchanged) is not read a second time: the asker waits for that digest,
+// unless the reading thread runs at a lower priority than its own (a
+// background scan must not slow a click down), and reads it itself when
+// that reader gives up or the file changed under it.
 class FileHashCache {
  public:
   using FileDate = std::chrono::sys_time<std::chrono::nanoseconds>;
@@ -47,8 +54,13 @@ class FileHashCache {
   // The file's MD5 as 32 lower-case hex characters; none when it cannot be
   // computed (nothing is cached then, so the next call tries again). The
   // type is checked on the opened file; a file that changed while it was
-  // read gets its hash but no entry.
+  // read gets its hash but no entry. While it waits for another thread's
+  // digest of the file, the caller's own HashGenerator::StopScope and
+  // queue cancellation still end the wait, with none.
   std::optional<QString> hash(const QUrl& fileURL);
+
+  // How many callers wait for a digest another thread is making now.
+  int waitingCount() const { return waiting_.load(); }
 
   // The entry kept for a file path, if any.
   std::optional<Entry> entry(const QString& path);
@@ -67,9 +79,26 @@ class FileHashCache {
   static Hasher defaultHasher();
 
  private:
+  // A digest being made: its file's identity when it was opened, how
+  // favoured the reading thread is, and once it is done, the digest (none
+  // when the reader gave up or the file changed while it was read).
+  struct Reading {
+    FileIdentity identity;
+    int favour = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::optional<QString> digest;
+  };
+
   void loadStoreIfAttached();
+  // The digest `reading` ends with; none as soon as the caller's work is
+  // asked to stop.
+  std::optional<QString> awaitReading(Reading& reading);
 
   SpinLock lock_;
+  QHash<QByteArray, std::shared_ptr<Reading>> readings_;
+  std::atomic<int> waiting_{0};
   FileDigestStore::Digests digests_;
   quint64 sequence_ = 0;
   bool unsaved_ = false;

@@ -41,16 +41,18 @@ std::optional<QByteArray> HashGenerator::md5ForFile(const QUrl& fileURL) {
     return std::nullopt;
   }
   QCryptographicHash digest(QCryptographicHash::Md5);
+  // One buffer for every pass: memory stays flat whatever the file size,
+  // and a file of gigabytes costs no allocation per chunk (each a fresh
+  // mapping where large blocks are mapped one by one).
+  QByteArray chunk(chunkSize, Qt::Uninitialized);
   for (;;) {
     if (StopScope::stopRequested()) {
       Log::debug(QStringLiteral("The md5 hash of %1 is given up: its work ends").arg(fileURL.toString()));
       return std::nullopt;
     }
-    // A fresh buffer per pass, released at the end of it, so memory stays
-    // flat whatever the file size.
-    const QByteArray chunk = file.read(chunkSize);
-    if (chunk.isEmpty()) {
-      if (file.error() != QFileDevice::NoError) {
+    const qint64 count = file.read(chunk.data(), chunk.size());
+    if (count <= 0) {
+      if (count < 0 || file.error() != QFileDevice::NoError) {
         Log::error(QStringLiteral("Error reading file for md5 hash: %1. Error = %2")
                        .arg(fileURL.toString(), file.errorString()));
         file.close();
@@ -58,7 +60,7 @@ std::optional<QByteArray> HashGenerator::md5ForFile(const QUrl& fileURL) {
       }
       break;
     }
-    digest.addData(chunk);
+    digest.addData(QByteArrayView(chunk.constData(), count));
   }
   file.close();
   return digest.result();

@@ -11,12 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -170,6 +176,100 @@ TEST_F(FileHashCacheTest, ConcurrentCallersAllGetTheDigest) {
   EXPECT_EQ(wrong, 0);
   for (const auto& path : paths) {
     EXPECT_TRUE(cache_.entry(path).has_value());
+  }
+}
+
+// One file asked for by two threads while the first is still reading it:
+// the second waits for that digest, except where the first reads at a lower
+// priority, gives up, or the second's own work is stopped meanwhile.
+TEST_F(FileHashCacheTest, AFileAskedForWhileAnotherThreadReadsItIsReadOnlyWhereTheReaderServesTheAsker) {
+  const QByteArray content(300000, 'm');
+  const QString expected = HashGenerator::md5(content);
+  enum class Reader { asFavoured, lowerPriority, givesUp };
+  const struct {
+    const char* name;
+    Reader reader;
+    bool askerStops;
+    int reads;
+    bool askerGetsIt;
+  } cases[] = {
+      {"the asker waits for the reading", Reader::asFavoured, false, 1, true},
+      {"a lower-priority reader is not waited for", Reader::lowerPriority, false, 2, true},
+      {"a reader that gives up leaves the asker to read", Reader::givesUp, false, 2, true},
+      {"the asker's own stop ends its wait", Reader::asFavoured, true, 1, false},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const QString path = write(QStringLiteral("movie-%1.mp4").arg(int(&testCase - cases)), content);
+    const QUrl url = QUrl::fromLocalFile(path);
+    hasherCalls_ = 0;
+    // The first read is held until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+    bool entered = false;
+    duringHash_ = [&] {
+      std::unique_lock lock(mutex);
+      if (entered) return;
+      entered = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return !held; });
+    };
+    // Some of what is waited for (a caller starting to wait) tells no one:
+    // looked at every millisecond, for at most a bound no run comes near.
+    const auto until = [&](const std::function<bool()>& condition) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      std::unique_lock lock(mutex);
+      while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        changed.wait_for(lock, std::chrono::milliseconds(1));
+      }
+      return true;
+    };
+
+    std::atomic<bool> readerStops{false};
+    std::optional<QString> read;
+    std::thread reader([&] {
+      if (testCase.reader == Reader::lowerPriority) {
+        ASSERT_EQ(::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5), 0);
+      }
+      const HashGenerator::StopScope scope([&] { return readerStops.load(); });
+      read = cache_.hash(url);
+    });
+    ASSERT_TRUE(until([&] { return entered; }));
+
+    std::atomic<bool> askerStops{false};
+    std::atomic<bool> askerDone{false};
+    std::optional<QString> asked;
+    std::thread asker([&] {
+      const HashGenerator::StopScope scope([&] { return askerStops.load(); });
+      asked = cache_.hash(url);
+      askerDone = true;
+      std::lock_guard lock(mutex);
+      changed.notify_all();
+    });
+    // The asker is waiting, or (not waited for) reading the file itself.
+    EXPECT_TRUE(until([&] {
+      return testCase.reader == Reader::lowerPriority ? askerDone.load() : cache_.waitingCount() == 1;
+    })) << "the asker neither waits nor reads";
+    if (testCase.askerStops) {
+      askerStops = true;
+      EXPECT_TRUE(until([&] { return askerDone.load(); })) << "the stopped asker still waits";
+    }
+    if (testCase.reader == Reader::givesUp) readerStops = true;
+    {
+      std::lock_guard lock(mutex);
+      held = false;
+      changed.notify_all();
+    }
+    reader.join();
+    asker.join();
+    duringHash_ = nullptr;
+
+    EXPECT_EQ(hasherCalls_, testCase.reads);
+    EXPECT_EQ(read, testCase.reader == Reader::givesUp ? std::nullopt : std::optional<QString>(expected));
+    EXPECT_EQ(asked, testCase.askerGetsIt ? std::optional<QString>(expected) : std::nullopt);
+    EXPECT_EQ(cache_.waitingCount(), 0);
   }
 }
 

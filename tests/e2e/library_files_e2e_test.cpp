@@ -110,7 +110,9 @@ TEST_F(LibraryFilesE2ETest, AClickOnABigMovieCopiesItsLinkWhileTheProgramKeepsAn
   std::optional<QRect> popover;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000))
       << kelvo.log().toStdString();
-  QTest::qWait(2500);  // the list follows the library at most every 2 s
+  // The movie's cell is drawn: its description asks for the movie's length,
+  // which a file of zeros does not have.
+  ASSERT_TRUE(kelvo.waitForLog("Can't get asset duration", 15000)) << kelvo.log().toStdString();
   const int border = (popover->width() - 350) / 2;
   const QPoint cell = popover->topLeft() + QPoint(border, border) + QPoint(4 + 78, 120 + 4 + 78);
   ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QString::number(cell.x()), QString::number(cell.y()),

@@ -121,14 +121,19 @@ QRect trayIconOf(qint64 pid) {
 }
 
 // A shown window of the process other than the popover and its tray icon:
-// a sheet or an alert over the popover.
-std::optional<QRect> sheetOver(qint64 pid, const QRect& popover, const QRect& icon) {
+// a sheet or an alert over the popover, with its id as xdotool prints it.
+std::optional<std::pair<QString, QRect>> sheetWindowOver(qint64 pid, const QRect& popover, const QRect& icon) {
   for (const auto& [id, frame] : windowsOf(pid)) {
     if (!frame.isValid() || frame == popover || frame == icon || frame.width() < 100 || frame.height() < 60) continue;
     if (std::abs(frame.width() - popover.width()) <= 4 && std::abs(frame.height() - popover.height()) <= 4) continue;
-    return frame;
+    return std::make_pair(id, frame);
   }
   return std::nullopt;
+}
+
+std::optional<QRect> sheetOver(qint64 pid, const QRect& popover, const QRect& icon) {
+  const auto sheet = sheetWindowOver(pid, popover, icon);
+  return sheet ? std::optional<QRect>(sheet->second) : std::nullopt;
 }
 
 class PopoverListE2ETest : public ::testing::Test {
@@ -207,11 +212,18 @@ TEST_F(PopoverListE2ETest, AScreenshotTakenWithTheHotKeyShowsInTheOpenPopoverWit
   ASSERT_TRUE(waitForPopover()) << kelvo.log().toStdString();
 
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
-  QTest::qWait(800);
+  ASSERT_TRUE(kelvo.waitForLog("The overlay's shortcuts are in force", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
+      << "the session's window covers the selection";
+  // The copy key is the session's while it holds it.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::controlKeyHeldByAnother(QStringLiteral("c")); }, 10000))
+      << kelvo.log().toStdString();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
-  // The selection took the popover away; it is open again before the file
-  // is listed.
-  QTest::qWait(300);
+  ASSERT_TRUE(kelvo.waitForLog("Preparing the capture of the selection", 10000)) << kelvo.log().toStdString();
+  // The selection took the popover away; it is open again, once the
+  // session's window over the selection is gone, before the file is listed.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !test::shownWindow(QRect(300, 200, 400, 300)); }, 10000))
+      << "the session ends";
   const std::optional<QRect> popover = openPopover();
   ASSERT_TRUE(popover) << kelvo.log().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !filesIn(captureFolder, QStringLiteral("Screen Shot *")).isEmpty(); }, 15000))
@@ -417,12 +429,17 @@ TEST_F(PopoverListE2ETest, ClickingAnUploadedScreencastCopiesItsPageLinkOrItsVid
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
+    const qsizetype described = kelvo.log().count(QStringLiteral("Can't get asset duration"));
     ASSERT_TRUE(start([&](UserDefaults& defaults) {
       if (testCase.urlLinkType) defaults.setInteger(QStringLiteral("urlLinkType"), *testCase.urlLinkType);
     }));
     const std::optional<QRect> popover = waitForPopover();
     ASSERT_TRUE(popover) << kelvo.log().toStdString();
-    QTest::qWait(1500);  // listed
+    // Listed once its cell is drawn: the cell's description asks for the
+    // movie's length, which these bytes do not have.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.log().count(QStringLiteral("Can't get asset duration")) > described; },
+                                15000))
+        << kelvo.log().toStdString();
     const QPoint cell = firstThumbnail(*popover) - QPoint(0, 40);
     ASSERT_TRUE(test::click(cell.x(), cell.y()));
     const QByteArray expected = (service.apiBaseUrl() + QStringLiteral("/p/") + testCase.name_).toUtf8();
@@ -552,8 +569,13 @@ TEST_F(PopoverListE2ETest, ReturnOnTheConfirmationForEightCapturesKeepsThemAllAl
       EXPECT_TRUE(test::shownPopover()) << "the popover stays while the sheet is up";
       EXPECT_TRUE(sheetOver(pid, *popover, icon)) << "and so does the sheet";
     }
-    ASSERT_TRUE(test::key(QStringLiteral("Return"), 1500));
-    EXPECT_FALSE(sheetOver(pid, *popover, icon)) << "Return answered the sheet";
+    // The keys go where the keyboard is: Return once the sheet has it.
+    std::optional<std::pair<QString, QRect>> asking;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (asking = sheetWindowOver(pid, *popover, icon)) && test::focusedWindow() == asking->first; }, 10000))
+        << "the sheet never takes the keyboard (it is with " << test::focusedWindow().toStdString() << ")";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheetOver(pid, *popover, icon); }, 10000)) << "Return answered the sheet";
     EXPECT_EQ(filesIn(captureFolder).join(u',').toStdString(), names.join(u',').toStdString());
     EXPECT_TRUE(filesIn(trash).isEmpty()) << "trash holds " << filesIn(trash).join(u',').toStdString();
     EXPECT_TRUE(test::shownPopover()) << "the popover is still open";

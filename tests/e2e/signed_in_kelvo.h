@@ -556,7 +556,8 @@ class SignedInKelvo {
   QProcess& program() { return program_; }
   // What the program has logged so far.
   const QString& log() {
-    log_ += QString::fromUtf8(program_.readAllStandardError());
+    // Nothing to read before the first start.
+    if (program_.isOpen()) log_ += QString::fromUtf8(program_.readAllStandardError());
     return log_;
   }
 
