@@ -1,8 +1,7 @@
 #include "platform/media/media_input_devices.h"
 
-#include <QCoreApplication>
-
 #include <mutex>
+#include <vector>
 
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
@@ -21,13 +20,34 @@ class QtMediaInputDevices final : public MediaInputDevices {
  public:
   QtMediaInputDevices() = default;
 
-  // Main thread.
-  void start() {
+  void prepare() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (prepared_) return;
+      prepared_ = true;
+    }
+    // Loading the module maps Qt Multimedia and what it links, which is no
+    // work for the main thread either.
     QString error;
-    backend_ = multimediaBackend(&error);
-    if (!backend_) Log::error(QStringLiteral("No camera or microphone can be listed: %1").arg(error));
-    if (backend_) watch_ = backend_->watchDevices([this] { refresh(); });
-    refresh();
+    MultimediaBackend* backend = multimediaBackend(&error);
+    if (backend) backend->prepare();
+    MainQueue::async([this, backend, error] { start(backend, error); });
+  }
+
+  bool isReady() const override {
+    std::lock_guard lock(mutex_);
+    return ready_;
+  }
+
+  void whenReady(std::function<void()> ready) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!ready_) {
+        waiting_.push_back(std::move(ready));
+        return;
+      }
+    }
+    ready();
   }
 
   QList<MediaInputDevice> devices(const QString& mediaType) const override {
@@ -45,6 +65,28 @@ class QtMediaInputDevices final : public MediaInputDevices {
   }
 
  private:
+  // Main thread.
+  void start(MultimediaBackend* backend, const QString& error) {
+    backend_ = backend;
+    if (!backend_) Log::error(QStringLiteral("No camera or microphone can be listed: %1").arg(error));
+    if (backend_) watch_ = backend_->watchDevices([this] { refresh(); });
+    refresh();
+    // Ready only once everything that waited has run, so that nothing asked
+    // later comes before it.
+    for (;;) {
+      std::vector<std::function<void()>> waiting;
+      {
+        std::lock_guard lock(mutex_);
+        if (waiting_.empty()) {
+          ready_ = true;
+          return;
+        }
+        waiting.swap(waiting_);
+      }
+      for (const std::function<void()>& ready : waiting) ready();
+    }
+  }
+
   void refresh() {
     const MultimediaDeviceLists lists = backend_ ? backend_->deviceLists() : MultimediaDeviceLists{};
     QList<MediaInputDevice> video;
@@ -70,6 +112,9 @@ class QtMediaInputDevices final : public MediaInputDevices {
   QList<MediaInputDevice> audio_;
   std::optional<MediaInputDevice> defaultVideo_;
   std::optional<MediaInputDevice> defaultAudio_;
+  bool prepared_ = false;
+  bool ready_ = false;
+  std::vector<std::function<void()>> waiting_;
 };
 
 }  // namespace
@@ -77,11 +122,8 @@ class QtMediaInputDevices final : public MediaInputDevices {
 std::shared_ptr<MediaInputDevices> MediaInputDevices::system() {
   // Kept to the end of the process: its Qt object must not outlive the
   // application by being destroyed among the statics.
-  static const auto* instance = [] {
-    auto* devices = new std::shared_ptr<QtMediaInputDevices>(new QtMediaInputDevices, [](QtMediaInputDevices*) {});
-    MainQueue::sync([devices] { (*devices)->start(); });
-    return devices;
-  }();
+  static const auto* instance =
+      new std::shared_ptr<QtMediaInputDevices>(new QtMediaInputDevices, [](QtMediaInputDevices*) {});
   return *instance;
 }
 
