@@ -11,7 +11,9 @@
 // process) with a fresh cache folder. Printed per mode: the longest the
 // main loop went without a turn ("held", goal for prepared: no more than a
 // turn of ordinary work, well under 100 ms) and the time until the devices
-// were listed ("listed"), medians over the rounds.
+// were listed ("listed"), medians over the rounds. Qt Multimedia also
+// connects to the sound server: run it where one answers (PULSE_SERVER), as
+// on a desktop.
 //
 //   media_set_up_bench [rounds]   5 by default
 
@@ -103,7 +105,8 @@ int run(int rounds) {
       std::printf("%-9s round %d: held %5lld ms, listed after %5lld ms\n", qPrintable(mode), round,
                   static_cast<long long>(held.back()), static_cast<long long>(listed.back()));
     }
-    std::printf("%-9s median: held %5lld ms, listed after %5lld ms\n", qPrintable(mode),
+    std::printf("row media set-up %-9s median: main loop held %5lld ms, devices listed after %5lld ms\n",
+                qPrintable(mode),
                 static_cast<long long>(median(held)), static_cast<long long>(median(listed)));
   }
   return 0;
