@@ -4,8 +4,8 @@
 //
 //   on_main      the module loaded and Qt Multimedia set up and asked for its
 //                devices in one turn of the main loop
-//   prepared     MediaInputDevices::system() prepared on a queue, the lists
-//                read on the main thread once the registry is in
+//   prepared     MediaInputDevices::system() prepared and started on a queue,
+//                the lists read on the main thread once the registry is in
 //
 // Each round runs in a process of its own (the registry loads once per
 // process) with a fresh cache folder. Printed per mode: the longest the
@@ -67,7 +67,10 @@ int child(int argc, char** argv, const QString& mode) {
   } else {
     const std::shared_ptr<MediaInputDevices> devices = MediaInputDevices::system();
     queue = std::make_unique<DispatchQueue>(QStringLiteral("bench.media"));
-    queue->async([devices] { devices->prepare(); });
+    queue->async([devices] {
+      devices->prepare();
+      devices->start();
+    });
     devices->whenReady([&] { listed = clock.elapsed(); });
   }
   application.exec();

@@ -60,8 +60,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     registerLoginItemIfNeeded(UserDefaults::standard(), *autoLoginService_);
   }
   appDelegateService().start();
-  // The media system is set up from the start, off the main thread, so that
-  // the devices are listed before the first recording needs them.
+  // What the media system loads first and may take long (its plugin
+  // registry) is loaded from the start, off the main thread, so that the
+  // first capture session finds the devices listed at once; the media
+  // libraries themselves wait for that first use.
   Container::shared().resolve<CaptureDevicesService>(service_keys::captureDevicesService);
   // Files the share executable left while the program was not running come
   // in now; later ones as they are completed.

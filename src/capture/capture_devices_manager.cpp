@@ -45,7 +45,8 @@ struct CaptureDevicesManager::Core {
 CaptureDevicesManager::CaptureDevicesManager(std::shared_ptr<MediaInputDevices> mediaDevices)
     : core_(std::make_shared<Core>(Core{mediaDevices})),
       queue_(std::make_unique<DispatchQueue>(QString::fromLatin1(kCaptureDevicesManagerQueueLabel))) {
-  // The media system's set-up comes first on the queue.
+  // What the media system loads first comes first on the queue; the rest of
+  // it is loaded at the first request.
   if (mediaDevices) queue_->async([mediaDevices] { mediaDevices->prepare(); });
 }
 
@@ -61,6 +62,7 @@ void CaptureDevicesManager::serve(std::function<void(Core&)> answer) {
   queue_->async([weakCore = std::weak_ptr<Core>(core_), answer = std::move(answer)] {
     const auto core = weakCore.lock();
     if (!core) return;
+    if (core->mediaDevices) core->mediaDevices->start();
     if (!core->mediaDevices || core->mediaDevices->isReady()) {
       answer(*core);
       return;
@@ -94,11 +96,13 @@ void CaptureDevicesManager::fetchDefaultDevice(const QString& mediaType, DeviceC
 }
 
 void CaptureDevicesManager::whenDevicesListed(std::function<void()> listed) {
-  if (core_->mediaDevices) {
-    core_->mediaDevices->whenReady(std::move(listed));
-  } else {
+  const std::shared_ptr<MediaInputDevices> media = core_->mediaDevices;
+  if (!media) {
     listed();
+    return;
   }
+  if (!media->isReady()) queue_->async([media] { media->start(); });
+  media->whenReady(std::move(listed));
 }
 
 }  // namespace kelvo

@@ -7,12 +7,13 @@
 
 namespace kelvo {
 
-// The capture-device lists. The media system is set up first on a private
-// serial queue; every request then reads the media system's devices at that
-// moment on the queue (a request made before the media system has listed
-// them waits for that) and answers on the main queue; requests are served in
-// the order they were made. A completion whose manager is gone by the time
-// its request is served is not called.
+// The capture-device lists. What the media system loads first is loaded on
+// a private serial queue as the manager is made, the rest of it there at the
+// first request (or whenDevicesListed()); every request reads the media
+// system's devices at that moment on the queue (a request made before the
+// media system has listed them waits for that) and answers on the main
+// queue; requests are served in the order they were made. A completion whose
+// manager is gone by the time its request is served is not called.
 class CaptureDevicesManager final : public CaptureDevicesService {
  public:
   explicit CaptureDevicesManager(std::shared_ptr<MediaInputDevices> mediaDevices = MediaInputDevices::system());

@@ -1,5 +1,7 @@
 #include "platform/media/media_input_devices.h"
 
+#include <dlfcn.h>
+
 #include <mutex>
 #include <vector>
 
@@ -13,6 +15,23 @@ namespace {
 
 MediaInputDevice inputDevice(const MultimediaDevice& device) { return {device.id, device.description}; }
 
+// Qt's GStreamer back end, the one in use unless QT_MEDIA_BACKEND names
+// another, begins with gst_init(), which loads the plugin registry and
+// rebuilds it through gst-plugin-scanner when plugins changed since it was
+// written. Once it has run in the process, Qt's own call returns at once.
+// Only GStreamer's core is loaded for it, none of its plugins.
+void loadGStreamerRegistry() {
+  const QByteArray chosen = qgetenv("QT_MEDIA_BACKEND");
+  if (!chosen.isEmpty() && chosen != "gstreamer") return;
+  // Kept loaded: Qt's back end links the same library.
+  void* gstreamer = ::dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!gstreamer) return;
+  using InitCheck = int (*)(int* argc, char*** argv, void** error);
+  if (const auto initCheck = reinterpret_cast<InitCheck>(::dlsym(gstreamer, "gst_init_check"))) {
+    initCheck(nullptr, nullptr, nullptr);
+  }
+}
+
 // Qt Multimedia's lists, read on the main thread whenever the media system
 // reports a change and kept for readers on any thread. Without Qt
 // Multimedia only the test pattern camera is listed.
@@ -21,17 +40,24 @@ class QtMediaInputDevices final : public MediaInputDevices {
   QtMediaInputDevices() = default;
 
   void prepare() override {
+    std::lock_guard lock(registryMutex_);
+    if (registryLoaded_) return;
+    registryLoaded_ = true;
+    loadGStreamerRegistry();
+  }
+
+  void start() override {
     {
       std::lock_guard lock(mutex_);
-      if (prepared_) return;
-      prepared_ = true;
+      if (started_) return;
+      started_ = true;
     }
+    prepare();
     // Loading the module maps Qt Multimedia and what it links, which is no
     // work for the main thread either.
     QString error;
     MultimediaBackend* backend = multimediaBackend(&error);
-    if (backend) backend->prepare();
-    MainQueue::async([this, backend, error] { start(backend, error); });
+    MainQueue::async([this, backend, error] { list(backend, error); });
   }
 
   bool isReady() const override {
@@ -66,7 +92,7 @@ class QtMediaInputDevices final : public MediaInputDevices {
 
  private:
   // Main thread.
-  void start(MultimediaBackend* backend, const QString& error) {
+  void list(MultimediaBackend* backend, const QString& error) {
     backend_ = backend;
     if (!backend_) Log::error(QStringLiteral("No camera or microphone can be listed: %1").arg(error));
     if (backend_) watch_ = backend_->watchDevices([this] { refresh(); });
@@ -112,9 +138,11 @@ class QtMediaInputDevices final : public MediaInputDevices {
   QList<MediaInputDevice> audio_;
   std::optional<MediaInputDevice> defaultVideo_;
   std::optional<MediaInputDevice> defaultAudio_;
-  bool prepared_ = false;
+  bool started_ = false;
   bool ready_ = false;
   std::vector<std::function<void()>> waiting_;
+  std::mutex registryMutex_;
+  bool registryLoaded_ = false;
 };
 
 }  // namespace

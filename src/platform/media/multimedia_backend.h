@@ -111,10 +111,6 @@ class MultimediaMoviePlayer {
 class MultimediaBackend {
  public:
   virtual ~MultimediaBackend() = default;
-  // Loads what the media system reads when it is first used and may take
-  // long: GStreamer's plugin registry, rebuilt by a child process when the
-  // plugins changed since it was written. Any thread; returns when done.
-  virtual void prepare() = 0;
   // The devices connected now. Any thread.
   virtual MultimediaDeviceLists deviceLists() const = 0;
   // Calls `changed` on the main thread whenever a list changes, for as long

@@ -23,8 +23,6 @@
 
 #include <algorithm>
 
-#include <dlfcn.h>
-
 namespace kelvo {
 namespace {
 
@@ -282,21 +280,6 @@ class MoviePlayer final : public MultimediaMoviePlayer {
 
 class Backend final : public MultimediaBackend {
  public:
-  void prepare() override {
-    // Qt's GStreamer back end, the one in use unless QT_MEDIA_BACKEND names
-    // another, begins with gst_init(), which loads the registry; once it has
-    // run in the process, Qt's own call returns at once.
-    const QByteArray chosen = qgetenv("QT_MEDIA_BACKEND");
-    if (!chosen.isEmpty() && chosen != "gstreamer") return;
-    // Kept loaded: Qt's back end links the same library.
-    void* gstreamer = ::dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!gstreamer) return;
-    using InitCheck = int (*)(int* argc, char*** argv, void** error);
-    if (const auto initCheck = reinterpret_cast<InitCheck>(::dlsym(gstreamer, "gst_init_check"))) {
-      initCheck(nullptr, nullptr, nullptr);
-    }
-  }
-
   MultimediaDeviceLists deviceLists() const override {
     MultimediaDeviceLists lists;
     for (const QCameraDevice& camera : QMediaDevices::videoInputs()) lists.video.append(device(camera));
