@@ -62,8 +62,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   appDelegateService().start();
   // What the media system loads first and may take long (its plugin
   // registry) is loaded from the start, off the main thread, so that the
-  // first capture session finds the devices listed at once; the media
-  // libraries themselves wait for that first use.
+  // first capture session does not wait for it; the media libraries
+  // themselves are loaded at that first use.
   Container::shared().resolve<CaptureDevicesService>(service_keys::captureDevicesService);
   // Files the share executable left while the program was not running come
   // in now; later ones as they are completed.
