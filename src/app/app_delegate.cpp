@@ -4,6 +4,7 @@
 #include "app/auto_login.h"
 #include "app/dock_manager.h"
 #include "app/pending_sign_in.h"
+#include "core/capture_devices_service.h"
 #include "core/picture_decorator_service.h"
 #include "core/service_keys.h"
 #include "core/url_query_items.h"
@@ -59,6 +60,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     registerLoginItemIfNeeded(UserDefaults::standard(), *autoLoginService_);
   }
   appDelegateService().start();
+  // What the media system loads first and may take long (its plugin
+  // registry) is loaded from the start, off the main thread, so that the
+  // first capture session does not wait for it; the media libraries
+  // themselves are loaded at that first use.
+  Container::shared().resolve<CaptureDevicesService>(service_keys::captureDevicesService);
   // Files the share executable left while the program was not running come
   // in now; later ones as they are completed.
   sharedFilesHandler_ = SharedFilesHandler::create();

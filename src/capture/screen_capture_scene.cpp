@@ -3,6 +3,7 @@
 #include "capture/screen_capture_scene_error.h"
 #include "capture/screen_capture_scene_geometry.h"
 #include "core/alerts_presenter.h"
+#include "core/capture_devices_service.h"
 #include "core/desktop_hide_icons_service.h"
 #include "core/device_permission_service.h"
 #include "core/gif_converter_flow_service.h"
@@ -52,6 +53,16 @@ ScreenCaptureScene::~ScreenCaptureScene() {
 void ScreenCaptureScene::later(std::chrono::milliseconds delay, std::function<void()> block) {
   if (!environment_.asyncAfter) return;
   environment_.asyncAfter(delay, [alive = std::weak_ptr<int>(lifetime_), block = std::move(block)] {
+    if (alive.lock()) block();
+  });
+}
+
+void ScreenCaptureScene::whenDevicesListed(std::function<void()> block) {
+  if (!captureDevicesService_) {
+    block();
+    return;
+  }
+  captureDevicesService_->whenDevicesListed([alive = std::weak_ptr<int>(lifetime_), block = std::move(block)] {
     if (alive.lock()) block();
   });
 }
@@ -242,7 +253,13 @@ void ScreenCaptureScene::stateDidChange(ScreenCaptureState previous) {
       if (previous == ScreenCaptureState::paused) {
         if (environment_.screencastScene) environment_.screencastScene->resume();
       } else {
-        later(std::chrono::milliseconds(0), [this] { startRecording(); });
+        // The microphone the settings store is known once the media system
+        // has listed its devices.
+        later(std::chrono::milliseconds(0), [this] {
+          whenDevicesListed([this] {
+            if (state_ == ScreenCaptureState::recording) startRecording();
+          });
+        });
       }
       break;
     case ScreenCaptureState::paused:

@@ -324,6 +324,9 @@ class ScreenCaptureScene : public ScreenCaptureSceneService,
   bool headerDoesNotFit() const;
   // Runs `block` later unless the scene is gone by then.
   void later(std::chrono::milliseconds delay, std::function<void()> block);
+  // Runs `block` once the media system has listed its devices, while the
+  // scene lives: at once when it has.
+  void whenDevicesListed(std::function<void()> block);
 
   Container& container_;
   Environment environment_;

@@ -1,6 +1,7 @@
 #include "capture/screen_capture_scene.h"
 
 #include "capture/screen_capture_scene_geometry.h"
+#include "capture/screen_capture_scene_toolbars_manager.h"
 #include "capture/screenshot_taker.h"
 #include "capture/session_keyboard.h"
 #include "core/alerts_presenter.h"
@@ -140,10 +141,24 @@ void ScreenCaptureScene::configureSelectionWindow(const QRectF& rect, const QIma
   // The update's notification may have ended the session.
   if (!selectionController_) return;
 
-  setUpWebcam();
-  if (inputSettings_->device(CaptureDeviceType::audio) && devicePermissionsService_) {
-    devicePermissionsService_->requestAccess(CaptureDeviceType::audio);
-  }
+  // The camera and microphone the settings store are known once the media
+  // system has listed its devices: at once but right after the program's
+  // start, when the toolbars show them as they are found.
+  const auto inThisCall = std::make_shared<bool>(true);
+  whenDevicesListed([this, inThisCall] {
+    if (!selectionController_) return;
+    if (!*inThisCall) {
+      if (ScreenCaptureSceneToolbarsManager* toolbars =
+              environment_.windows ? environment_.windows->toolbarsManager() : nullptr) {
+        toolbars->refreshModeAndInputs();
+      }
+    }
+    setUpWebcam();
+    if (inputSettings_->device(CaptureDeviceType::audio) && devicePermissionsService_) {
+      devicePermissionsService_->requestAccess(CaptureDeviceType::audio);
+    }
+  });
+  *inThisCall = false;
 }
 
 void ScreenCaptureScene::showUndoRedoWindow() {

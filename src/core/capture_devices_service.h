@@ -27,6 +27,10 @@ class CaptureDevicesService {
   // The system's default device of the media type, else the first listed
   // device, else none.
   virtual void fetchDefaultDevice(const QString& mediaType, DeviceCompletion completion) = 0;
+  // Calls `listed` once the media system has listed its devices: at once
+  // when it has, else later on the main thread. Until then the input
+  // settings find none of the devices they store.
+  virtual void whenDevicesListed(std::function<void()> listed) { listed(); }
 
   // The media type of a device type.
   static QString mediaType(CaptureDeviceType type) {

@@ -133,8 +133,8 @@ class MediaInputDevices;
 
 // The connected devices as the media layer lists them, read at each call.
 ConnectedCaptureDevices connectedCaptureDevices(std::shared_ptr<MediaInputDevices> mediaDevices);
-// The same over the process's media layer, which is first asked at the first
-// call (on the main thread).
+// The same over the process's media layer, which lists nothing until it has
+// been set up (MediaInputDevices::start()).
 ConnectedCaptureDevices systemConnectedCaptureDevices();
 
 // The user's capture choices.

@@ -1,8 +1,9 @@
 #include "platform/media/media_input_devices.h"
 
-#include <QCoreApplication>
+#include <dlfcn.h>
 
 #include <mutex>
+#include <vector>
 
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
@@ -14,6 +15,23 @@ namespace {
 
 MediaInputDevice inputDevice(const MultimediaDevice& device) { return {device.id, device.description}; }
 
+// Qt's GStreamer back end, the one in use unless QT_MEDIA_BACKEND names
+// another, begins with gst_init(), which loads the plugin registry and
+// rebuilds it through gst-plugin-scanner when plugins changed since it was
+// written. Once it has run in the process, Qt's own call returns at once.
+// Only GStreamer's core is loaded for it, none of its plugins.
+void loadGStreamerRegistry() {
+  const QByteArray chosen = qgetenv("QT_MEDIA_BACKEND");
+  if (!chosen.isEmpty() && chosen != "gstreamer") return;
+  // Kept loaded: Qt's back end links the same library.
+  void* gstreamer = ::dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!gstreamer) return;
+  using InitCheck = int (*)(int* argc, char*** argv, void** error);
+  if (const auto initCheck = reinterpret_cast<InitCheck>(::dlsym(gstreamer, "gst_init_check"))) {
+    initCheck(nullptr, nullptr, nullptr);
+  }
+}
+
 // Qt Multimedia's lists, read on the main thread whenever the media system
 // reports a change and kept for readers on any thread. Without Qt
 // Multimedia only the test pattern camera is listed.
@@ -21,13 +39,41 @@ class QtMediaInputDevices final : public MediaInputDevices {
  public:
   QtMediaInputDevices() = default;
 
-  // Main thread.
-  void start() {
+  void prepare() override {
+    std::lock_guard lock(registryMutex_);
+    if (registryLoaded_) return;
+    registryLoaded_ = true;
+    loadGStreamerRegistry();
+  }
+
+  void start() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (started_) return;
+      started_ = true;
+    }
+    prepare();
+    // Loading the module maps Qt Multimedia and what it links, which is no
+    // work for the main thread either.
     QString error;
-    backend_ = multimediaBackend(&error);
-    if (!backend_) Log::error(QStringLiteral("No camera or microphone can be listed: %1").arg(error));
-    if (backend_) watch_ = backend_->watchDevices([this] { refresh(); });
-    refresh();
+    MultimediaBackend* backend = multimediaBackend(&error);
+    MainQueue::async([this, backend, error] { list(backend, error); });
+  }
+
+  bool isReady() const override {
+    std::lock_guard lock(mutex_);
+    return ready_;
+  }
+
+  void whenReady(std::function<void()> ready) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (!ready_) {
+        waiting_.push_back(std::move(ready));
+        return;
+      }
+    }
+    ready();
   }
 
   QList<MediaInputDevice> devices(const QString& mediaType) const override {
@@ -45,6 +91,28 @@ class QtMediaInputDevices final : public MediaInputDevices {
   }
 
  private:
+  // Main thread.
+  void list(MultimediaBackend* backend, const QString& error) {
+    backend_ = backend;
+    if (!backend_) Log::error(QStringLiteral("No camera or microphone can be listed: %1").arg(error));
+    if (backend_) watch_ = backend_->watchDevices([this] { refresh(); });
+    refresh();
+    // Ready only once everything that waited has run, so that nothing asked
+    // later comes before it.
+    for (;;) {
+      std::vector<std::function<void()>> waiting;
+      {
+        std::lock_guard lock(mutex_);
+        if (waiting_.empty()) {
+          ready_ = true;
+          return;
+        }
+        waiting.swap(waiting_);
+      }
+      for (const std::function<void()>& ready : waiting) ready();
+    }
+  }
+
   void refresh() {
     const MultimediaDeviceLists lists = backend_ ? backend_->deviceLists() : MultimediaDeviceLists{};
     QList<MediaInputDevice> video;
@@ -70,6 +138,11 @@ class QtMediaInputDevices final : public MediaInputDevices {
   QList<MediaInputDevice> audio_;
   std::optional<MediaInputDevice> defaultVideo_;
   std::optional<MediaInputDevice> defaultAudio_;
+  bool started_ = false;
+  bool ready_ = false;
+  std::vector<std::function<void()>> waiting_;
+  std::mutex registryMutex_;
+  bool registryLoaded_ = false;
 };
 
 }  // namespace
@@ -77,11 +150,8 @@ class QtMediaInputDevices final : public MediaInputDevices {
 std::shared_ptr<MediaInputDevices> MediaInputDevices::system() {
   // Kept to the end of the process: its Qt object must not outlive the
   // application by being destroyed among the statics.
-  static const auto* instance = [] {
-    auto* devices = new std::shared_ptr<QtMediaInputDevices>(new QtMediaInputDevices, [](QtMediaInputDevices*) {});
-    MainQueue::sync([devices] { (*devices)->start(); });
-    return devices;
-  }();
+  static const auto* instance =
+      new std::shared_ptr<QtMediaInputDevices>(new QtMediaInputDevices, [](QtMediaInputDevices*) {});
   return *instance;
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,9 +35,26 @@ class MediaInputDevices {
   // The system's default device of the media type; none when it has none.
   virtual std::optional<MediaInputDevice> defaultDevice(const QString& mediaType) const = 0;
 
-  // The process's listing backed by Qt Multimedia. The first call must be
-  // made on the main thread (it follows the media system's change signals
-  // there); later calls may come from anywhere.
+  // Loads what the media system reads first and that may take long, before
+  // anything of it is used. On the calling thread, which is not the main
+  // thread; returns when done; later calls do nothing.
+  virtual void prepare() {}
+  // Sets the listing up: what prepare() loads, then the media system on the
+  // calling thread (not the main thread), and then the lists are read on
+  // the main thread. Returns before they are; later calls do nothing.
+  virtual void start() {}
+  // Whether the lists have been read; until then devices() and
+  // defaultDevice() answer as if nothing were connected.
+  virtual bool isReady() const { return true; }
+  // Calls `ready` once the lists have been read: at once when they have
+  // been, else on the main thread when they are.
+  virtual void whenReady(std::function<void()> ready) { ready(); }
+
+  // The process's listing backed by Qt Multimedia. Nothing is listed before
+  // start(). prepare() loads GStreamer's plugin registry, which waits on the
+  // child process that rebuilds it after plugins changed (seconds on a
+  // first start); start() loads Qt Multimedia, which is set up on the main
+  // thread, where it delivers its change signals.
   static std::shared_ptr<MediaInputDevices> system();
 };
 
