@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+
 namespace kelvo {
 namespace {
 
@@ -283,6 +287,36 @@ TEST_F(AnnotationWindowTest, HoldsItsModifiedKeysOnlyWhileItsWindowIsActive) {
   window()->hide();
   ASSERT_TRUE(test::waitUntil([&] { return !content()->hasHotKeys(); }));
   EXPECT_EQ(test::grabByAnotherProgram('z', control), 0);
+}
+
+// Another program holding the whole keyboard for a moment (a window
+// manager's key binding, say) takes Qt's focus from the overlay but leaves
+// the X server's focus on it: the combinations stay the overlay's.
+TEST_F(AnnotationWindowTest, KeepsItsCombinationsWhileAnotherProgramHoldsTheKeyboardForAMoment) {
+  container_.registerFactory<HotKeySettingsService>(service_keys::hotkeySettingsService,
+                                                    [] { return std::make_shared<DefaultShortcuts>(); });
+  controller_ = makeAnnotationWindowController(container_);
+  window()->setGeometry(selection_);
+  window()->show();
+  ASSERT_TRUE(test::waitUntil([&] { return window()->isActiveWindow(); }));
+  const quint16 control = XCB_MOD_MASK_CONTROL;
+  ASSERT_EQ(test::grabByAnotherProgram('z', control), 10);
+
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(other));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  const std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> grab(
+      xcb_grab_keyboard_reply(
+          other, xcb_grab_keyboard(other, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr),
+      &std::free);
+  ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+  EXPECT_TRUE(test::waitUntil([&] { return !window()->isActiveWindow(); })) << "the grab takes Qt's focus";
+  EXPECT_EQ(test::grabByAnotherProgram('z', control), 10) << "Control-Z stays the overlay's during the grab";
+
+  xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+  xcb_disconnect(other);
+  ASSERT_TRUE(test::waitUntil([&] { return window()->isActiveWindow(); }));
+  EXPECT_EQ(test::grabByAnotherProgram('z', control), 10);
 }
 
 // The session registers the overlay's keys again as its toolbars come (new

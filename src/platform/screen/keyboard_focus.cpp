@@ -9,12 +9,21 @@
 
 namespace kelvo::keyboard_focus {
 
+namespace {
+
+// Qt's own connection to the X server, or none without one.
+xcb_connection_t* qtConnection() {
+  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
 bool take(QWidget& window) {
   QWidget* top = window.window();
   if (!top->isVisible()) return false;
-  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = qtConnection();
   if (!c) return false;
   // On Qt's own connection, after its map request.
   xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(top->winId()), XCB_CURRENT_TIME);
@@ -25,9 +34,7 @@ bool take(QWidget& window) {
 bool isOn(QWidget& window) {
   QWidget* top = window.window();
   if (!top->isVisible()) return false;
-  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = qtConnection();
   if (!c) return false;
   const auto own = static_cast<xcb_window_t>(top->winId());
   const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
@@ -46,9 +53,7 @@ bool isOn(QWidget& window) {
 }
 
 quint32 focusedWindowId() {
-  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = qtConnection();
   if (!c) return 0;
   const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
       xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
