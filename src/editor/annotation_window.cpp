@@ -40,6 +40,7 @@ AnnotationWindow::AnnotationWindow(bool composited) : composited_(composited) {
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
     if (!content_ || !isVisible() || isActiveWindow()) return;
     const bool sessionWindow = focused && focused->flags().testFlag(Qt::X11BypassWindowManagerHint);
+    if (!sessionWindow && retakesKeyboardOnce()) return;
     content_->setWindowIsKey(sessionWindow || keyboard_focus::isOn(*this));
   });
 }
@@ -116,7 +117,9 @@ bool AnnotationWindow::event(QEvent* event) {
       // Nor while the X server still has the keyboard's focus here: another
       // client's grab of the keyboard (a window manager's, a tool's) takes
       // Qt's focus only for the grab's length.
-      if (content_ && !sessionWindow && !keyboard_focus::isOn(*this)) content_->setWindowIsKey(false);
+      if (content_ && !sessionWindow && !keyboard_focus::isOn(*this) && !retakesKeyboardOnce()) {
+        content_->setWindowIsKey(false);
+      }
       break;
     }
 
@@ -125,7 +128,13 @@ bool AnnotationWindow::event(QEvent* event) {
       // keyboard and has closed: the overlay takes it back, or its keys
       // would go nowhere for the rest of the selection. Not while its keys
       // rest (a recording runs under it).
-      if (content_ && content_->hasHotKeys()) takeKeyboardSoon();
+      if (content_ && content_->hasHotKeys()) {
+        // A window manager gives the keyboard back to the window it had
+        // focused before the alert, once the alert is gone: that comes
+        // after this, and is undone once.
+        retakeAfterAlert_ = true;
+        takeKeyboardSoon();
+      }
       break;
 
     case QEvent::Show: {
@@ -141,12 +150,21 @@ bool AnnotationWindow::event(QEvent* event) {
     }
 
     case QEvent::Hide:
+      retakeAfterAlert_ = false;
       if (annotationDelegate_) annotationDelegate_->annotationWindowDidResignKey();
       break;
     default:
       break;
   }
   return QWidget::event(event);
+}
+
+bool AnnotationWindow::retakesKeyboardOnce() {
+  if (!retakeAfterAlert_ || !isVisible() || QGuiApplication::modalWindow()) return false;
+  retakeAfterAlert_ = false;
+  Log::info(QStringLiteral("The overlay takes the keyboard back after the alert"));
+  takeKeyboardSoon();
+  return true;
 }
 
 void AnnotationWindow::takeKeyboardSoon() {

@@ -74,8 +74,13 @@ class AnnotationWindow final : public QWidget {
   // Gives the window the keyboard on the next turn of the event loop,
   // unless it has gone or a modal window holds the keyboard by then.
   void takeKeyboardSoon();
+  // After a modal alert of the session closed: whether the window manager's
+  // handing of the keyboard to the window it had focused before (another
+  // program's, under the selection) is still to be undone once.
+  bool retakesKeyboardOnce();
 
   const bool composited_;
+  bool retakeAfterAlert_ = false;
   bool ignoresMouseEvents_ = true;
   AnnotationWindowDelegate* annotationDelegate_ = nullptr;
   AnnotationViewController* content_ = nullptr;
