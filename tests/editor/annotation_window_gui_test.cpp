@@ -60,6 +60,13 @@ QImage screenPixels(const QRect& root) {
   return QGuiApplication::primaryScreen()->grabWindow(0, root.x(), root.y(), root.width(), root.height()).toImage();
 }
 
+// The stored defaults: the overlay's undo is Control-Z.
+class DefaultShortcuts final : public HotKeySettingsService {
+ public:
+  std::optional<KeyCombo> shortcut(ShortcutKey key) const override { return shortcut_key::defaultKeyCombo(key); }
+  void writeInitialShortcuts() override {}
+};
+
 class AnnotationWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,6 +94,17 @@ class AnnotationWindowTest : public ::testing::Test {
   }
 
   // Turns annotation mode on or off the way the session does.
+  // The overlay over the selection with the default shortcuts, shown and
+  // given the keyboard.
+  void showWithTheDefaultShortcuts() {
+    container_.registerFactory<HotKeySettingsService>(service_keys::hotkeySettingsService,
+                                                      [] { return std::make_shared<DefaultShortcuts>(); });
+    controller_ = makeAnnotationWindowController(container_);
+    window()->setGeometry(selection_);
+    window()->show();
+    ASSERT_TRUE(test::waitUntil([&] { return window()->isActiveWindow(); })) << "shown, it takes the keyboard";
+  }
+
   void setAnnotating(bool on) {
     window()->setIgnoresMouseEvents(!on);
     controller_->setAnnotationMode(on ? std::optional<AnnotationMode>(AnnotationMode::arrow) : std::nullopt);
@@ -251,23 +269,11 @@ TEST_F(AnnotationWindowTest, RegistersHotKeysWhileShown) {
   ASSERT_TRUE(test::waitUntil([&] { return !content()->hasHotKeys(); }));
 }
 
-// The stored defaults: the overlay's undo is Control-Z.
-class DefaultShortcuts final : public HotKeySettingsService {
- public:
-  std::optional<KeyCombo> shortcut(ShortcutKey key) const override { return shortcut_key::defaultKeyCombo(key); }
-  void writeInitialShortcuts() override {}
-};
-
 // While a selection is up, a program the user clicks into keeps its own
 // Control-Z: the overlay holds its combinations with a modifier only while
 // its window has the keyboard.
 TEST_F(AnnotationWindowTest, HoldsItsModifiedKeysOnlyWhileItsWindowIsActive) {
-  container_.registerFactory<HotKeySettingsService>(service_keys::hotkeySettingsService,
-                                                    [] { return std::make_shared<DefaultShortcuts>(); });
-  controller_ = makeAnnotationWindowController(container_);
-  window()->setGeometry(selection_);
-  window()->show();
-  ASSERT_TRUE(test::waitUntil([&] { return window()->isActiveWindow(); })) << "shown, it takes the keyboard";
+  ASSERT_NO_FATAL_FAILURE(showWithTheDefaultShortcuts());
   const quint16 control = XCB_MOD_MASK_CONTROL;
   ASSERT_TRUE(content()->hasHotKeys());
   EXPECT_EQ(test::grabByAnotherProgram('z', control), 10) << "Control-Z is the overlay's while it is active";
@@ -293,12 +299,7 @@ TEST_F(AnnotationWindowTest, HoldsItsModifiedKeysOnlyWhileItsWindowIsActive) {
 // manager's key binding, say) takes Qt's focus from the overlay but leaves
 // the X server's focus on it: the combinations stay the overlay's.
 TEST_F(AnnotationWindowTest, KeepsItsCombinationsWhileAnotherProgramHoldsTheKeyboardForAMoment) {
-  container_.registerFactory<HotKeySettingsService>(service_keys::hotkeySettingsService,
-                                                    [] { return std::make_shared<DefaultShortcuts>(); });
-  controller_ = makeAnnotationWindowController(container_);
-  window()->setGeometry(selection_);
-  window()->show();
-  ASSERT_TRUE(test::waitUntil([&] { return window()->isActiveWindow(); }));
+  ASSERT_NO_FATAL_FAILURE(showWithTheDefaultShortcuts());
   const quint16 control = XCB_MOD_MASK_CONTROL;
   ASSERT_EQ(test::grabByAnotherProgram('z', control), 10);
 
@@ -323,12 +324,7 @@ TEST_F(AnnotationWindowTest, KeepsItsCombinationsWhileAnotherProgramHoldsTheKeyb
 // colours): the combinations stay grabbed all along, or Control-C pressed
 // at that moment would reach the overlay as a plain key press and be lost.
 TEST_F(AnnotationWindowTest, KeepsItsCombinationsGrabbedWhileTheyAreRegisteredAgain) {
-  container_.registerFactory<HotKeySettingsService>(service_keys::hotkeySettingsService,
-                                                    [] { return std::make_shared<DefaultShortcuts>(); });
-  controller_ = makeAnnotationWindowController(container_);
-  window()->setGeometry(selection_);
-  window()->show();
-  ASSERT_TRUE(test::waitUntil([&] { return window()->isActiveWindow(); }));
+  ASSERT_NO_FATAL_FAILURE(showWithTheDefaultShortcuts());
   const quint16 control = XCB_MOD_MASK_CONTROL;
   ASSERT_EQ(test::grabByAnotherProgram('c', control), 10);
 
