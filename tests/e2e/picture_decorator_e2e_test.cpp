@@ -47,10 +47,7 @@ class PictureDecoratorDesktopE2ETest : public ::testing::TestWithParam<test::Pri
   void SetUp() override {
     QString error;
     ASSERT_TRUE(desktop.start(&error, GetParam())) << error.toStdString();
-    // This process, its helpers and the program all go to that desktop.
-    for (auto it = desktop.environment().begin(); it != desktop.environment().end(); ++it) {
-      qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
-    }
+    desktop.useForThisProcess();
   }
 
   test::PrivateDesktop desktop;

@@ -68,6 +68,14 @@ class PrivateDesktop {
   // The variables that point programs at this desktop.
   const QMap<QString, QString>& environment() const { return environment_; }
 
+  // Points this process, the helpers it starts and the program at this
+  // desktop.
+  void useForThisProcess() const {
+    for (auto it = environment_.begin(); it != environment_.end(); ++it) {
+      qputenv(it.key().toUtf8().constData(), it.value().toUtf8());
+    }
+  }
+
   QString run(const QString& program, const QStringList& arguments) const {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
