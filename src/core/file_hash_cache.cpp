@@ -5,6 +5,7 @@
 #include "platform/files/regular_file.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <variant>
@@ -161,11 +162,7 @@ std::optional<QString> FileHashCache::hash(const QUrl& fileURL) {
 
   // Those waiting for this reading hear how it ended, however it ends.
   std::optional<QString> published;
-  struct AtExit {
-    std::function<void()> run;
-    ~AtExit() { run(); }
-  };
-  const AtExit finish{[&] {
+  const auto finish = qScopeGuard([&] {
     if (!own) return;
     {
       std::lock_guard guard(lock_);
@@ -177,7 +174,7 @@ std::optional<QString> FileHashCache::hash(const QUrl& fileURL) {
       own->digest = published;
     }
     own->done.notify_all();
-  }};
+  });
 
   std::optional<QString> digest = hasher_(fileURL);
   if (digest && FileIdentity::ofDescriptor(descriptor->fd()) == identity && FileIdentity::ofPath(path) == identity) {
