@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <optional>
 #include <vector>
 
@@ -179,10 +178,8 @@ TEST_F(KelvoProcessTest, WritesItsDesktopEntriesAndStopsCleanlyOnSigterm) {
   EXPECT_EQ(desktop_entry::readValue(handler, QStringLiteral("Exec")),
             desktop_entry::quoteExecArgument(program) + QStringLiteral(" %u"));
 
-  ::kill(static_cast<pid_t>(primary.processId()), SIGTERM);
-  ASSERT_TRUE(primary.waitForFinished(2000));
-  EXPECT_EQ(primary.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(primary.exitCode(), 0);
+  // Ends by itself, as every test's SIGTERM asks.
+  ASSERT_TRUE(test::terminateCleanly(primary, home.filePath(QStringLiteral("data/kelvo"))));
   EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("runtime/kelvo.socket"))));
 }
 

@@ -4,7 +4,8 @@
 // the capture hot key and shows its selection all the while, and once the
 // scanner runs the registry is written and the program ends cleanly. A
 // recording asked for meanwhile begins once the devices are listed, with the
-// microphone the settings store.
+// microphone the settings store. A quit meanwhile does not wait for the
+// rebuild.
 #include "e2e/signed_in_kelvo.h"
 #include "recording/movie_probe.h"
 #include "support/sound_server.h"
@@ -86,6 +87,25 @@ TEST_F(MediaSetUpE2ETest, TheProgramAnswersAndTakesTheHotKeyWhileTheMediaRegistr
   release();
   EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(registry()); }, 60000))
       << "no registry was written: " << kelvo.log().toStdString();
+}
+
+TEST_F(MediaSetUpE2ETest, AQuitWhileTheMediaRegistryIsRebuiltEndsAtOnceAndTheNextStartRebuildsIt) {
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eMediaSetUpKey42"))) << kelvo.log().toStdString();
+  ASSERT_TRUE(scannerHeld()) << "the registry is not being rebuilt: " << kelvo.log().toStdString();
+
+  // The scanner is still held: the end does not wait for the rebuild.
+  ASSERT_TRUE(kelvo.stop());
+  EXPECT_FALSE(QFile::exists(registry()));
+  ASSERT_TRUE(QFile::remove(started()));
+
+  // Nothing was left running that goes on with it: the next start rebuilds
+  // it, and writes it once the scanner goes on.
+  ASSERT_TRUE(kelvo.start(QStringLiteral("e2eMediaSetUpKey42"))) << kelvo.log().toStdString();
+  ASSERT_TRUE(scannerHeld()) << "the registry is not being rebuilt again: " << kelvo.log().toStdString();
+  release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(registry()); }, 60000))
+      << "no registry was written: " << kelvo.log().toStdString();
+  EXPECT_TRUE(kelvo.answers(10000));
 }
 
 TEST_F(MediaSetUpE2ETest, ARecordingAskedForBeforeTheDevicesAreListedBeginsWithTheStoredMicrophone) {

@@ -5,9 +5,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
 #include "platform/media/camera_session.h"
+#include "platform/media/media_registry.h"
 #include "platform/media/multimedia_backend.h"
 
 namespace kelvo {
@@ -20,16 +22,21 @@ MediaInputDevice inputDevice(const MultimediaDevice& device) { return {device.id
 // rebuilds it through gst-plugin-scanner when plugins changed since it was
 // written. Once it has run in the process, Qt's own call returns at once.
 // Only GStreamer's core is loaded for it, none of its plugins.
-void loadGStreamerRegistry() {
+// The rebuild itself runs first in a child process, which the program's end
+// can stop: inside this process it cannot be interrupted. False when the end
+// came first.
+bool loadGStreamerRegistry() {
   const QByteArray chosen = qgetenv("QT_MEDIA_BACKEND");
-  if (!chosen.isEmpty() && chosen != "gstreamer") return;
+  if (!chosen.isEmpty() && chosen != "gstreamer") return true;
+  if (media_registry::updateInChildProcess() == media_registry::Outcome::stopped) return false;
   // Kept loaded: Qt's back end links the same library.
   void* gstreamer = ::dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!gstreamer) return;
+  if (!gstreamer) return true;
   using InitCheck = int (*)(int* argc, char*** argv, void** error);
   if (const auto initCheck = reinterpret_cast<InitCheck>(::dlsym(gstreamer, "gst_init_check"))) {
     initCheck(nullptr, nullptr, nullptr);
   }
+  return true;
 }
 
 // Qt Multimedia's lists, read on the main thread whenever the media system
@@ -42,8 +49,7 @@ class QtMediaInputDevices final : public MediaInputDevices {
   void prepare() override {
     std::lock_guard lock(registryMutex_);
     if (registryLoaded_) return;
-    registryLoaded_ = true;
-    loadGStreamerRegistry();
+    registryLoaded_ = loadGStreamerRegistry();
   }
 
   void start() override {
@@ -53,6 +59,9 @@ class QtMediaInputDevices final : public MediaInputDevices {
       started_ = true;
     }
     prepare();
+    // The program's end stopped the registry's update: loading the media
+    // system now would rebuild it here, where nothing can stop it.
+    if (DispatchQueue::currentIsCancelled()) return;
     // Loading the module maps Qt Multimedia and what it links, which is no
     // work for the main thread either.
     QString error;

@@ -51,9 +51,9 @@ class MediaInputDevices {
   virtual void whenReady(std::function<void()> ready) { ready(); }
 
   // The process's listing backed by Qt Multimedia. Nothing is listed before
-  // start(). prepare() loads GStreamer's plugin registry, which waits on the
-  // child process that rebuilds it after plugins changed (seconds on a
-  // first start); start() loads Qt Multimedia, which is set up on the main
+  // start(). prepare() loads GStreamer's plugin registry, rebuilt first
+  // after plugins changed (seconds on a first start) in a child process
+  // that the cancellation of the calling queue kills; start() loads Qt Multimedia, which is set up on the main
   // thread, where it delivers its change signals.
   static std::shared_ptr<MediaInputDevices> system();
 };
