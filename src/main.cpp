@@ -164,5 +164,6 @@ int main(int argc, char** argv) {
   // The last changes of the settings reach the file before the process ends.
   waitingFor(QStringLiteral("the settings being written"));
   UserDefaults::flushAll(UserDefaults::standardFilePath());
+  Log::info(QStringLiteral("The program's end is over"));
   return 0;
 }
