@@ -475,10 +475,12 @@ void ScreenCaptureStore::removeItems(const QList<QUrl>& urls) {
   if (urls.isEmpty()) return;
   // What the user was asked to agree to.
   const bool toTrash = settings_->trashMenuBarItems();
+  // Resolved here, on the main thread, where the alert is shown.
+  std::shared_ptr<AlertsPresenterService> presenter = alertsPresenter_.get();
   // On the store's queue, never on the caller's thread: a Trash on another
   // file system takes a copy of each file. Behind the listings and the
   // watcher's reports queued before it.
-  directoryWatcherQueue_.async([this, urls, toTrash] {
+  directoryWatcherQueue_.async([urls, toTrash, presenter = std::move(presenter)] {
     QStringList failures;
     for (const QUrl& url : urls) {
       // By the name's own bytes: one that is no text still names its file.
@@ -493,7 +495,8 @@ void ScreenCaptureStore::removeItems(const QList<QUrl>& urls) {
       failures.append(message);
     }
     // One alert for the lot; the files named in it are where they were.
-    if (!failures.isEmpty()) presentError(failures.join(u'\n'));
+    if (failures.isEmpty()) return;
+    MainQueue::async([presenter, message = failures.join(u'\n')] { presenter->presentError(message); });
   });
 }
 
