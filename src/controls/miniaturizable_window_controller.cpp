@@ -2,11 +2,11 @@
 
 #include "platform/screen/qt_screen_provider.h"
 #include "platform/screen/screen_coordinates.h"
+#include "platform/screen/window_frame.h"
 #include "platform/screen/window_list.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 #include <QWidget>
 
 namespace kelvo {
@@ -22,37 +22,30 @@ void activateApplication() {
   if (activator()) activator()();
 }
 
-// Centres a window on its first showing once its window manager has framed
-// it: before that the frame's size is not known, and the manager puts the
-// frame's corner where the window's own was asked for, so the window would
-// stand off centre by half its frame.
-class CentreOnceFramed final : public QObject {
- public:
-  CentreOnceFramed(QWidget& window, QPoint centre) : QObject(&window), window_(window), centre_(centre) {}
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* handle = qobject_cast<QWindow*>(watched);
-    if (event->type() == QEvent::Expose && handle && handle->isExposed()) {
-      // The manager's frame is known by the time it maps the window.
-      handle->removeEventFilter(this);
-      QRect frame = window_.frameGeometry();
-      if (frame.center() != centre_) {
-        frame.moveCenter(centre_);
-        window_.move(frame.topLeft());
-      }
-      deleteLater();
-    }
-    return false;
-  }
-
- private:
-  QWidget& window_;
-  QPoint centre_;
-};
-
 }  // namespace
 
 void setWindowPresentationActivator(std::function<void()> newActivator) { activator() = std::move(newActivator); }
+
+void placeCentred(QWidget& window, QPoint centre) {
+  QRect frame = window.frameGeometry();
+  // Once it has been framed, Qt knows the frame and places it.
+  if (window.isVisible() || frame != window.geometry() || !WindowList::hasWindowManager()) {
+    frame.moveCenter(centre);
+    window.move(frame.topLeft());
+    return;
+  }
+  // Before its first showing Qt knows no frame: the window manager is asked
+  // what it will put around this window, and the window goes where its
+  // frame is centred. Created first, with the type and size hints that the
+  // manager's answer depends on.
+  const auto id = static_cast<quint32>(window.winId());
+  const QMargins margins = WindowFrame::extentsBeforeMapping(id).value_or(QMargins());
+  frame = QRect(QPoint(), window.size().grownBy(margins));
+  frame.moveCenter(centre);
+  // The window's own place, without the frame: the manager keeps it there
+  // (static gravity) and draws the frame around it.
+  window.setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), window.size()));
+}
 
 void presentWindow(QWidget& window, const std::optional<QRectF>& globalFrame) {
   // The normal level: no longer kept above other programs' windows.
@@ -61,18 +54,8 @@ void presentWindow(QWidget& window, const std::optional<QRectF>& globalFrame) {
   }
   if (globalFrame) {
     window.setGeometry(QtScreenProvider().coordinates().globalToX11Pixels(*globalFrame));
-  } else {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-      const QPoint centre = screen->availableGeometry().center();
-      QRect frame = window.frameGeometry();
-      frame.moveCenter(centre);
-      window.move(frame.topLeft());
-      if (!window.isVisible() && window.frameGeometry() == window.geometry() && WindowList::hasWindowManager()) {
-        window.winId();
-        window.windowHandle()->installEventFilter(new CentreOnceFramed(window, centre));
-      }
-    }
+  } else if (const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+    placeCentred(window, screen->availableGeometry().center());
   }
   window.show();
   window.raise();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRectF>
 
 #include <functional>
@@ -16,6 +17,13 @@ namespace kelvo {
 // program comes to the front through the activator, when one is set. Main
 // thread.
 void presentWindow(QWidget& window, const std::optional<QRectF>& globalFrame = std::nullopt);
+
+// Moves a top-level window so that it stands with its window manager's
+// frame centred on `centre` (root coordinates), also before its first
+// showing: then it is framed where it is placed and never moved after.
+// Main thread; before a first showing it waits for the window manager's
+// answer (see WindowFrame::extentsBeforeMapping()).
+void placeCentred(QWidget& window, QPoint centre);
 
 // What the program does to come to the front as a regular application;
 // set once by the application at start-up.

@@ -165,8 +165,9 @@ class ScreenCaptureStoreService {
   // with its "_(n)" counter raised, or "_(1)" added, before the extension.
   virtual QUrl uniqueURL(const QUrl& folder, const QString& fileName) const = 0;
   // To the Trash, or removed for good when `trashMenuBarItems` is off (read
-  // for every file). A file that can't be removed stays where it is, and
-  // the others go on; the failures are logged and shown in one alert.
+  // at the call), away from the caller's thread. A file that can't be
+  // removed stays where it is, and the others go on; the failures are
+  // logged and shown in one alert.
   virtual void removeItems(const QList<QUrl>& urls) = 0;
   // Queues the deletion of the item's uploaded copy with the share service.
   virtual void deleteUploadedItem(const ScreenCapturePtr& item) = 0;

@@ -1,5 +1,6 @@
 #include "editor/quick_image_preview.h"
 
+#include "controls/miniaturizable_window_controller.h"
 #include "editor/picture_decorator_canvas_view.h"
 
 #include <QCursor>
@@ -19,12 +20,7 @@ void presentCentredWindow(QWidget* window) {
   if (!window) return;
   QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
-  if (screen && !window->isVisible()) {
-    const QRect available = screen->availableGeometry();
-    QRect frame(QPoint(), window->size());
-    frame.moveCenter(available.center());
-    window->move(frame.topLeft());
-  }
+  if (screen && !window->isVisible()) placeCentred(*window, screen->availableGeometry().center());
   window->showNormal();
   window->raise();
   window->activateWindow();

@@ -472,21 +472,32 @@ StoreURLResult ScreenCaptureStore::copyItemToStore(const QUrl& source) {
 StoreURLResult ScreenCaptureStore::moveItemToStore(const QUrl& source) { return bringIntoStore(source, true); }
 
 void ScreenCaptureStore::removeItems(const QList<QUrl>& urls) {
-  QStringList failures;
-  for (const QUrl& url : urls) {
-    // By the name's own bytes: one that is no text still names its file.
-    const QByteArray path = NativePath::fromURL(url);
-    const auto error = settings_->trashMenuBarItems() ? CaptureFiles::moveToTrash(path) : CaptureFiles::remove(path);
-    // A file that is gone already needs no word.
-    if (!error || !entryExists(path)) continue;
-    const QString message = QStringLiteral("Can't delete \"%1\", which stays where it is. %2")
-                                .arg(QFile::decodeName(path), error->localizedDescription());
-    Log::error(message);
-    record(*error);
-    failures.append(message);
-  }
-  // One alert for the lot; the files named in it are where they were.
-  if (!failures.isEmpty()) presentError(failures.join(u'\n'));
+  if (urls.isEmpty()) return;
+  // What the user was asked to agree to.
+  const bool toTrash = settings_->trashMenuBarItems();
+  // Resolved here, on the main thread, where the alert is shown.
+  std::shared_ptr<AlertsPresenterService> presenter = alertsPresenter_.get();
+  // On the store's queue, never on the caller's thread: a Trash on another
+  // file system takes a copy of each file. Behind the listings and the
+  // watcher's reports queued before it.
+  directoryWatcherQueue_.async([urls, toTrash, presenter = std::move(presenter)] {
+    QStringList failures;
+    for (const QUrl& url : urls) {
+      // By the name's own bytes: one that is no text still names its file.
+      const QByteArray path = NativePath::fromURL(url);
+      const auto error = toTrash ? CaptureFiles::moveToTrash(path) : CaptureFiles::remove(path);
+      // A file that is gone already needs no word.
+      if (!error || !entryExists(path)) continue;
+      const QString message = QStringLiteral("Can't delete \"%1\", which stays where it is. %2")
+                                  .arg(QFile::decodeName(path), error->localizedDescription());
+      Log::error(message);
+      record(*error);
+      failures.append(message);
+    }
+    // One alert for the lot; the files named in it are where they were.
+    if (failures.isEmpty()) return;
+    MainQueue::async([presenter, message = failures.join(u'\n')] { presenter->presentError(message); });
+  });
 }
 
 void ScreenCaptureStore::deleteUploadedItem(const ScreenCapturePtr& item) {

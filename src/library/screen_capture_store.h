@@ -77,6 +77,7 @@ class ScreenCaptureStore final : public ScreenCaptureStoreService,
   StoreURLResult copyItemToStore(const QUrl& source) override;
   StoreURLResult moveItemToStore(const QUrl& source) override;
   QUrl uniqueURL(const QUrl& folder, const QString& fileName) const override;
+  // Returns at once; the files go on the store's queue.
   void removeItems(const QList<QUrl>& urls) override;
   void deleteUploadedItem(const ScreenCapturePtr& item) override;
   void setShareService(std::weak_ptr<ShareService> shareService) override;
@@ -104,6 +105,9 @@ class ScreenCaptureStore final : public ScreenCaptureStoreService,
   // as this user, no shell, no elevation). True when it worked.
   bool repairPermissions(const QString& folder);
 
+  // The store's own queue (see directoryWatcherQueue_).
+  DispatchQueue& queue() { return directoryWatcherQueue_; }
+
   // "↑ <sent>MB of <size>MB", one decimal each, a megabyte being 1024 × 1024
   // bytes.
   static QString progressText(qint64 fileSize, double progress);
@@ -128,7 +132,7 @@ class ScreenCaptureStore final : public ScreenCaptureStoreService,
   LazyInjected<AlertsPresenterService> alertsPresenter_;
 
   // The watcher lives on this queue: it is stopped and started there, and
-  // its reports and the folder listings go through it in order.
+  // its reports, the folder listings and the removals go through it in order.
   DispatchQueue directoryWatcherQueue_;
   // Where public links are computed; cancelled when the store ends.
   DispatchQueue shareURLQueue_;

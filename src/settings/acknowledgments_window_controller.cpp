@@ -1,5 +1,6 @@
 #include "settings/acknowledgments_window_controller.h"
 
+#include "controls/miniaturizable_window_controller.h"
 #include "settings/acknowledments_view_controller.h"
 
 #include <QCloseEvent>
@@ -24,11 +25,7 @@ AcknowledgmentsWindowController::AcknowledgmentsWindowController(QWidget* parent
 AcknowledgmentsWindowController::~AcknowledgmentsWindowController() = default;
 
 void AcknowledgmentsWindowController::present() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) placeCentred(*this, screen->availableGeometry().center());
   show();
   raise();
   activateWindow();

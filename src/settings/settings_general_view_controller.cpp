@@ -1,5 +1,6 @@
 #include "settings/settings_general_view_controller.h"
 
+#include "controls/miniaturizable_window_controller.h"
 #include "core/alerts_presenter.h"
 #include "core/auto_login_service.h"
 #include "core/directories_manager.h"
@@ -294,11 +295,10 @@ void SettingsGeneralViewController::permissionsPressed() {
     if (!permissionsWindowController_) return;
   }
   QWidget* shown = permissionsWindowController_;
-  shown->show();
   if (const QScreen* screen = window() ? window()->screen() : QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    shown->move(area.center() - QPoint(shown->frameGeometry().width() / 2, shown->frameGeometry().height() / 2));
+    placeCentred(*shown, screen->availableGeometry().center());
   }
+  shown->show();
   shown->raise();
   shown->activateWindow();
 }

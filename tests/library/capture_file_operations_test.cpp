@@ -4,10 +4,13 @@
 #include "library/library_fixture.h"
 
 #include <QImage>
+#include <QTimer>
 #include <QBuffer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -193,12 +196,14 @@ TEST_F(CaptureFileOperationsTest, RemoveItemsTrashesOrDeletesAsTheSettingSays) {
 
   // No stored value: to the Trash.
   store_->removeItems({captureURL(QStringLiteral("trashed.png")), captureURL(QStringLiteral("gone.png"))});
+  store_->queue().sync([] {});
   EXPECT_FALSE(QFile::exists(capture(QStringLiteral("trashed.png"))));
   EXPECT_EQ(readFile(dataHome + QStringLiteral("/Trash/files/trashed.png")), "to trash");
   EXPECT_TRUE(QFile::exists(dataHome + QStringLiteral("/Trash/info/trashed.png.trashinfo")));
 
   settings_->setTrashMenuBarItems(false);
   store_->removeItems({captureURL(QStringLiteral("deleted.png"))});
+  store_->queue().sync([] {});
   EXPECT_FALSE(QFile::exists(capture(QStringLiteral("deleted.png"))));
   EXPECT_THAT(entries(dataHome + QStringLiteral("/Trash/files")), ElementsAre(QStringLiteral("trashed.png")));
   EXPECT_TRUE(QFile::exists(capture(QStringLiteral("kept.png"))));
@@ -208,6 +213,30 @@ TEST_F(CaptureFileOperationsTest, RemoveItemsTrashesOrDeletesAsTheSettingSays) {
   } else {
     qputenv("XDG_DATA_HOME", previous);
   }
+}
+
+// The files go on the store's queue: while it is busy the call has
+// returned and the main loop goes on; the file goes once the queue is free.
+TEST_F(CaptureFileOperationsTest, RemoveItemsLeavesTheCallerFreeWhileTheStoresQueueIsBusy) {
+  settings_->setTrashMenuBarItems(false);
+  writeFile(capture(QStringLiteral("later.png")));
+  std::promise<void> release;
+  std::promise<void> held;
+  store_->queue().async([&held, done = release.get_future().share()] {
+    held.set_value();
+    done.wait();
+  });
+  held.get_future().wait();
+
+  store_->removeItems({captureURL(QStringLiteral("later.png"))});
+  bool answered = false;
+  QTimer::singleShot(0, [&answered] { answered = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "the main loop answers";
+  EXPECT_TRUE(QFile::exists(capture(QStringLiteral("later.png")))) << "removed on the caller's thread";
+
+  release.set_value();
+  store_->queue().sync([] {});
+  EXPECT_FALSE(QFile::exists(capture(QStringLiteral("later.png"))));
 }
 
 TEST_F(CaptureFileOperationsTest, TrashByCopyRecordsTheEntryAndRemovesNothingWhenTheCopyFails) {

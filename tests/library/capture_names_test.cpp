@@ -198,6 +198,7 @@ TEST_F(CaptureNamesTest, DeleteMovesThatVeryFileAndSaysWhatFailed) {
 
     settings_->setTrashMenuBarItems(true);
     store->removeItems({nativeURL(trashed)});
+    store->queue().sync([] {});
     EXPECT_FALSE(exists(nativeCapture(trashed)));
     EXPECT_EQ(readNative(trash + "/files/" + trashed), "to the trash");
     const QByteArray record = readNative(trash + "/info/" + trashed + ".trashinfo");
@@ -208,6 +209,7 @@ TEST_F(CaptureNamesTest, DeleteMovesThatVeryFileAndSaysWhatFailed) {
 
     settings_->setTrashMenuBarItems(false);
     store->removeItems({nativeURL(removed)});
+    store->queue().sync([] {});
     EXPECT_FALSE(exists(nativeCapture(removed)));
   }
   QCoreApplication::processEvents();
@@ -227,6 +229,7 @@ TEST_F(CaptureNamesTest, DeleteMovesThatVeryFileAndSaysWhatFailed) {
   const QString workingFolder = path(QStringLiteral("working"));
   ASSERT_TRUE(QDir().mkpath(workingFolder) && QDir::setCurrent(workingFolder));
   store->removeItems(kept);
+  store->queue().sync([] {});
   QDir::setCurrent(previousFolder);
   EXPECT_EQ(entries(workingFolder), QStringList());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts_->messages().empty(); }, kWait));

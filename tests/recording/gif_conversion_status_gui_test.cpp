@@ -87,5 +87,33 @@ TEST_F(GIFConversionStatusTest, RetryModeAndTheStopButton) {
   EXPECT_EQ(pressed, 1);
 }
 
+// The panel moves by its background as far as it is dragged, and a click
+// on it moves nothing: it stays put however the pointer goes on after.
+TEST_F(GIFConversionStatusTest, AClickOnThePanelLeavesItWhereItIsAndADragMovesIt) {
+  if (!test::haveXdotool()) GTEST_SKIP() << "xdotool is missing";
+  const test::PointerLock lock;
+  presenter_->updateTasksCount(1);
+  auto* controller = static_cast<GIFConversionStatusWindowController*>(presenter_->windowController());
+  ASSERT_NE(controller, nullptr);
+  QWidget& panel = *controller->window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  ASSERT_TRUE(test::waitUntilShownInFront(panel, [] { return true; }));
+  const QRect start = test::rootGeometry(panel);
+  // The middle of the panel, on its percentage.
+  const QPoint middle = start.center();
+
+  ASSERT_TRUE(test::click(middle));
+  // On across the screen, and a click on the empty desktop there: a panel
+  // that went on following the pointer would be left there.
+  ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700"),
+                             QStringLiteral("mousemove"), QStringLiteral("1100"), QStringLiteral("800")}));
+  ASSERT_TRUE(test::click({1100, 800}));
+  ASSERT_TRUE(test::drag(middle, middle + QPoint(-300, 200)));
+  const QRect moved = start.translated(-300, 200);
+  EXPECT_TRUE(test::waitUntil([&] { return test::rootGeometry(panel) == moved; }))
+      << "the panel follows the drag only, to " << moved.x() << "," << moved.y() << "; it stands at "
+      << test::rootGeometry(panel).x() << "," << test::rootGeometry(panel).y();
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QToolButton>
-#include <QWindow>
 
 #include <cmath>
 
@@ -113,12 +112,40 @@ void GIFConversionStatusView::paintEvent(QPaintEvent*) {
 }
 
 void GIFConversionStatusView::mousePressEvent(QMouseEvent* event) {
-  // Movable by its background.
-  if (event->button() == Qt::LeftButton && window()->windowHandle()) {
-    window()->windowHandle()->startSystemMove();
+  // Movable by its background. The panel follows the pointer itself: a
+  // window manager asked to move it would take the pointer at the press, so
+  // a click would start a move that goes on after the button is up.
+  if (event->button() == Qt::LeftButton) {
+    drag_ = WindowDrag{event->globalPosition(), event->globalPosition() - QPointF(window()->pos()), false};
+    event->accept();
     return;
   }
   QWidget::mousePressEvent(event);
+}
+
+void GIFConversionStatusView::mouseMoveEvent(QMouseEvent* event) {
+  if (!drag_ || !(event->buttons() & Qt::LeftButton)) {
+    drag_.reset();
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  // A press becomes a drag once the pointer went the desktop's drag
+  // distance; a click moves nothing.
+  if (!drag_->moving &&
+      (event->globalPosition() - drag_->press).manhattanLength() >= QApplication::startDragDistance()) {
+    drag_->moving = true;
+  }
+  if (drag_->moving) window()->move((event->globalPosition() - drag_->offset).toPoint());
+  event->accept();
+}
+
+void GIFConversionStatusView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && drag_) {
+    drag_.reset();
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
 }
 
 GIFConversionStatusWindow::GIFConversionStatusWindow(QWidget* parent)

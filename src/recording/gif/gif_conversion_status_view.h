@@ -2,11 +2,13 @@
 
 #include "recording/gif/gif_generator_task.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -42,8 +44,19 @@ class GIFConversionStatusView final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // A press on the background, from where the panel follows the pointer
+  // once it has gone the drag distance.
+  struct WindowDrag {
+    QPointF press;
+    // The press's place from the window's corner.
+    QPointF offset;
+    bool moving = false;
+  };
+
   QLabel* iconImageView_;
   QToolButton* cancelButton_;
   QLabel* titleLabel_;
@@ -51,6 +64,7 @@ class GIFConversionStatusView final : public QWidget {
   QLabel* numberOfFilesLabel_;
   QLabel* attemptLabel_;
   bool isInRetryMode_ = false;
+  std::optional<WindowDrag> drag_;
 };
 
 // The borderless panel that floats above other windows, movable by its
