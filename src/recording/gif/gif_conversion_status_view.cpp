@@ -116,7 +116,9 @@ void GIFConversionStatusView::mousePressEvent(QMouseEvent* event) {
   // window manager asked to move it would take the pointer at the press, so
   // a click would start a move that goes on after the button is up.
   if (event->button() == Qt::LeftButton) {
-    drag_ = WindowDrag{event->globalPosition(), event->globalPosition() - QPointF(window()->pos()), false};
+    // The press's place in the window, as the server gave it: the window's
+    // own idea of where it stands lags behind a window manager's framing.
+    drag_ = WindowDrag{event->globalPosition(), QPointF(mapTo(window(), event->position().toPoint())), false};
     event->accept();
     return;
   }
