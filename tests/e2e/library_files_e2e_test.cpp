@@ -96,15 +96,17 @@ TEST_F(LibraryFilesE2ETest, AFifoNamedLikeAScreenshotStallsNothingAndOddNamesAre
 
 // A click on a capture copies its link, which needs the file's MD5: for a
 // movie of gigabytes that takes seconds, and the program must keep
-// answering meanwhile. The movie is a sparse file of 8 GiB (it takes no
-// disk space; its reads are zeros).
+// answering meanwhile. The movie is a sparse file of 2 GiB (it takes no
+// disk space; its reads are zeros): some seconds of a core to digest, more
+// than one look at the clipboard takes, yet within the test's minute on a
+// machine whose every core is busy, as a file of 8 GiB is not.
 TEST_F(LibraryFilesE2ETest, AClickOnABigMovieCopiesItsLinkWhileTheProgramKeepsAnswering) {
   if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "xdotool is missing";
   const QString movie = QDir(captureFolder()).filePath(QStringLiteral("Screen Cast 2026-01-02 at 3.04.05 PM.mp4"));
   {
     QFile file(movie);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(qint64(8) << 30));
+    ASSERT_TRUE(file.resize(qint64(2) << 30));
   }
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eClickKey48")));
   std::optional<QRect> popover;
@@ -118,27 +120,24 @@ TEST_F(LibraryFilesE2ETest, AClickOnABigMovieCopiesItsLinkWhileTheProgramKeepsAn
   ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QString::number(cell.x()), QString::number(cell.y()),
                              QStringLiteral("click"), QStringLiteral("1")}));
 
-  // While the digest is made, the main loop answers a second instance.
+  // Until the link is on the clipboard, the main loop answers a second
+  // instance every time it is asked.
   QElapsedTimer clock;
   clock.start();
   int answered = 0;
   int asked = 0;
-  while (clock.elapsed() < 2000) {
+  std::optional<QMap<QString, QByteArray>> clipboard;
+  bool copied = false;
+  while (!copied && clock.elapsed() < 60000) {
     ++asked;
     if (kelvo.answers(500)) ++answered;
-    QTest::qWait(100);
+    clipboard = test::readClipboard({QStringLiteral("text/plain")});
+    copied = clipboard && clipboard->value(QStringLiteral("text/plain")).endsWith(".mp4");
   }
-  EXPECT_EQ(answered, asked) << "the program stopped answering after the click";
-
-  std::optional<QMap<QString, QByteArray>> clipboard;
-  const bool copied = QTest::qWaitFor(
-      [&] {
-        clipboard = test::readClipboard({QStringLiteral("text/plain")});
-        return clipboard && clipboard->value(QStringLiteral("text/plain")).endsWith(".mp4");
-      },
-      60000);
   EXPECT_TRUE(copied) << (clipboard ? clipboard->value(QStringLiteral("text/plain")).toStdString() : std::string())
                       << "\n" << kelvo.log().toStdString();
+  EXPECT_EQ(answered, asked) << "the program stopped answering after the click";
+  EXPECT_GT(asked, 1) << "the link was there at the first look: no answer was asked for while it was made";
 }
 
 }  // namespace
