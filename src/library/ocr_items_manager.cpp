@@ -361,15 +361,21 @@ void OCRItemsManager::handle(const ScreenCaptureURLsGroup& group) {
     else if (movies && isMovie(extension)) videos.append(url);
   }
 
-  const int queued = enqueue(images, imagesQueue_);
-  if (!movies) return;
-  if (queued == 0 && imagesQueue_.taskCount() == 0) {
-    enqueue(videos, videoQueue_);
-  } else {
+  if (!movies) {
+    enqueue(images, imagesQueue_);
+    return;
+  }
+  // The movies wait until no image job is left. They are set aside before
+  // the images are queued: the last image job may end, and the queue say
+  // so, before this goes on, and movies set aside after that would wait for
+  // an end that has passed.
+  {
     std::lock_guard lock(mutex_);
     isVideoQueueSuspended_ = true;
     pendingVideoURLs_ += videos;
   }
+  enqueue(images, imagesQueue_);
+  if (imagesQueue_.taskCount() == 0) resumeVideos();
 }
 
 void OCRItemsManager::reset() {
