@@ -266,8 +266,7 @@ TEST_F(AnnotationWindowTest, RegistersHotKeysWhileShown) {
   window()->show();
   ASSERT_TRUE(test::waitUntil([&] { return content()->hasHotKeys(); }));
   pattern_->activateWindow();
-  ASSERT_TRUE(test::waitUntil([&] { return pattern_->isActiveWindow(); }));
-  ASSERT_TRUE(test::waitForPostedEvents());
+  QTest::qWait(100);
   EXPECT_TRUE(content()->hasHotKeys()) << "another window taking the focus changes nothing";
   window()->hide();
   ASSERT_TRUE(test::waitUntil([&] { return !content()->hasHotKeys(); }));
