@@ -18,6 +18,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/screen/keyboard_focus.h"
 #include "platform/screen/screen_provider.h"
+#include "support/posted_events.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -169,7 +170,8 @@ class CaptureToolbarTest : public ::testing::Test {
 
   void TearDown() override {
     windowController_.reset();
-    QTest::qWait(20);
+    // What the windows' end left to the event loop runs before the next test.
+    ASSERT_TRUE(test::waitForPostedEvents());
   }
 
   QRectF mainFrame() const { return screens_->screens().first().frame; }
@@ -179,7 +181,13 @@ class CaptureToolbarTest : public ::testing::Test {
     windowController_->setFrame(ScreenCaptureSceneFramesManager::toolbarFrame(selection, mainFrame()));
     windowController_->showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(windowController_->window()));
-    QTest::qWait(100);
+    ASSERT_TRUE(standsWhereQtHasIt(*windowController_->window()));
+  }
+
+  // Clicks go to where Qt has a window: wait until the X server has it
+  // there too (a window manager may move it once it frames it).
+  [[nodiscard]] static bool standsWhereQtHasIt(QWidget& window) {
+    return test::waitUntil([&] { return test::rootGeometry(window) == window.geometry(); });
   }
 
   QPoint rootCentreOf(QWidget* widget) const { return widget->mapToGlobal(widget->rect().center()); }
@@ -508,11 +516,12 @@ TEST_F(CaptureToolbarTest, RealLettersReachTheSceneWhileASessionWindowHasTheKeyb
   // Two presses of W in a row toggle the camera once.
   ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("w"), QStringLiteral("w")}));
   ASSERT_TRUE(test::waitUntil([&] { return scene_->calls.size() == 3; }));
-  QTest::qWait(100);
   EXPECT_EQ(scene_->calls, QStringList({"mode screenshot", "mode gif", "toggle video"}));
   ASSERT_TRUE(test::pressKey(QStringLiteral("x")));
   ASSERT_TRUE(test::waitUntil([&] { return sessionWindow.typed == QStringList({"x"}); }))
       << "a letter the toolbar does not hold goes on to the window";
+  // The key after them has come: the second W was handled by then.
+  EXPECT_EQ(scene_->calls, QStringList({"mode screenshot", "mode gif", "toggle video"}));
 
   // With the keyboard in a window that is not the session's, S is typed
   // there.
@@ -587,7 +596,6 @@ TEST_F(CaptureToolbarTest, ModesShowTheInputsThatApplyAndPressesReachTheScene) {
   for (const Case& c : cases) {
     SCOPED_TRACE(rawValue(c.mode).toStdString());
     toolbar_->selectMode(c.mode);
-    QTest::qWait(20);
     EXPECT_EQ(inputs->isVisible(), c.inputsShown);
     EXPECT_EQ(inputs->microphoneDropdownButton()->isVisibleTo(inputs), c.microphoneShown);
     EXPECT_TRUE(inputs->cameraDropdownButton()->isVisibleTo(inputs));
@@ -617,7 +625,9 @@ TEST_F(CaptureToolbarTest, PauseButtonIsRedWhileRecordingAndGreenWhilePaused) {
 
   toolbar_->showRecordingState();
   ASSERT_TRUE(test::waitUntil([&] { return pause->isVisible(); }));
-  QTest::qWait(100);
+  // The recording toolbar is laid out and stands where Qt has it.
+  ASSERT_TRUE(test::waitForPostedEvents());
+  ASSERT_TRUE(standsWhereQtHasIt(*windowController_->window()));
   ASSERT_TRUE(test::click(rootCentreOf(pause)));
   EXPECT_TRUE(test::waitUntil([&] { return scene_->calls == QStringList{"pause"}; }));
 }
@@ -640,7 +650,8 @@ TEST_F(CaptureToolbarTest, ColourPickerOpensBelowTheToolsOrAboveThemAndStaysOnTh
     ASSERT_TRUE(test::click(rootCentreOf(toolbar_->annotationsView()->roundView())));
     ASSERT_TRUE(test::waitUntil([&] { return toolbar_->colorsPickerWindow() != nullptr; }));
     EXPECT_TRUE(toolbar_->colorPickerVisible());
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolbar_->colorsPickerWindow()));
+    ASSERT_TRUE(standsWhereQtHasIt(*toolbar_->colorsPickerWindow()));
 
     QWidget* tools = toolbar_->annotationsView();
     const QRectF toolsFrame = screens_->coordinates().x11ToGlobal(
@@ -669,7 +680,8 @@ TEST_F(CaptureToolbarTest, ChoosingAColourShowsItTellsTheToolsAndClosesThePicker
   showUnder(QRectF(400, 500, 800, 300));
   ASSERT_TRUE(test::click(rootCentreOf(toolbar_->annotationsView()->roundView())));
   ASSERT_TRUE(test::waitUntil([&] { return toolbar_->colorsPickerWindow() != nullptr; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(toolbar_->colorsPickerWindow()));
+  ASSERT_TRUE(standsWhereQtHasIt(*toolbar_->colorsPickerWindow()));
   AnnotationsFloatingColorPickerView* picker = toolbar_->colorsPickerView();
   ASSERT_TRUE(test::click(picker->mapToGlobal(picker->swatchRect(2).center())));
   ASSERT_TRUE(test::waitUntil([&] { return toolbar_->colorsPickerWindow() == nullptr; }));
@@ -724,8 +736,11 @@ TEST_F(CaptureToolbarTest, FadingOutAndInDrawsEveryControlAgainWithoutPainterWar
   // shutter's shadow, a dimmed camera button and the dropdown images.
   toolbar_->selectMode(CaptureModeType::screencast);
   toolbar_->setInputEnabled(CaptureDeviceType::video, false);
-  QTest::qWait(100);
   QWidget* window = windowController_->window();
+  // Laid out for the mode, where Qt has it, and drawn so on the screen.
+  ASSERT_TRUE(test::waitForPostedEvents());
+  ASSERT_TRUE(standsWhereQtHasIt(*window));
+  window->repaint();
   const auto onScreen = [window] {
     const QRect frame = window->geometry();
     return QGuiApplication::primaryScreen()
@@ -748,7 +763,6 @@ TEST_F(CaptureToolbarTest, FadingOutAndInDrawsEveryControlAgainWithoutPainterWar
   ASSERT_TRUE(test::waitUntil([&] { return !toolbar_->isFading(); }));
   EXPECT_EQ(toolbar_->currentAlpha(), 1.0);
   window->repaint();
-  QTest::qWait(100);
 
   EXPECT_TRUE(warnings.isEmpty()) << warnings.text().toStdString();
   EXPECT_EQ(onScreen(), before);

@@ -192,7 +192,16 @@ TEST_F(DesktopHideIconsTest, EachScreenGetsItsCropOfTheRootBackgroundJustAboveTh
   DesktopHideIconsManager manager;
   manager.hideIcons();
   ASSERT_TRUE(waitForCovers(manager, screens.size()));
-  QTest::qWait(150);
+  // Stacked and drawn: each screen shows its crop, the window stays above.
+  test::waitUntil([&] {
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+      if (rootPixel(screens[i].topLeft() + QPoint(100, 100)) != colours[i % 3] ||
+          rootPixel(screens[i].topLeft() + QPoint(5, 5)) != QColor(Qt::yellow)) {
+        return false;
+      }
+    }
+    return rootPixel(window.geometry().topLeft() + QPoint(10, 10)) == QColor(Qt::red);
+  });
 
   const QList<QWidget*> covers = manager.coverWindows();
   const QList<quint32> stacking = DesktopLayer::stackingOrder();
@@ -215,8 +224,8 @@ TEST_F(DesktopHideIconsTest, EachScreenGetsItsCropOfTheRootBackgroundJustAboveTh
 
   manager.showIcons();
   ASSERT_TRUE(test::waitUntil([&] { return manager.coverWindows().isEmpty(); }));
-  QTest::qWait(100);
   // The file manager's icon column shows again.
+  test::waitUntil([&] { return rootPixel(screens[0].topLeft() + QPoint(5, 100)) == QColor(Qt::white); });
   EXPECT_EQ(rootPixel(screens[0].topLeft() + QPoint(5, 100)), QColor(Qt::white));
 }
 
@@ -226,7 +235,13 @@ TEST_F(DesktopHideIconsTest, WithoutARootBackgroundAnUncoveredDesktopWindowIsPho
   FileManagerDesktop desktop(screens[0]);
   desktop.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
-  QTest::qWait(100);
+  // Its pixels are on the screen to be photographed.
+  const QList<QPoint> probes{QPoint(5, 5), QPoint(200, 300), QPoint(screens[0].width() - 1, screens[0].height() - 1)};
+  ASSERT_TRUE(test::waitUntil([&] {
+    return std::all_of(probes.begin(), probes.end(), [&](QPoint p) {
+      return rootPixel(screens[0].topLeft() + p) == FileManagerDesktop::colorAt(p);
+    });
+  }));
 
   {
     DesktopHideIconsManager manager;
@@ -235,14 +250,14 @@ TEST_F(DesktopHideIconsTest, WithoutARootBackgroundAnUncoveredDesktopWindowIsPho
     const QList<QWidget*> covers = manager.coverWindows();
     const QImage& photo = static_cast<DesktopCoverWindow*>(covers[0])->image();
     ASSERT_EQ(photo.size(), screens[0].size());
-    for (const QPoint p : {QPoint(5, 5), QPoint(200, 300), QPoint(screens[0].width() - 1, screens[0].height() - 1)}) {
+    for (const QPoint p : probes) {
       EXPECT_EQ(photo.pixelColor(p), FileManagerDesktop::colorAt(p)) << p.x() << "," << p.y();
     }
     // The other screens have no desktop window: the plain background.
     for (qsizetype i = 1; i < covers.size(); ++i) {
       EXPECT_TRUE(static_cast<DesktopCoverWindow*>(covers[i])->image().isNull());
       EXPECT_EQ(covers[i]->geometry(), screens[i]);
-      QTest::qWait(100);
+      test::waitUntil([&] { return rootPixel(screens[i].center()) == covers[i]->palette().color(QPalette::Window); });
       EXPECT_EQ(rootPixel(screens[i].center()), covers[i]->palette().color(QPalette::Window));
     }
     manager.showIcons();
@@ -257,9 +272,9 @@ TEST_F(DesktopHideIconsTest, WithoutARootBackgroundAnUncoveredDesktopWindowIsPho
   manager.hideIcons();
   ASSERT_TRUE(waitForCovers(manager, screens.size()));
   for (QWidget* cover : manager.coverWindows()) EXPECT_TRUE(static_cast<DesktopCoverWindow*>(cover)->image().isNull());
-  QTest::qWait(100);
-  EXPECT_EQ(rootPixel(screens[0].topLeft() + QPoint(5, 100)),
-            manager.coverWindows()[0]->palette().color(QPalette::Window));
+  const QColor plain = manager.coverWindows()[0]->palette().color(QPalette::Window);
+  test::waitUntil([&] { return rootPixel(screens[0].topLeft() + QPoint(5, 100)) == plain; });
+  EXPECT_EQ(rootPixel(screens[0].topLeft() + QPoint(5, 100)), plain);
 }
 
 TEST_F(DesktopHideIconsTest, PicturesGoToTheScreensOfTheirPixelSizeInScreenOrder) {
@@ -297,7 +312,8 @@ TEST_F(DesktopHideIconsTest, ShowsAndHidesInAnyOrderLeaveOneCoverPerScreenOrNone
   auto wallpapers = std::make_shared<HeldWallpapers>();
   DesktopHideIconsManager manager(systemScreenProvider(), wallpapers);
   const qsizetype screenCount = systemScreenProvider()->screens().size();
-  const auto settle = [] { QTest::qWait(50); };
+  // What the pictures' arrival queued has run.
+  const auto settle = [] { ASSERT_TRUE(test::waitForPostedEvents()); };
 
   // Show while a cover still waits for its pictures: it never covers.
   manager.hideIcons();

@@ -5,6 +5,8 @@
 // lock that keeps the tests that move the pointer or hold grabs from
 // running at the same time on one display (ctest runs tests in parallel).
 
+#include "support/posted_events.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
@@ -150,6 +152,22 @@ inline bool waitUntil(const std::function<bool()>& condition, int milliseconds =
   }
   return true;
 }
+
+// Returns once the X server has handled every request made of it so far on
+// Qt's connection (shapes, stacking, drawing): its reply to a request comes
+// only after those before it. False without an X connection.
+inline bool xServerCaughtUp() {
+  xcb_connection_t* c = qtConnection();
+  if (!c) return false;
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const bool answered = reply != nullptr;
+  std::free(reply);
+  return answered;
+}
+
+// What was queued on the main thread has run (paints among it), and the X
+// server has what that sent it.
+inline bool waitUntilTheServerHasIt() { return waitForPostedEvents() && xServerCaughtUp(); }
 
 // Where the X server has a window now, in root coordinates: what the screen
 // shows, whatever Qt has heard of it yet.

@@ -18,6 +18,7 @@
 #include "platform/container/container.h"
 #include "platform/screen/screen_provider.h"
 #include "platform/screen/x11_connection.h"
+#include "support/posted_events.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -126,7 +127,7 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheSelectionAndItsToolWindowsStandAroundIt
   EXPECT_FALSE(scene->hasSelectionController());
   EXPECT_EQ(scene->selectionHeaderWindowController(), nullptr);
   scene.reset();
-  QTest::qWait(50);
+  ASSERT_TRUE(test::waitForPostedEvents());
   for (QWidget* window : QApplication::topLevelWidgets()) {
     EXPECT_FALSE(window->isVisible() && window->geometry().intersects(x11(rect)))
         << "a window of the session is still shown: " << window->metaObject()->className();
@@ -193,14 +194,21 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarsOfferTheFiveColoursAndTheDigitK
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); })) << "the picker opens";
   ASSERT_TRUE(QTest::qWaitForWindowExposed(picker->window()));
-  QTest::qWait(300);
+  const auto distance = [&](int i) {
+    const QColor shown = test::rootPixel(picker->mapToGlobal(picker->swatchRect(i).center()));
+    return std::abs(shown.red() - expected[i].red()) + std::abs(shown.green() - expected[i].green()) +
+           std::abs(shown.blue() - expected[i].blue());
+  };
+  // Once it has faded in.
+  test::waitUntil([&] {
+    for (int i = 0; i < 5; ++i) {
+      if (distance(i) > 12) return false;
+    }
+    return true;
+  });
   for (int i = 0; i < 5; ++i) {
-    const QPoint centre = picker->mapToGlobal(picker->swatchRect(i).center());
-    const QColor shown = test::rootPixel(centre);
-    EXPECT_LE(std::abs(shown.red() - expected[i].red()) + std::abs(shown.green() - expected[i].green()) +
-                  std::abs(shown.blue() - expected[i].blue()),
-              12)
-        << "swatch " << i << " shows " << shown.name().toStdString();
+    EXPECT_LE(distance(i), 12) << "swatch " << i << " shows "
+                               << test::rootPixel(picker->mapToGlobal(picker->swatchRect(i).center())).name().toStdString();
   }
 
   // The overlay's keys, as when its window becomes key: each digit picks its
@@ -222,7 +230,7 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarsOfferTheFiveColoursAndTheDigitK
   ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
   // The session's windows go once the event loop comes round.
   scene.reset();
-  QTest::qWait(50);
+  ASSERT_TRUE(test::waitForPostedEvents());
 }
 
 TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarLettersActWhileTheOverlayHasTheKeyboardWithoutBeingGrabbed) {
@@ -272,7 +280,7 @@ TEST_F(ScreenCaptureSceneDesktopTest, TheToolbarLettersActWhileTheOverlayHasTheK
   ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
   // The session's windows go once the event loop comes round.
   scene.reset();
-  QTest::qWait(50);
+  ASSERT_TRUE(test::waitForPostedEvents());
 }
 
 TEST_F(ScreenCaptureSceneDesktopTest, AnnotatingStartsOverTheCapturedPixelsWithoutTheToolWindowsOnThem) {
@@ -338,7 +346,7 @@ TEST_F(ScreenCaptureSceneDesktopTest, AnnotatingStartsOverTheCapturedPixelsWitho
   ASSERT_TRUE(test::pressKey(QStringLiteral("Escape")));
   ASSERT_TRUE(test::waitUntil([&] { return scene->state() == ScreenCaptureState::hidden; }));
   scene.reset();
-  QTest::qWait(50);
+  ASSERT_TRUE(test::waitForPostedEvents());
 }
 
 }  // namespace

@@ -333,7 +333,6 @@ TEST_F(ShareManagerTest, CancellingFindsRunningAndWaitingUploadsAndAWaitingOneNe
   EXPECT_TRUE(manager->cancelUpload(waiting->fileURL()));
   manager->uploadQueue().operationQueue().setSuspended(false);
   EXPECT_TRUE(waitForState(*waiting, ShareState::cancelled));
-  QTest::qWait(200);
   EXPECT_EQ(requestsTo(QStringLiteral("POST /api/v1/upload/start")), 0);
 
   // Running: its PUT never answers.
@@ -344,6 +343,8 @@ TEST_F(ShareManagerTest, CancellingFindsRunningAndWaitingUploadsAndAWaitingOneNe
   manager->share(running);
   ASSERT_TRUE(QTest::qWaitFor([&] { return service.requestLines().join(u' ').contains(QStringLiteral("PUT /put/")); },
                               10000));
+  // The cancelled one, before it in the queue, never started.
+  EXPECT_EQ(requestsTo(QStringLiteral("POST /api/v1/upload/start")), 1);
   EXPECT_TRUE(manager->cancelUpload(running->fileURL()));
   EXPECT_TRUE(waitForState(*running, ShareState::cancelled));
 }

@@ -8,6 +8,7 @@
 #include "core/hot_key.h"
 #include "core/hot_key_settings_service.h"
 #include "core/service_keys.h"
+#include "support/posted_events.h"
 
 #include <QTest>
 
@@ -136,7 +137,7 @@ TEST_F(AnnotationMenuTest, SwatchesTakeTheColoursAndReportAClickOnce) {
   std::vector<AnnotationColor> three = fiveColors();
   three.resize(3);
   menu.setColors(three);
-  QTest::qWait(10);
+  ASSERT_TRUE(test::waitForPostedEvents());
   for (int position = 0; position < 5; ++position) {
     ColorPickerView* picker = board->pickerViews()[position];
     if (position < 3) {
@@ -149,17 +150,17 @@ TEST_F(AnnotationMenuTest, SwatchesTakeTheColoursAndReportAClickOnce) {
   }
 
   board->select(board->pickerViews()[1]);
-  QTest::qWait(10);
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_EQ(requests_.menuColors, std::vector<int>{1});
   EXPECT_EQ(requests_.menuColorValues.front(), ModelColor::yellow.toColor());
   EXPECT_TRUE(board->pickerViews()[1]->isMarked());
   // The marked swatch again: nothing to report.
   board->select(board->pickerViews()[1]);
-  QTest::qWait(10);
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_EQ(requests_.menuColors.size(), 1u);
   // An owner marking a swatch reports nothing either.
   menu.markColor(2);
-  QTest::qWait(10);
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_TRUE(board->pickerViews()[2]->isMarked());
   EXPECT_FALSE(board->pickerViews()[1]->isMarked());
   EXPECT_EQ(requests_.menuColors.size(), 1u);
@@ -215,7 +216,7 @@ TEST_F(OverlayKeysTest, PlainKeysStayWithTheOverlayAndModifiedOnesAreHotKeys) {
   }
   // Pressing 3 marks the third swatch of the overlay's menu.
   overlay_->handleKeyPress(KeyCombo(20, 0));
-  QTest::qWait(10);
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_TRUE(overlay_->annotationMenu()->colorPickerMenuItem()->colorPickersView()->pickerViews()[2]->isMarked());
 
   // Unregistered (text editing, a recording): the keys go to whoever types.

@@ -33,7 +33,9 @@ class PressCounter final : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress) ++presses;
+    // A press soon after one at the same place, also in another window,
+    // comes as a double click.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) ++presses;
     return false;
   }
 };
@@ -79,7 +81,7 @@ class AnnotationWindowTest : public ::testing::Test {
     window()->show();
     window()->raise();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-    QTest::qWait(150);
+    ASSERT_TRUE(test::waitUntilTheServerHasIt());
   }
 
   AnnotationWindow* window() const { return controller_->annotationWindow(); }
@@ -108,7 +110,8 @@ class AnnotationWindowTest : public ::testing::Test {
   void setAnnotating(bool on) {
     window()->setIgnoresMouseEvents(!on);
     controller_->setAnnotationMode(on ? std::optional<AnnotationMode>(AnnotationMode::arrow) : std::nullopt);
-    QTest::qWait(150);
+    // The input shape is the X server's before the next click.
+    ASSERT_TRUE(test::waitUntilTheServerHasIt());
   }
 
   const QRect selection_{300, 200, 400, 300};
@@ -140,7 +143,7 @@ TEST_F(AnnotationWindowTest, TakesClicksExactlyWhileAnnotating) {
   // overlay takes it, and the selection still looks the same.
   setAnnotating(true);
   controller_->showImage(screenPixels(selection_));
-  QTest::qWait(150);
+  ASSERT_TRUE(test::waitUntilTheServerHasIt());
   ASSERT_TRUE(test::click(centre));
   ASSERT_TRUE(test::waitUntil([&] { return overlay.presses == 1; }));
   EXPECT_EQ(underneath.presses, 1);
@@ -157,7 +160,7 @@ TEST_F(AnnotationWindowTest, TakesClicksExactlyWhileAnnotating) {
 TEST_F(AnnotationWindowTest, DrawsWithThePointerAndKeepsTheDrawingOnScreen) {
   setAnnotating(true);
   controller_->showImage(screenPixels(selection_));
-  QTest::qWait(150);
+  ASSERT_TRUE(test::waitUntilTheServerHasIt());
   const QPoint origin = selection_.topLeft();
   const auto orangeAt = [&](QPoint local) {
     const QColor shown = screenPixels(selection_).pixelColor(local);
@@ -361,7 +364,7 @@ TEST_F(AnnotationWindowTest, TurnsClickThroughWhenARecordingOrItsCountdownStarts
 TEST_F(AnnotationWindowTest, TheCountdownAloneLetsThePointerThroughToTheWindowBelowAndKeepsTheDrawing) {
   setAnnotating(true);
   controller_->showImage(screenPixels(selection_));
-  QTest::qWait(150);
+  ASSERT_TRUE(test::waitUntilTheServerHasIt());
   const QPoint origin = selection_.topLeft();
   const auto orangeAt = [&](QPoint local) {
     return test::near(screenPixels(selection_).pixelColor(local), ModelColor::orange.toColor(), 8);
@@ -373,7 +376,7 @@ TEST_F(AnnotationWindowTest, TheCountdownAloneLetsThePointerThroughToTheWindowBe
   PressCounter underneath(pattern_.get());
   PressCounter overlay(content()->annotationsParts().canvasView());
   controller_->timerBeforeRecordingDidStart(3);
-  QTest::qWait(150);
+  ASSERT_TRUE(test::waitUntilTheServerHasIt());
   EXPECT_TRUE(window()->ignoresMouseEvents());
   ASSERT_TRUE(test::click(origin + QPoint(200, 200)));
   ASSERT_TRUE(test::waitUntil([&] { return underneath.presses == 1; })) << "the press reaches the window below";
@@ -453,7 +456,7 @@ class AnnotationWindowSceneTest : public test::ScreenCaptureSceneTest {
     sceneWithEditorWindows_.reset();
     // The scene's windows delete their controllers when the event loop comes
     // round.
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitForPostedEvents());
     test::ScreenCaptureSceneTest::TearDown();
   }
 

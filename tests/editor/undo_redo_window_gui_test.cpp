@@ -37,7 +37,7 @@ class UndoRedoWindowTest : public ::testing::Test {
     window()->show();
     window()->raise();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-    QTest::qWait(150);
+    ASSERT_TRUE(test::waitUntilTheServerHasIt());
   }
 
   QWidget* window() const { return controller_->window(); }
@@ -47,7 +47,8 @@ class UndoRedoWindowTest : public ::testing::Test {
 
   // How many pixels of the window's place differ from the red beneath.
   int paintedPixels() {
-    QTest::qWait(150);
+    // Drawn, and the window's shape is the X server's.
+    EXPECT_TRUE(test::waitUntilTheServerHasIt());
     const QImage pixels = screenPixels(place_);
     int painted = 0;
     for (int y = 0; y < pixels.height(); ++y) {
@@ -94,7 +95,7 @@ TEST_F(UndoRedoWindowTest, AnEnabledButtonShowsAndCallsTheDelegate) {
   QTest::qWait(150);
   content()->setRedoEnabled(true);
   ASSERT_TRUE(test::waitUntil([&] { return window()->mask().contains(redoCentre); }));
-  QTest::qWait(100);
+  ASSERT_TRUE(test::waitUntilTheServerHasIt());
   ASSERT_TRUE(test::click(window()->mapToGlobal(redoCentre)));
   ASSERT_TRUE(test::waitUntil([&] { return delegate_.taps.size() == 2; }));
   EXPECT_EQ(delegate_.taps, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));

@@ -16,6 +16,7 @@
 #include "menubar/main_settings_menu_manager.h"
 #include "menubar/menu_bar_item_cell.h"
 #include "menubar/menu_bar_view_model.h"
+#include "menubar/list_waits.h"
 #include "menubar/menubar_fakes.h"
 #include "menubar/screen_capture_actions.h"
 #include "menubar/view_count_view.h"
@@ -153,8 +154,9 @@ class MenuBarListInputGui : public ::testing::Test {
 
   void TearDown() override {
     digests_->release();
-    // Digests still on their way are let through before the cache goes.
-    QTest::qWait(100);
+    // Digests still on their way are let through before the cache goes: the
+    // list's end waits for its digest queue.
+    controller_.reset();
   }
 
   QUrl url(const QString& name) const { return QUrl::fromLocalFile(folder_ + QLatin1Char('/') + name); }
@@ -173,7 +175,8 @@ class MenuBarListInputGui : public ::testing::Test {
       urls.insert(url(name));
     }
     store_->setURLs(urls);
-    QTest::qWait(100);
+    // A shown list has drawn the cells now in view.
+    if (controller_->isVisible()) ASSERT_TRUE(waitForCellsInView(*controller_));
   }
 
   void show() {
@@ -181,7 +184,10 @@ class MenuBarListInputGui : public ::testing::Test {
     controller_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller_.get()));
     controller_->activateWindow();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller_.get()));
+    // The cells it makes ahead, a turn of the event loop each, are made.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controller_->findChildren<MenuBarItemCell*>().size() >= MenuBarViewController::cellsInView; }));
   }
 
   int row(const QString& name) const { return int(controller_->itemsModel().items().indexOf(url(name))); }
@@ -192,9 +198,12 @@ class MenuBarListInputGui : public ::testing::Test {
   }
 
   // The pointer over the thumbnail of the capture.
-  void hover(const QString& name) {
-    QCursor::setPos(controller_->collectionView()->viewport()->mapToGlobal(thumbnailCentre(row(name))));
-    QTest::qWait(50);
+  void hover(const QString& name) { pointAt(controller_->collectionView()->viewport()->mapToGlobal(thumbnailCentre(row(name)))); }
+
+  // The pointer moved there, as the X server has it.
+  void pointAt(const QPoint& global) {
+    QCursor::setPos(global);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == global; }));
   }
 
   // A press of the key with this Carbon code as X delivers it to the list.
@@ -204,7 +213,8 @@ class MenuBarListInputGui : public ::testing::Test {
     ASSERT_TRUE(keycode) << "no keycode for " << carbonCode;
     QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, *keycode, 0, nativeModifiers);
     QApplication::sendEvent(controller_.get(), &event);
-    QTest::qWait(30);
+    // What the press queued has run too.
+    ASSERT_TRUE(waitForPostedEvents());
   }
 
   QTemporaryDir home_;
@@ -277,8 +287,7 @@ TEST_F(MenuBarListInputGui, TheSevenShortcutsActOnTheHoveredCaptureTheSelectionA
     if (c.hovering) {
       hover(QStringLiteral("b.png"));
     } else {
-      QCursor::setPos(controller_->mapToGlobal(QPoint(20, 20)));
-      QTest::qWait(50);
+      pointAt(controller_->mapToGlobal(QPoint(20, 20)));
     }
     press(c.carbonCode, c.qtKey, c.modifiers);
     EXPECT_TRUE(c.done());
@@ -395,20 +404,24 @@ TEST_F(MenuBarViewCountsGui, AnUploadedScreencastShowsItsCountAndOtherCapturesNe
   EXPECT_GE(read, 1);
   for (int reload = 0; reload < 2; ++reload) {
     viewModel_->visibleItems.send(viewModel_->visibleItems.value());
-    QTest::qWait(150);
+    // The reload put the cells back: the count shows again once its digest
+    // came back through the cache.
+    ASSERT_EQ(cellOf(QStringLiteral("cast.mp4")), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      MenuBarItemCell* shown = cellOf(QStringLiteral("cast.mp4"));
+      return shown && !shown->viewCountView()->isHidden();
+    }));
   }
-  cast = cellOf(QStringLiteral("cast.mp4"));
-  ASSERT_NE(cast, nullptr);
-  EXPECT_FALSE(cast->viewCountView()->isHidden());
   EXPECT_EQ(digests_->calls(QStringLiteral("cast.mp4")), 1);
 }
 
 TEST_F(MenuBarViewCountsGui, AReShownListAsksForTheCountsAgainOnlyAfterThirtySeconds) {
   // The list's own store, on a clock the test moves.
   auto now = std::chrono::steady_clock::now();
+  // What the fixture's list asked for as it was made is not this one's.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return service_.requestLines().filter(QStringLiteral("/api/v1/views/mine")).size() == 1; }));
   controller_.reset();
-  // What the fixture's list asked for is not this one's.
-  QTest::qWait(300);
   const qsizetype before = service_.requestLines().filter(QStringLiteral("/api/v1/views/mine")).size();
   const auto requests = [&] {
     return service_.requestLines().filter(QStringLiteral("/api/v1/views/mine")).size() - before;
@@ -427,7 +440,6 @@ TEST_F(MenuBarViewCountsGui, AReShownListAsksForTheCountsAgainOnlyAfterThirtySec
 
   const auto reShow = [&] {
     controller_->hide();
-    QTest::qWait(50);
     show();
     QTest::qWait(300);
   };
@@ -520,7 +532,7 @@ TEST_F(MenuBarListInputGui, ASecondaryClickOpensTheCapturesOwnMenu) {
   const QPoint at = thumbnailCentre(row(QStringLiteral("b.png")));
   QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
   QApplication::sendEvent(viewport, &request);
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->shownContextMenu() != nullptr; }));
   ActionMenu* menu = controller_->shownContextMenu();
   ASSERT_NE(menu, nullptr);
   const ActionMenu expected(viewModel_->actionMenu(store_->screenCapture(url("b.png")), ShareState::unknown));
@@ -538,13 +550,12 @@ TEST_F(MenuBarListInputGui, ASecondaryClickOpensTheCapturesOwnMenu) {
   ASSERT_NE(copy, nullptr);
   copy->trigger();
   menu->close();
-  QTest::qWait(100);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !pasteboard_->files.isEmpty(); }));
   EXPECT_EQ(pasteboard_->files, QList<QList<QUrl>>{{url("b.png")}});
 
   // A Super-click opens it as well.
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::MetaModifier, thumbnailCentre(row(QStringLiteral("a.png"))));
-  QTest::qWait(100);
-  ASSERT_NE(controller_->shownContextMenu(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->shownContextMenu() != nullptr; }));
   controller_->shownContextMenu()->close();
 }
 

@@ -10,6 +10,7 @@
 #include "core/menu_bar_view_controller_delegate.h"
 #include "core/settings.h"
 #include "core/thumbnails_service.h"
+#include "menubar/list_waits.h"
 #include "menubar/main_settings_menu_manager.h"
 #include "menubar/menu_bar_item_cell.h"
 #include "menubar/menu_bar_view.h"
@@ -141,7 +142,7 @@ class MenuBarToolbarGui : public ::testing::Test {
   void show() {
     controller_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller_.get()));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForCellsInView(*controller_));
   }
 
   EnglishTexts texts_;
@@ -338,7 +339,8 @@ TEST_F(MenuBarToolbarGui, ANewSearchShowsItsResultsFromTheTop) {
     } else {
       QTest::keyClicks(field, typed);
     }
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewModel_->searchString.value() == typed; }));
+    ASSERT_TRUE(waitForCellsInView(*controller_));
     EXPECT_EQ(viewModel_->searchString.value(), typed);
     EXPECT_GT(bar->maximum(), 0) << "the results still scroll";
     EXPECT_EQ(bar->value(), 0);
@@ -428,8 +430,8 @@ TEST_F(MenuBarToolbarGui, AnEmptyListSwallowsTheWheelAndAFullOneScrolls) {
   QStringList names;
   for (int i = 0; i < 20; ++i) names.append(QStringLiteral("g%1.png").arg(i, 2, 10, QLatin1Char('0')));
   add(names);
-  QTest::qWait(50);
-  EXPECT_FALSE(controller_->scrollView()->disableScroll);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !controller_->scrollView()->disableScroll; }));
+  ASSERT_TRUE(waitForCellsInView(*controller_));
   ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
   wheel();
   EXPECT_GT(list->verticalScrollBar()->value(), 0);
@@ -441,7 +443,7 @@ TEST_F(MenuBarToolbarGui, AnEmptyListSwallowsTheWheelAndAFullOneScrolls) {
   EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 
   store_->setURLs({});
-  QTest::qWait(50);
+  ASSERT_TRUE(waitForCellsInView(*controller_));
   EXPECT_TRUE(controller_->scrollView()->disableScroll);
 }
 

@@ -12,6 +12,7 @@
 #include "menubar/menu_bar_view_model.h"
 #include "menubar/menu_mode_selection_view.h"
 #include "controls/hover_button.h"
+#include "menubar/list_waits.h"
 #include "menubar/menubar_fakes.h"
 #include "menubar/screen_capture_actions.h"
 #include "support/english_texts.h"
@@ -90,7 +91,7 @@ class MenuBarViewControllerGui : public ::testing::Test {
   void show() {
     controller_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller_.get()));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForCellsInView(*controller_));
   }
 
   // The viewport point in the middle of the thumbnail of `row`.
@@ -129,7 +130,7 @@ TEST_F(MenuBarViewControllerGui, CapturesShowInTwoColumnsWithTheirThumbnails) {
   EXPECT_EQ(MenuBarViewController::itemSize(350), QSize(161, 184));
   show();
   add({QStringLiteral("red.png"), QStringLiteral("green.png")});
-  QTest::qWait(100);
+  ASSERT_TRUE(waitForCellsInView(*controller_));
   EXPECT_EQ(controller_->backgroundView(), nullptr);
   ASSERT_EQ(controller_->itemsModel().rowCount(), 2);
   const QRect first = controller_->collectionView()->visualRect(controller_->itemsModel().index(0, 0));
@@ -140,21 +141,25 @@ TEST_F(MenuBarViewControllerGui, CapturesShowInTwoColumnsWithTheirThumbnails) {
   EXPECT_EQ(controller_->visibleCellCount(), 2);
   EXPECT_EQ(thumbnails_->requested.size(), 2);
 
-  const QImage shot = controller_->collectionView()->viewport()->grab().toImage();
   QStringList colours;
-  for (int row = 0; row < 2; ++row) {
-    const QUrl url = controller_->itemsModel().items().at(row);
-    const QColor seen = shot.pixelColor(thumbnailCentre(row) * shot.devicePixelRatio());
-    colours.append(url.fileName() + (seen.red() > 180 && seen.green() < 80 ? " red" : seen.green() > 150 ? " green" : " other"));
-  }
-  colours.sort();
+  QTest::qWaitFor([&] {
+    const QImage shot = controller_->collectionView()->viewport()->grab().toImage();
+    colours.clear();
+    for (int row = 0; row < 2; ++row) {
+      const QUrl url = controller_->itemsModel().items().at(row);
+      const QColor seen = shot.pixelColor(thumbnailCentre(row) * shot.devicePixelRatio());
+      colours.append(url.fileName() + (seen.red() > 180 && seen.green() < 80 ? " red" : seen.green() > 150 ? " green" : " other"));
+    }
+    colours.sort();
+    return colours == QStringList{"green.png green", "red.png red"};
+  });
   EXPECT_EQ(colours, (QStringList{"green.png green", "red.png red"}));
 }
 
 TEST_F(MenuBarViewControllerGui, OnAWhiteCaptureTheShareButtonHasItsShadowAndTheThumbnailItsRoundCorners) {
   show();
   add({QStringLiteral("white.png"), QStringLiteral("green.png")});
-  QTest::qWait(100);
+  ASSERT_TRUE(waitForCellsInView(*controller_));
   QWidget* viewport = controller_->collectionView()->viewport();
   const QColor green(30, 200, 40);
   // What the test desktop shows of the cell of `name`, once its picture is
@@ -217,7 +222,7 @@ TEST_F(MenuBarViewControllerGui, AListedFileWrittenAgainGetsAFreshThumbnailAndDa
   ASSERT_EQ(CaptureFiles::stampModificationDate(green.toLocalFile(), now.addDays(-5)), std::nullopt);
   show();
   store_->setURLs({green, red});
-  QTest::qWait(100);
+  ASSERT_TRUE(waitForCellsInView(*controller_));
   ASSERT_EQ(controller_->itemsModel().items(), (QList<QUrl>{red, green}));
   ASSERT_EQ(controller_->visibleCellCount(), 2);
   thumbnails_->requested.clear();
@@ -229,7 +234,8 @@ TEST_F(MenuBarViewControllerGui, AListedFileWrittenAgainGetsAFreshThumbnailAndDa
   writeFile(green.toLocalFile(), "again");
   ASSERT_EQ(CaptureFiles::stampModificationDate(green.toLocalFile(), now.addDays(-2)), std::nullopt);
   store_->reportWritten(green);
-  QTest::qWait(50);
+  // The fresh thumbnail is asked for from the event loop.
+  ASSERT_TRUE(waitForPostedEvents());
   ASSERT_EQ(controller_->itemsModel().items(), (QList<QUrl>{red, green}));
   EXPECT_EQ(thumbnails_->requested, QStringList{QStringLiteral("green.png")}) << "only the written file's";
   EXPECT_EQ(controller_->visibleCell(1), cell);
@@ -265,7 +271,8 @@ TEST_F(MenuBarViewControllerGui, AHiddenListDrawnOffScreenFillsNoCellAndAsksForN
   controller_->resize(controller_->sizeHint());
   QImage scratch(controller_->size(), QImage::Format_ARGB32_Premultiplied);
   controller_->render(&scratch);
-  QTest::qWait(50);
+  // Nothing the drawing queued asked for a thumbnail.
+  ASSERT_TRUE(waitForPostedEvents());
   EXPECT_EQ(controller_->visibleCellCount(), 0);
   EXPECT_TRUE(thumbnails_->requested.isEmpty());
 
@@ -285,13 +292,16 @@ TEST_F(MenuBarViewControllerGui, ThumbnailsAreAskedForOnlyOnceTheListsPaintIsDon
   show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails_->requested.size() == 3; }, 2000));
   EXPECT_EQ(askedWhilePainting, 0);
-  QTest::qWait(50);
-  const QImage shot = viewport->grab().toImage();
   int red = 0;
-  for (int row = 0; row < 3; ++row) {
-    const QColor seen = shot.pixelColor(thumbnailCentre(row) * shot.devicePixelRatio());
-    if (seen.red() > 180 && seen.green() < 80) ++red;
-  }
+  QTest::qWaitFor([&] {
+    const QImage shot = viewport->grab().toImage();
+    red = 0;
+    for (int row = 0; row < 3; ++row) {
+      const QColor seen = shot.pixelColor(thumbnailCentre(row) * shot.devicePixelRatio());
+      if (seen.red() > 180 && seen.green() < 80) ++red;
+    }
+    return red == 1;
+  });
   EXPECT_EQ(red, 1) << "the thumbnails are shown once they come";
 }
 
@@ -300,13 +310,13 @@ TEST_F(MenuBarViewControllerGui, OnlyCellsInViewAreMadeAndReused) {
   for (int i = 0; i < 40; ++i) names.append(QStringLiteral("g%1.png").arg(i, 2, 10, QLatin1Char('0')));
   show();
   add(names);
-  QTest::qWait(100);
+  ASSERT_TRUE(waitForCellsInView(*controller_));
   EXPECT_LE(controller_->visibleCellCount(), 8);
   const qsizetype asked = thumbnails_->requested.size();
   EXPECT_LE(asked, 8);
   QScrollBar* bar = controller_->collectionView()->verticalScrollBar();
   bar->setValue(bar->maximum());
-  QTest::qWait(100);
+  ASSERT_TRUE(waitForCellsInView(*controller_));
   EXPECT_LE(controller_->visibleCellCount(), 8);
   EXPECT_LE(controller_->findChildren<MenuBarItemCell*>().size(), 16);
   const int last = controller_->itemsModel().rowCount() - 1;
@@ -358,9 +368,9 @@ TEST_F(MenuBarViewControllerGui, ACellsShareMenuOpensAtThatCellsButtonAlsoInAScr
 TEST_F(MenuBarViewControllerGui, AControlClickSelectsTheCaptureAndClosingClearsTheSelection) {
   show();
   add({QStringLiteral("red.png"), QStringLiteral("green.png")});
-  QTest::qWait(100);
+  ASSERT_TRUE(waitForCellsInView(*controller_));
   QTest::mouseClick(controller_->collectionView()->viewport(), Qt::LeftButton, Qt::ControlModifier, thumbnailCentre(1));
-  QTest::qWait(50);
+  ASSERT_TRUE(waitForPostedEvents());
   EXPECT_EQ(viewModel_->selectedItems.value().size(), 1);
   ASSERT_NE(controller_->visibleCell(1), nullptr);
   EXPECT_NE(controller_->visibleCell(1)->overlayView(), nullptr);

@@ -8,6 +8,7 @@
 #include "menubar/menubar_fakes.h"
 #include "menubar/screen_capture_actions.h"
 #include "support/english_texts.h"
+#include "support/posted_events.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST_F(SortItemsMenuGui, TheMenuIsALabelASeparatorAndThreeKinds) {
 }
 
 TEST_F(SortItemsMenuGui, PicksMarkTheChosenKindWithItsOrder) {
-  QTest::qWait(10);
+  ASSERT_TRUE(waitForPostedEvents());
   EXPECT_EQ(marks(menu()), QStringLiteral("Date down")) << "newest first at every launch";
   const struct {
     const char* pick;
@@ -104,14 +105,14 @@ TEST_F(SortItemsMenuGui, PicksMarkTheChosenKindWithItsOrder) {
 
 TEST_F(SortItemsMenuGui, TheSameChoiceTwiceUpdatesTheMenuOnce) {
   menu();
-  QTest::qWait(10);
+  ASSERT_TRUE(waitForPostedEvents());
   manager().currentSelectedItem.send({SortItemsMenuType::bySize, SortOrderType::descending});
-  QTest::qWait(50);
+  ASSERT_TRUE(waitForPostedEvents());
   EXPECT_EQ(marks(menu()), QStringLiteral("Size down"));
   // Wiped by hand: only a real update would put the arrow back.
   entry(QStringLiteral("Size"))->setIcon(QIcon());
   manager().currentSelectedItem.send({SortItemsMenuType::bySize, SortOrderType::descending});
-  QTest::qWait(50);
+  ASSERT_TRUE(waitForPostedEvents());
   EXPECT_EQ(marks(menu()), QStringLiteral("Size ?"));
   manager().currentSelectedItem.send({SortItemsMenuType::bySize, SortOrderType::ascending});
   QTRY_COMPARE_WITH_TIMEOUT(marks(menu()), QStringLiteral("Size up"), 1000);
@@ -119,7 +120,7 @@ TEST_F(SortItemsMenuGui, TheSameChoiceTwiceUpdatesTheMenuOnce) {
 
 TEST_F(SortItemsMenuGui, MarksSentBeforeTheMenuIsBuiltShowWhenItIs) {
   manager().currentSelectedItem.send({SortItemsMenuType::byType, SortOrderType::descending});
-  QTest::qWait(20);
+  ASSERT_TRUE(waitForPostedEvents());
   EXPECT_FALSE(manager().hasMenu());
   EXPECT_EQ(marks(menu()), QStringLiteral("Type down"));
   EXPECT_FALSE(SortItemsMenuManager::isOn(menu()->actions()[0])) << "the label is never on";

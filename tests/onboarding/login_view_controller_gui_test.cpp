@@ -14,6 +14,7 @@
 #include "support/english_texts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -135,28 +136,36 @@ TEST_F(LoginViewControllerTest, EachTickShowsTheNextSlideAndTheFifthWrapsToTheFi
 }
 
 TEST_F(LoginViewControllerTest, TheSlidesTurnEveryFourSecondsAndADotClickRestartsTheInterval) {
+  // Each turn is timed from a moment taken before what starts its interval,
+  // and seen at the earliest when it happens: a busy machine only makes the
+  // times measured longer, never shorter.
+  QElapsedTimer sinceShown;
+  sinceShown.start();
   login.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&login));
-  QTest::qWait(3600);
-  EXPECT_EQ(carousel().selectedIndex(), 0) << "no tick at once, none before 4 s";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return carousel().selectedIndex() == 1; }, 1500)) << "the first turn after 4 s";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return carousel().selectedIndex() != 0; }, 5100)) << "the first turn after 4 s";
+  EXPECT_GE(sinceShown.elapsed(), 3600) << "no tick at once, none before 4 s";
+  EXPECT_EQ(carousel().selectedIndex(), 1);
 
   // 1.5 s into the next interval, the third dot.
   QTest::qWait(1500);
   PageControl& dots = *carousel().pageControl();
+  QElapsedTimer sinceClick;
+  sinceClick.start();
   clickDot(dots, dots.indicatorFrame(2).center());
   EXPECT_EQ(carousel().selectedIndex(), 2) << "at once";
-  QTest::qWait(3400);
-  EXPECT_EQ(carousel().selectedIndex(), 2) << "the old interval would have turned it by now";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return carousel().selectedIndex() == 3; }, 1500)) << "4 s after the click";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return carousel().selectedIndex() != 2; }, 4900)) << "4 s after the click";
+  EXPECT_GE(sinceClick.elapsed(), 3400) << "the old interval would have turned it by now";
+  EXPECT_EQ(carousel().selectedIndex(), 3);
 
   // A click between two dots keeps the slide but also restarts the interval.
   QTest::qWait(2000);
+  sinceClick.start();
   clickDot(dots, {dots.indicatorFrame(0).right() + 3.5, dots.height() / 2.0});
   EXPECT_EQ(carousel().selectedIndex(), 3);
-  QTest::qWait(3000);
-  EXPECT_EQ(carousel().selectedIndex(), 3);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return carousel().selectedIndex() == 4; }, 1500));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return carousel().selectedIndex() != 3; }, 4500));
+  EXPECT_GE(sinceClick.elapsed(), 3000);
+  EXPECT_EQ(carousel().selectedIndex(), 4);
 }
 
 TEST_F(LoginViewControllerTest, TheSignInButtonActsOnTheReleaseThatFollowsItsPress) {
