@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvo {
 
@@ -103,6 +104,7 @@ void DesktopCoverWindow::setImage(const QImage& image) {
 }
 
 void DesktopCoverWindow::paintEvent(QPaintEvent*) {
+  if (whenShown_) std::exchange(whenShown_, nullptr)();
   if (image_.isNull()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -159,8 +161,13 @@ void DesktopHideIconsManager::cover(uint64_t generation, QList<QImage> images) {
   }
   QList<quint32> ownWindows;
   for (const auto& window : coverWindows_) ownWindows.append(static_cast<quint32>(window->winId()));
+  // Restacked once shown: a window manager ignores a request to restack a
+  // window it has not taken in yet, which on a busy machine is still the
+  // case right after the window was shown.
   for (const auto& window : coverWindows_) {
-    DesktopLayer::stackAboveDesktop(static_cast<quint32>(window->winId()), ownWindows);
+    window->setWhenShown([id = static_cast<quint32>(window->winId()), ownWindows] {
+      DesktopLayer::stackAboveDesktop(id, ownWindows);
+    });
   }
 
   for (qsizetype i = 0; i < screens.size(); ++i) {

@@ -63,11 +63,16 @@ class DesktopCoverWindow final : public QWidget {
   void setImage(const QImage& image);
   const QImage& image() const { return image_; }
 
+  // Called once, at the first paint: the window is on the screen then, a
+  // window manager has taken it in and follows requests to restack it.
+  void setWhenShown(std::function<void()> shown) { whenShown_ = std::move(shown); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QImage image_;
+  std::function<void()> whenShown_;
 };
 
 // Hides the desktop's icons for captures without touching the desktop's
