@@ -215,7 +215,7 @@ TEST_F(ScreenRecordingE2ETest, QuitKelvoFromTheGearMenuWhileRecordingEndsTheProg
   ASSERT_TRUE(click(popover->right() - 27, popover->top() + 23));
   QTest::qWait(800);
   ASSERT_TRUE(test::key(QStringLiteral("Up")));
-  ASSERT_TRUE(test::key(QStringLiteral("Return"), 0));
+  ASSERT_TRUE(test::key(QStringLiteral("Return")));
   ASSERT_TRUE(kelvo.endsByItself(10000, "\"Quit Kelvo\""));
   expectPlayableMovie(movie);
 }

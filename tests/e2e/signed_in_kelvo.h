@@ -168,8 +168,9 @@ inline bool click(int x, int y) {
 }
 
 // Presses, moves in six steps and releases the left button (X11
-// coordinates), then lets the program take it in.
-inline bool drag(QPoint from, QPoint to, int settleMs = 300) {
+// coordinates). The events reach the program in this order, behind what
+// went before; a caller that needs their effect waits for it.
+inline bool drag(QPoint from, QPoint to) {
   QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
                         QStringLiteral("mousedown"), QStringLiteral("1")};
   for (int step = 1; step <= 6; ++step) {
@@ -177,16 +178,50 @@ inline bool drag(QPoint from, QPoint to, int settleMs = 300) {
     arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
   }
   arguments << QStringLiteral("mouseup") << QStringLiteral("1");
-  const bool done = xdotool(arguments);
-  QTest::qWait(settleMs);
-  return done;
+  return xdotool(arguments);
 }
 
-// Types the keys (xdotool's names), then lets the program take them in.
-inline bool key(const QString& keys, int settleMs = 300) {
-  const bool done = xdotool({QStringLiteral("key"), keys});
-  QTest::qWait(settleMs);
-  return done;
+// Types the keys (xdotool's names); as with drag(), a caller that needs
+// their effect waits for it.
+inline bool key(const QString& keys) { return xdotool({QStringLiteral("key"), keys}); }
+
+// Where the pointer is on the root window now.
+inline std::optional<QPoint> pointerPosition() {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  const auto reply =
+      xcbReply(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, x11->root()), nullptr));
+  if (!reply) return std::nullopt;
+  return QPoint(reply->root_x, reply->root_y);
+}
+
+// Whether the screen shows `colour` (each channel within `tolerance`) at
+// some pixel within `radius` of X11 `centre` now, read from the root.
+inline bool screenShowsColourNear(QPoint centre, const QColor& colour, int radius = 6, int tolerance = 40) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return false;
+  const QRect area = QRect(centre - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1))
+                         .intersected(QRect(0, 0, x11->screen()->width_in_pixels, x11->screen()->height_in_pixels));
+  if (area.isEmpty()) return false;
+  xcb_connection_t* connection = x11->connection();
+  const auto reply = xcbReply(xcb_get_image_reply(
+      connection,
+      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x11->root(), static_cast<int16_t>(area.x()),
+                    static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                    static_cast<uint16_t>(area.height()), ~0u),
+      nullptr));
+  const qsizetype pixels = qsizetype(area.width()) * area.height();
+  if (!reply || reply->depth != 24 || xcb_get_image_data_length(reply.get()) < pixels * 4) return false;
+  const uint8_t* data = xcb_get_image_data(reply.get());
+  for (qsizetype i = 0; i < pixels; ++i) {
+    const uint8_t* pixel = data + i * 4;
+    if (std::abs(pixel[2] - colour.red()) <= tolerance && std::abs(pixel[1] - colour.green()) <= tolerance &&
+        std::abs(pixel[0] - colour.blue()) <= tolerance) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The mapped children of the root window with their geometry, bottom-most
@@ -488,7 +523,8 @@ class SignedInKelvo {
   // the capture session took it, shows its toolbar and takes the keys.
   bool selectArea(QPoint pointer = {960, 700}) {
     if (!xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())})) return false;
-    QTest::qWait(500);  // windows under the pointer map
+    // The session opens on the screen that holds the pointer.
+    if (!QTest::qWaitFor([&] { return pointerPosition() == pointer; }, 10000)) return false;
     if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")})) return false;
     if (!waitForLog("Showing custom selection overlay", 10000)) return false;
     // The drag goes to the selection once it holds the pointer and the

@@ -87,7 +87,7 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
   ASSERT_TRUE(QTest::qWaitFor([&] { return (whole = test::keptSpan(kelvo.desktopShot(), editor)).has_value(); }, 10000))
       << "the range bar never became ready";
   const int row = editor.bottom() - 8 - 17;
-  ASSERT_TRUE(test::dragHandles(*whole, row, 1.0 / 3.0, 1.0 / 6.0));
+  ASSERT_TRUE(test::dragHandles(kelvo, editor, *whole, row, 1.0 / 3.0, 1.0 / 6.0));
   const auto span = test::draggedSpan(kelvo, editor, *whole, 1.0 / 3.0, 1.0 / 6.0);
   ASSERT_TRUE(span.has_value()) << "the bar never showed both handles moved";
   const double kept = test::keptFraction(*span, *whole);
