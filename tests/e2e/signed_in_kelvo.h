@@ -293,6 +293,18 @@ inline std::optional<QRect> shownPopover() {
   return std::nullopt;
 }
 
+// Whether the popover is shown and has the keyboard's focus: placed where
+// it stands, framed where a window manager frames it.
+inline bool popoverHasTheKeyboard() {
+  const std::optional<QRect> popover = shownPopover();
+  if (!popover) return false;
+  const xcb_window_t focused = topLevelOf(focusedWindow().toUInt());
+  for (const auto& [id, frame] : shownWindows()) {
+    if (id == focused) return frame == *popover;
+  }
+  return false;
+}
+
 // The ids of the visible windows named exactly `name`, as xdotool finds them.
 inline QStringList windowsNamed(const QString& name) {
   QProcess search;
@@ -541,6 +553,17 @@ class SignedInKelvo {
     return QTest::qWaitFor([] { return sessionToolbarShown(QPoint(500, 537)); }, 10000) &&
            QTest::qWaitFor([&] { return log().count(overlayTakesKeys) > keysTaken; }, 10000) &&
            QTest::qWaitFor([] { return rootGeometry(focusedWindow()) == QRect(300, 200, 400, 300); }, 10000);
+  }
+
+  // Clicks the mode button at X11 `button` of the capture toolbar once the
+  // toolbar holds it (after selectArea()); true once the session has
+  // switched to `mode` ("screencast", "gif"), after which its shutter
+  // records.
+  bool selectMode(QPoint button, const QString& mode) {
+    if (!QTest::qWaitFor([&] { return sessionToolbarShown(button); }, 10000)) return false;
+    if (!click(button.x(), button.y())) return false;
+    const QString switched = QStringLiteral("The capture session is in the %1 mode").arg(mode);
+    return QTest::qWaitFor([&] { return log().contains(switched); }, 10000);
   }
 
   // Whether the program's main loop answers a second instance within
