@@ -86,6 +86,15 @@ class AnnotationOverlayE2ETest : public ::testing::Test {
   // X11 point of a selection point.
   static QPoint root(QPoint local) { return kSelection.topLeft() + local; }
 
+  // Moves the pointer to the selection point `local`; true once the
+  // pointer's events there go to the overlay, which lets them through to
+  // the screen until a drawing tool is chosen.
+  static bool overlayHoldsPointerAt(QPoint local) {
+    const QPoint at = root(local);
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())})) return false;
+    return QTest::qWaitFor([] { return test::frameUnderPointer() == kSelection; }, 10000);
+  }
+
   // Whether the overlay comes to show `colour` near the selection point
   // `local`: a drawing made there has been taken in and painted.
   static bool overlayShows(QPoint local, const QColor& colour) {
@@ -103,6 +112,7 @@ TEST_F(AnnotationOverlayE2ETest, ToolKeysAndDigitsDrawARectangleAndAnArrowThatTh
   ASSERT_TRUE(key(QStringLiteral("r")));
   // The drawing tool takes the pointer once the overlay has taken the key.
   ASSERT_TRUE(kelvo.waitForLog("The overlay takes the pointer for drawing", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(overlayHoldsPointerAt({50, 50})) << "the drag goes to the overlay";
   ASSERT_TRUE(key(QStringLiteral("3")));
   ASSERT_TRUE(drag(root({50, 50}), root({150, 150})));
   ASSERT_TRUE(overlayShows({50, 100}, kGreen)) << "the green rectangle is drawn";
@@ -149,6 +159,7 @@ TEST_F(AnnotationOverlayE2ETest, UndoTakesTheLastDrawingOutOfTheCopy) {
   ASSERT_TRUE(key(QStringLiteral("r")));
   // The drawing tool takes the pointer once the overlay has taken the key.
   ASSERT_TRUE(kelvo.waitForLog("The overlay takes the pointer for drawing", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(overlayHoldsPointerAt({40, 40})) << "the drag goes to the overlay";
   ASSERT_TRUE(drag(root({40, 40}), root({140, 140})));
   ASSERT_TRUE(drag(root({240, 140}), root({340, 240})));
   ASSERT_TRUE(overlayShows({240, 190}, kOrange)) << "the second rectangle is drawn";
@@ -271,6 +282,7 @@ TEST_P(OverlayAlertE2ETest, AfterTheMissingCameraAlertTheOverlaysPlainKeysWorkAg
   ASSERT_TRUE(key(QStringLiteral("r")));
   // The drawing tool takes the pointer once the overlay has taken the key.
   ASSERT_TRUE(kelvo.waitForLog("The overlay takes the pointer for drawing", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(overlayHoldsPointerAt({60, 60})) << "the drag goes to the overlay";
   ASSERT_TRUE(key(QStringLiteral("4")));
   ASSERT_TRUE(drag(root({60, 60}), root({200, 180})));
   EXPECT_TRUE(overlayShows({60, 120}, kFuschia)) << "the rectangle's left edge, in the fourth colour";

@@ -196,6 +196,22 @@ inline std::optional<QPoint> pointerPosition() {
   return QPoint(reply->root_x, reply->root_y);
 }
 
+// The place of the child of the root window the pointer is over now, as
+// the server delivers the pointer's events: windows that let the pointer
+// through do not count.
+inline QRect frameUnderPointer() {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return {};
+  xcb_connection_t* connection = x11->connection();
+  const auto pointer =
+      xcbReply(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, x11->root()), nullptr));
+  if (!pointer || pointer->child == XCB_WINDOW_NONE) return {};
+  const auto geometry =
+      xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, pointer->child), nullptr));
+  if (!geometry) return {};
+  return {geometry->x, geometry->y, geometry->width, geometry->height};
+}
+
 // Whether the screen shows `colour` (each channel within `tolerance`) at
 // some pixel within `radius` of X11 `centre` now, read from the root.
 inline bool screenShowsColourNear(QPoint centre, const QColor& colour, int radius = 6, int tolerance = 40) {
