@@ -117,6 +117,7 @@ void ScreenCaptureScene::toolbarDidSelectMode(CaptureModeType mode) {
     toolbars->selectModeInToolbars(mode);
     toolbars->updateRecordButtonsForMode(mode);
   }
+  Log::info(QStringLiteral("The capture session is in the %1 mode").arg(rawValue(mode)));
 }
 
 void ScreenCaptureScene::settingsMenuDidSelect(const CaptureSettingsAction& action) {

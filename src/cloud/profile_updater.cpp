@@ -33,6 +33,7 @@ void ProfileUpdater::handleProfileResult(const Result<ProfileResponse>& result, 
   } else {
     // The account store forms the signed-in user from this entry.
     userAccountStore_->storage().setString(QStringLiteral("email"), result.value().email);
+    Log::info(QStringLiteral("The signed-in user's profile is updated"));
   }
   if (completion) completion(result);
 }

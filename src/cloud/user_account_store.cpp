@@ -129,7 +129,10 @@ void UserAccountStore::startNextWrite() {
   auto finished = [this, alive, storing, done = std::move(next.done)](bool written, QString error) {
     if (!alive.lock()) return;
     writing_ = false;
-    if (!written) {
+    if (written) {
+      Log::info(storing ? QStringLiteral("The API key is stored in the keychain")
+                        : QStringLiteral("The API key is removed from the keychain"));
+    } else {
       Log::error(QStringLiteral("Can't %1 the API key in the keychain. %2")
                      .arg(storing ? QStringLiteral("store") : QStringLiteral("remove"), errorSuffix(error)));
       // The key stays in memory for this run; the user learns that once.

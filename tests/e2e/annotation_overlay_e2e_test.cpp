@@ -86,6 +86,21 @@ class AnnotationOverlayE2ETest : public ::testing::Test {
   // X11 point of a selection point.
   static QPoint root(QPoint local) { return kSelection.topLeft() + local; }
 
+  // Moves the pointer to the selection point `local`; true once the
+  // pointer's events there go to the overlay, which lets them through to
+  // the screen until a drawing tool is chosen.
+  static bool overlayHoldsPointerAt(QPoint local) {
+    const QPoint at = root(local);
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())})) return false;
+    return QTest::qWaitFor([] { return test::frameUnderPointer() == kSelection; }, 10000);
+  }
+
+  // Whether the overlay comes to show `colour` near the selection point
+  // `local`: a drawing made there has been taken in and painted.
+  static bool overlayShows(QPoint local, const QColor& colour) {
+    return QTest::qWaitFor([&] { return test::screenShowsColourNear(root(local), colour); }, 10000);
+  }
+
   QTemporaryDir folder;
   QProcess viewer;
   test::SignedInKelvo kelvo;
@@ -97,12 +112,15 @@ TEST_F(AnnotationOverlayE2ETest, ToolKeysAndDigitsDrawARectangleAndAnArrowThatTh
   ASSERT_TRUE(key(QStringLiteral("r")));
   // The drawing tool takes the pointer once the overlay has taken the key.
   ASSERT_TRUE(kelvo.waitForLog("The overlay takes the pointer for drawing", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(overlayHoldsPointerAt({50, 50})) << "the drag goes to the overlay";
   ASSERT_TRUE(key(QStringLiteral("3")));
   ASSERT_TRUE(drag(root({50, 50}), root({150, 150})));
+  ASSERT_TRUE(overlayShows({50, 100}, kGreen)) << "the green rectangle is drawn";
   // A: the arrow, 5: violet.
   ASSERT_TRUE(key(QStringLiteral("a")));
   ASSERT_TRUE(key(QStringLiteral("5")));
   ASSERT_TRUE(drag(root({220, 200}), root({360, 260})));
+  ASSERT_TRUE(overlayShows({290, 230}, kViolet)) << "the violet arrow is drawn";
 
   const QImage copied = copyAndReadClipboard();
   ASSERT_FALSE(copied.isNull()) << kelvo.log().toStdString();
@@ -141,10 +159,14 @@ TEST_F(AnnotationOverlayE2ETest, UndoTakesTheLastDrawingOutOfTheCopy) {
   ASSERT_TRUE(key(QStringLiteral("r")));
   // The drawing tool takes the pointer once the overlay has taken the key.
   ASSERT_TRUE(kelvo.waitForLog("The overlay takes the pointer for drawing", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(overlayHoldsPointerAt({40, 40})) << "the drag goes to the overlay";
   ASSERT_TRUE(drag(root({40, 40}), root({140, 140})));
   ASSERT_TRUE(drag(root({240, 140}), root({340, 240})));
+  ASSERT_TRUE(overlayShows({240, 190}, kOrange)) << "the second rectangle is drawn";
   // The overlay's undo shortcut, Command-Z (Control-Z here).
   ASSERT_TRUE(key(QStringLiteral("ctrl+z")));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !test::screenShowsColourNear(root({240, 190}), kOrange); }, 10000))
+      << "the second rectangle is taken off the overlay";
 
   const QImage copied = copyAndReadClipboard();
   ASSERT_FALSE(copied.isNull()) << kelvo.log().toStdString();
@@ -244,19 +266,27 @@ TEST_P(OverlayAlertE2ETest, AfterTheMissingCameraAlertTheOverlaysPlainKeysWorkAg
                               10000))
       << "the alert is seen on the screen: " << shown << " of its pixels are light";
   // Its one button has the keyboard focus.
+  const qsizetype keysTaken = kelvo.log().count(test::SignedInKelvo::overlayTakesKeys);
   ASSERT_TRUE(key(QStringLiteral("space")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(QStringLiteral("Error")).isEmpty(); }, 10000))
       << "the alert closes";
-  QTest::qWait(500);
+  // The overlay has the keyboard back: its shortcuts are in force again
+  // and the focus is on it.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return kelvo.log().count(test::SignedInKelvo::overlayTakesKeys) > keysTaken; }, 10000))
+      << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::rootGeometry(test::focusedWindow()) == kSelection; }, 10000))
+      << "the overlay has the focus again";
 
   // R: the rectangle, 4: the fourth colour.
   ASSERT_TRUE(key(QStringLiteral("r")));
   // The drawing tool takes the pointer once the overlay has taken the key.
   ASSERT_TRUE(kelvo.waitForLog("The overlay takes the pointer for drawing", 10000)) << kelvo.log().toStdString();
+  ASSERT_TRUE(overlayHoldsPointerAt({60, 60})) << "the drag goes to the overlay";
   ASSERT_TRUE(key(QStringLiteral("4")));
   ASSERT_TRUE(drag(root({60, 60}), root({200, 180})));
+  EXPECT_TRUE(overlayShows({60, 120}, kFuschia)) << "the rectangle's left edge, in the fourth colour";
   const QImage shot = kelvo.desktopShot();
-  EXPECT_TRUE(showsColorNear(shot, root({60, 120}), kFuschia)) << "the rectangle's left edge, in the fourth colour";
   EXPECT_FALSE(showsColorNear(shot, root({60, 120}), kOrange));
 
   // Tab pins the selection.

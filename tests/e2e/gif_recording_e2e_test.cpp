@@ -38,9 +38,7 @@ TEST_F(GIFRecordingE2ETest, ARecordingInGIFModeEndsAsAGIFInTheCaptureLibrary) {
   // GIF mode button two right of the shutter, the shutter under the
   // selection's centre.
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
-  QTest::qWait(1000);
-  ASSERT_TRUE(click(650, 537));
-  QTest::qWait(500);
+  ASSERT_TRUE(kelvo.selectMode({650, 537}, QStringLiteral("gif"))) << kelvo.log().toStdString();
   ASSERT_TRUE(click(500, 537));
   ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("data/kelvo/videos"), QStringLiteral("*.mp4")).isEmpty(); }, 5000))
       << kelvo.log().toStdString();

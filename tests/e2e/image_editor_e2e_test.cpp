@@ -101,6 +101,12 @@ class ImageEditorE2ETest : public ::testing::Test {
 
   static QPoint root(QPoint local) { return kSelection.topLeft() + local; }
 
+  // Whether the editor comes to show `colour` near the picture's point
+  // `local`: a drawing made there has been taken in and painted.
+  static bool editorShows(QPoint local, const QColor& colour) {
+    return QTest::qWaitFor([&] { return test::screenShowsColourNear(root(local), colour); }, 10000);
+  }
+
   QTemporaryDir folder;
   QProcess viewer;
   test::SignedInKelvo kelvo;
@@ -120,6 +126,7 @@ TEST_F(ImageEditorE2ETest, APinnedSelectionOpensInPlaceAndTheCloseKeySavesTheDra
   pinSelection();
   ASSERT_TRUE(key(QStringLiteral("r")));
   ASSERT_TRUE(drag(root({60, 60}), root({200, 180})));
+  ASSERT_TRUE(editorShows({60, 120}, ModelColor::orange.toColor())) << "the rectangle is drawn";
   // The close key (Command-W, here Control-W) saves without uploading.
   ASSERT_TRUE(key(QStringLiteral("ctrl+w")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !test::isShown(kSelection, 1); }, 10000)) << "the editor closed";
@@ -142,7 +149,7 @@ TEST_F(ImageEditorE2ETest, SigtermRightAfterTwoEditorsOpenedEndsTheProgramByItse
   for (int opened = 1; opened <= 2; ++opened) {
     ASSERT_TRUE(kelvo.selectArea({960, 800})) << kelvo.log().toStdString();
     QTest::qWait(800);
-    ASSERT_TRUE(key(QStringLiteral("Tab"), 0));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return kelvo.log().count(QStringLiteral("Image editor opened at 300,200 400x300")) == opened; }, 10000))
         << kelvo.log().toStdString();
@@ -161,6 +168,7 @@ TEST_F(ImageEditorE2ETest, ShortcutsWorkWithCapsLockOn) {
   ASSERT_TRUE(key(QStringLiteral("r")));
   ASSERT_TRUE(key(QStringLiteral("3")));
   ASSERT_TRUE(drag(root({60, 60}), root({200, 180})));
+  ASSERT_TRUE(editorShows({60, 120}, ModelColor::green.toColor())) << "the rectangle is drawn in green";
   ASSERT_TRUE(key(QStringLiteral("ctrl+w")));
   ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
   capsLockOn = false;

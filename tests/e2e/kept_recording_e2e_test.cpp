@@ -51,9 +51,7 @@ class KeptRecordingE2ETest : public ::testing::Test {
   // toolbar to screencast mode and presses its shutter.
   void startRecording() {
     ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
-    QTest::qWait(1000);
-    ASSERT_TRUE(click(607, 537));
-    QTest::qWait(500);
+    ASSERT_TRUE(kelvo.selectMode({607, 537}, QStringLiteral("screencast"))) << kelvo.log().toStdString();
     ASSERT_TRUE(click(500, 537));
   }
 

@@ -59,9 +59,7 @@ TEST_F(MicrophoneLossE2ETest, TheSoundServerGoingAwayEndsTheRecordingWithAnAlert
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
   // The capture toolbar, 630 x 68 under the selection's centre, is up.
   ASSERT_TRUE(QTest::qWaitFor([] { return test::isShown(QRect(185, 504, 630, 68), 2); }, 10000));
-  QTest::qWait(500);
-  ASSERT_TRUE(click(607, 537));
-  QTest::qWait(500);
+  ASSERT_TRUE(kelvo.selectMode({607, 537}, QStringLiteral("screencast"))) << kelvo.log().toStdString();
   ASSERT_TRUE(click(500, 537));
   ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("data/kelvo/videos")).isEmpty(); }, 8000))
       << kelvo.log().toStdString();

@@ -109,11 +109,12 @@ TEST_F(PopoverToolbarE2ETest, SearchingForRecognisedWordsKeepsTheirCaptureAndHid
       5000))
       << "both captures are listed before the search";
 
-  // Into the search field, between the Share and sort buttons.
+  // Into the search field, between the Share and sort buttons: the typing
+  // follows the click into the popover once it has the keyboard.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::popoverHasTheKeyboard(); }, 5000)) << "the popover has the keyboard";
   const QPoint field = content->topLeft() + QPoint(200, 92);
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(field.x()), QString::number(field.y()),
                        QStringLiteral("click"), QStringLiteral("1")}));
-  QTest::qWait(300);
   ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("parrot")}));
   const bool filtered = QTest::qWaitFor(
       [&] {
@@ -196,12 +197,10 @@ TEST_F(PopoverToolbarE2ETest, ChoosingSizeInTheSortMenuKeepsThePopoverOpenAndSor
       },
       5000))
       << "the sort menu shows";
-  // "Size" is its last entry.
-  QTest::qWait(300);
+  // "Size" is its last entry, chosen once the menu holds the pointer.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::pointerHeldByAnother(); }, 5000)) << "the sort menu takes the pointer";
   ASSERT_TRUE(test::click(menu->center().x(), menu->bottom() - 12));
-  QTest::qWait(800);
 
-  EXPECT_TRUE(test::shownPopover().has_value()) << "the popover stays open";
   QImage shot;
   const bool bySize = QTest::qWaitFor(
       [&] {
@@ -209,6 +208,7 @@ TEST_F(PopoverToolbarE2ETest, ChoosingSizeInTheSortMenuKeepsThePopoverOpenAndSor
         return pixelsOf(shot, first, kRed) > 200 && pixelsOf(shot, first, kGreen) == 0;
       },
       5000);
+  EXPECT_TRUE(test::shownPopover().has_value()) << "the popover stays open";
   shot.save(kelvo.path(QStringLiteral("sorted.png")));
   EXPECT_TRUE(bySize) << "the larger capture first (desktop in " << kelvo.path(QStringLiteral("sorted.png")).toStdString()
                       << ")";

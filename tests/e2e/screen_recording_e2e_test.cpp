@@ -44,11 +44,9 @@ class ScreenRecordingE2ETest : public ::testing::Test {
   // toolbar to screencast mode and presses its shutter.
   void startRecording() {
     ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
-    QTest::qWait(1000);
     // The toolbar sits under the selection: the screencast mode button right
     // of the shutter, the shutter under the selection's centre.
-    ASSERT_TRUE(click(607, 537));
-    QTest::qWait(500);
+    ASSERT_TRUE(kelvo.selectMode({607, 537}, QStringLiteral("screencast"))) << kelvo.log().toStdString();
     ASSERT_TRUE(click(500, 537));
   }
 
@@ -127,12 +125,16 @@ TEST_F(ScreenRecordingE2ETest, AfterTheCountdownTheHotKeysPauseAndStopARecording
       << "the stop hot key is registered while recording:\n" << kelvo.log().toStdString();
   EXPECT_TRUE(controlKeyHeldByAnother(QStringLiteral("p")));
 
+  // 2.5 s recorded, 2.5 s paused, 1 s recorded: the lengths the movie is
+  // checked against below.
   QTest::qWait(2500);
 
   // Nothing is recorded while paused.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+p")}));
+  ASSERT_TRUE(kelvo.waitForLog("The recording is paused", 10000)) << kelvo.log().toStdString();
   QTest::qWait(2500);
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+p")}));
+  ASSERT_TRUE(kelvo.waitForLog("The recording goes on", 10000)) << kelvo.log().toStdString();
   QTest::qWait(1000);
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+period")}));
   const double wallSeconds = wall.elapsed() / 1000.0;
@@ -209,13 +211,20 @@ TEST_F(ScreenRecordingE2ETest, QuitKelvoFromTheGearMenuWhileRecordingEndsTheProg
   std::optional<QRect> popover;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 5000))
       << "the popover opens while recording\n" << kelvo.log().toStdString();
-  QTest::qWait(500);
+  // It takes the keyboard where it stands: placed, framed where a window
+  // manager frames it.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::popoverHasTheKeyboard(); }, 5000)) << "the popover never took the keyboard";
+  popover = test::shownPopover();
+  ASSERT_TRUE(popover.has_value());
   // The gear at the popover's top right; "Quit Kelvo" is its menu's last
-  // entry, the one Up selects first.
+  // entry, the one Up selects first, once the menu is up with the keyboard.
+  const std::size_t windowsBefore = test::shownWindows().size();
   ASSERT_TRUE(click(popover->right() - 27, popover->top() + 23));
-  QTest::qWait(800);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return test::shownWindows().size() > windowsBefore && test::keyboardHeldByAnother(); }, 5000))
+      << "the gear's menu never opened";
   ASSERT_TRUE(test::key(QStringLiteral("Up")));
-  ASSERT_TRUE(test::key(QStringLiteral("Return"), 0));
+  ASSERT_TRUE(test::key(QStringLiteral("Return")));
   ASSERT_TRUE(kelvo.endsByItself(10000, "\"Quit Kelvo\""));
   expectPlayableMovie(movie);
 }

@@ -56,8 +56,6 @@ class SharingE2ETest : public ::testing::Test {
     ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownWindow(QRect(300, 200, 400, 300)).has_value(); }, 10000))
         << "the annotation window covers the selection";
-    QTest::qWait(300);
-    QTest::qWait(700);  // the toolbars map and take their places
     if (key.isEmpty()) {
       ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("537"),
                            QStringLiteral("click"), QStringLiteral("1")}));
@@ -66,11 +64,14 @@ class SharingE2ETest : public ::testing::Test {
     ASSERT_TRUE(xdotool({QStringLiteral("key"), key}));
   }
 
-  // The one new screenshot of the capture folder, waited for.
+  // The one new screenshot of the capture folder, waited for until it
+  // opens as a picture.
   QString newScreenshot() {
-    QTest::qWaitFor([&] { return !screenShots(captureFolder()).isEmpty(); }, 15000);
+    (void)QTest::qWaitFor([&] { return !screenShots(captureFolder()).isEmpty(); }, 15000);
     const QStringList files = screenShots(captureFolder());
-    return files.size() == 1 ? QDir(captureFolder()).filePath(files.first()) : QString();
+    if (files.size() != 1) return {};
+    const QString file = QDir(captureFolder()).filePath(files.first());
+    return QTest::qWaitFor([&] { return !QImage(file).isNull(); }, 15000) ? file : QString();
   }
 
   bool statesSay(const QString& file, const char* state) {
@@ -98,7 +99,6 @@ TEST_F(SharingE2ETest, AnAreaSharedFromTheToolbarPutsItsLinkOnTheClipboardAndIts
   captureArea();
   const QString file = newScreenshot();
   ASSERT_FALSE(file.isEmpty()) << kelvo.log().toStdString();
-  QTest::qWait(300);
   const QByteArray bytes = readAll(file);
   const QString key =
       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) + QStringLiteral(".png");

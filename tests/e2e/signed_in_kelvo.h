@@ -168,8 +168,9 @@ inline bool click(int x, int y) {
 }
 
 // Presses, moves in six steps and releases the left button (X11
-// coordinates), then lets the program take it in.
-inline bool drag(QPoint from, QPoint to, int settleMs = 300) {
+// coordinates). The events reach the program in this order, behind what
+// went before; a caller that needs their effect waits for it.
+inline bool drag(QPoint from, QPoint to) {
   QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
                         QStringLiteral("mousedown"), QStringLiteral("1")};
   for (int step = 1; step <= 6; ++step) {
@@ -177,16 +178,66 @@ inline bool drag(QPoint from, QPoint to, int settleMs = 300) {
     arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y());
   }
   arguments << QStringLiteral("mouseup") << QStringLiteral("1");
-  const bool done = xdotool(arguments);
-  QTest::qWait(settleMs);
-  return done;
+  return xdotool(arguments);
 }
 
-// Types the keys (xdotool's names), then lets the program take them in.
-inline bool key(const QString& keys, int settleMs = 300) {
-  const bool done = xdotool({QStringLiteral("key"), keys});
-  QTest::qWait(settleMs);
-  return done;
+// Types the keys (xdotool's names); as with drag(), a caller that needs
+// their effect waits for it.
+inline bool key(const QString& keys) { return xdotool({QStringLiteral("key"), keys}); }
+
+// Where the pointer is on the root window now.
+inline std::optional<QPoint> pointerPosition() {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  const auto reply =
+      xcbReply(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, x11->root()), nullptr));
+  if (!reply) return std::nullopt;
+  return QPoint(reply->root_x, reply->root_y);
+}
+
+// The place of the child of the root window the pointer is over now, as
+// the server delivers the pointer's events: windows that let the pointer
+// through do not count.
+inline QRect frameUnderPointer() {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return {};
+  xcb_connection_t* connection = x11->connection();
+  const auto pointer =
+      xcbReply(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, x11->root()), nullptr));
+  if (!pointer || pointer->child == XCB_WINDOW_NONE) return {};
+  const auto geometry =
+      xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, pointer->child), nullptr));
+  if (!geometry) return {};
+  return {geometry->x, geometry->y, geometry->width, geometry->height};
+}
+
+// Whether the screen shows `colour` (each channel within `tolerance`) at
+// some pixel within `radius` of X11 `centre` now, read from the root.
+inline bool screenShowsColourNear(QPoint centre, const QColor& colour, int radius = 6, int tolerance = 40) {
+  const std::shared_ptr<X11Connection> x11 = X11Connection::shared();
+  if (!x11 || !x11->isConnected()) return false;
+  const QRect area = QRect(centre - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1))
+                         .intersected(QRect(0, 0, x11->screen()->width_in_pixels, x11->screen()->height_in_pixels));
+  if (area.isEmpty()) return false;
+  xcb_connection_t* connection = x11->connection();
+  const auto reply = xcbReply(xcb_get_image_reply(
+      connection,
+      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x11->root(), static_cast<int16_t>(area.x()),
+                    static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                    static_cast<uint16_t>(area.height()), ~0u),
+      nullptr));
+  const qsizetype pixels = qsizetype(area.width()) * area.height();
+  if (!reply || reply->depth != 24 || xcb_get_image_data_length(reply.get()) < pixels * 4) return false;
+  const uint8_t* data = xcb_get_image_data(reply.get());
+  for (qsizetype i = 0; i < pixels; ++i) {
+    const uint8_t* pixel = data + i * 4;
+    if (std::abs(pixel[2] - colour.red()) <= tolerance && std::abs(pixel[1] - colour.green()) <= tolerance &&
+        std::abs(pixel[0] - colour.blue()) <= tolerance) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The mapped children of the root window with their geometry, bottom-most
@@ -256,6 +307,18 @@ inline std::optional<QRect> shownPopover() {
     if (extra.width() >= 0 && extra.width() <= 4 && extra.height() == extra.width()) return frame;
   }
   return std::nullopt;
+}
+
+// Whether the popover is shown and has the keyboard's focus: placed where
+// it stands, framed where a window manager frames it.
+inline bool popoverHasTheKeyboard() {
+  const std::optional<QRect> popover = shownPopover();
+  if (!popover) return false;
+  const xcb_window_t focused = topLevelOf(focusedWindow().toUInt());
+  for (const auto& [id, frame] : shownWindows()) {
+    if (id == focused) return frame == *popover;
+  }
+  return false;
 }
 
 // The ids of the visible windows named exactly `name`, as xdotool finds them.
@@ -488,7 +551,8 @@ class SignedInKelvo {
   // the capture session took it, shows its toolbar and takes the keys.
   bool selectArea(QPoint pointer = {960, 700}) {
     if (!xdotool({QStringLiteral("mousemove"), QString::number(pointer.x()), QString::number(pointer.y())})) return false;
-    QTest::qWait(500);  // windows under the pointer map
+    // The session opens on the screen that holds the pointer.
+    if (!QTest::qWaitFor([&] { return pointerPosition() == pointer; }, 10000)) return false;
     if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")})) return false;
     if (!waitForLog("Showing custom selection overlay", 10000)) return false;
     // The drag goes to the selection once it holds the pointer and the
@@ -505,6 +569,17 @@ class SignedInKelvo {
     return QTest::qWaitFor([] { return sessionToolbarShown(QPoint(500, 537)); }, 10000) &&
            QTest::qWaitFor([&] { return log().count(overlayTakesKeys) > keysTaken; }, 10000) &&
            QTest::qWaitFor([] { return rootGeometry(focusedWindow()) == QRect(300, 200, 400, 300); }, 10000);
+  }
+
+  // Clicks the mode button at X11 `button` of the capture toolbar once the
+  // toolbar holds it (after selectArea()); true once the session has
+  // switched to `mode` ("screencast", "gif"), after which its shutter
+  // records.
+  bool selectMode(QPoint button, const QString& mode) {
+    if (!QTest::qWaitFor([&] { return sessionToolbarShown(button); }, 10000)) return false;
+    if (!click(button.x(), button.y())) return false;
+    const QString switched = QStringLiteral("The capture session is in the %1 mode").arg(mode);
+    return QTest::qWaitFor([&] { return log().contains(switched); }, 10000);
   }
 
   // Whether the program's main loop answers a second instance within

@@ -51,15 +51,15 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
   // screencast mode button right of the shutter, the shutter under the
   // selection's centre.
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
-  QTest::qWait(1000);
-  ASSERT_TRUE(click(607, 537));
-  QTest::qWait(500);
+  ASSERT_TRUE(kelvo.selectMode({607, 537}, QStringLiteral("screencast"))) << kelvo.log().toStdString();
   ASSERT_TRUE(click(500, 537));
   // The listing the wait saw is the one used.
   QStringList movies;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !(movies = files(QStringLiteral("data/kelvo/videos"))).isEmpty(); }, 5000))
       << kelvo.log().toStdString();
   const QString movieName = movies.first();
+  // Four seconds of recording, of which the movie must hold more than three
+  // (checked from the file below).
   QTest::qWait(4000);
   // Stop and trim: Control, Shift and period by default.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+period")}));
@@ -87,7 +87,7 @@ TEST_F(StopAndTrimE2ETest, TheStopAndTrimKeyOpensTheEditorAndOKFilesTheTrimmedRa
   ASSERT_TRUE(QTest::qWaitFor([&] { return (whole = test::keptSpan(kelvo.desktopShot(), editor)).has_value(); }, 10000))
       << "the range bar never became ready";
   const int row = editor.bottom() - 8 - 17;
-  ASSERT_TRUE(test::dragHandles(*whole, row, 1.0 / 3.0, 1.0 / 6.0));
+  ASSERT_TRUE(test::dragHandles(kelvo, editor, *whole, row, 1.0 / 3.0, 1.0 / 6.0));
   const auto span = test::draggedSpan(kelvo, editor, *whole, 1.0 / 3.0, 1.0 / 6.0);
   ASSERT_TRUE(span.has_value()) << "the bar never showed both handles moved";
   const double kept = test::keptFraction(*span, *whole);

@@ -5,6 +5,7 @@
 // Each test runs on a desktop of its own (X server, trayer, session bus and
 // keyring), so popovers of programs started by other tests cannot take the
 // focus or the tray from it.
+#include "app/app_delegate_service.h"
 #include "platform/defaults/user_defaults.h"
 #include "private_desktop.h"
 #include "signed_in_kelvo.h"
@@ -16,6 +17,7 @@
 #include <QDBusArgument>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -123,6 +125,20 @@ class TrayPopoverTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return shownPopover().isEmpty() != shown; }, timeoutMs);
   }
 
+  // Whether the program logs `text` within `timeoutMs`.
+  bool waitForLog(const char* text, int timeoutMs = 10000) {
+    return QTest::qWaitFor(
+        [&] {
+          log += QString::fromUtf8(kelvo.readAllStandardError());
+          return log.contains(QLatin1String(text));
+        },
+        timeoutMs);
+  }
+
+  // Logged when a start at login has made the hidden popover, a moment
+  // after the start.
+  static constexpr const char* popoverMade = "The popover is made for its first show";
+
   PrivateDesktop desktop;
   QProcess kelvo;
   QString log;
@@ -183,7 +199,11 @@ TEST_P(TrayPopoverDesktopTest, AClickOnTheIconTogglesThePopover) {
 
   desktop.click(iconCentre);
   EXPECT_TRUE(waitForPopover(false, 5000)) << "a click closes it";
-  QTest::qWait(500);
+  // A click this soon after the one that took the focus from the popover
+  // belongs to that one; the next click is a user's next.
+  QElapsedTimer closed;
+  closed.start();
+  (void)QTest::qWaitFor([&] { return closed.elapsed() > AppDelegateService::reopenGuard.count(); }, 5000);
   desktop.click(iconCentre);
   EXPECT_TRUE(waitForPopover(true, 5000)) << "the next click opens it again";
 }
@@ -215,15 +235,13 @@ TEST_F(TrayPopoverTest, AsALoginItemTheFirstClickShowsTheCapturesWithTheirThumbn
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !UserDefaults(defaultsFile).contains(QStringLiteral("signInPendingSince")); }, 15000))
       << "the key was not taken";
-  // The key on its way into the keychain.
-  QTest::qWait(1000);
+  ASSERT_TRUE(waitForLog("The API key is stored in the keychain")) << log.toStdString();
   ASSERT_TRUE(test::terminateCleanly(kelvo, home.filePath(QStringLiteral("data/kelvo"))));
   log.clear();
   startKelvo({QStringLiteral("--login-item")});
   const QString icon = waitForTrayIcon();
   ASSERT_FALSE(icon.isEmpty());
-  // Past the moment the hidden popover is made.
-  QTest::qWait(2500);
+  ASSERT_TRUE(waitForLog(popoverMade)) << log.toStdString();
   ASSERT_TRUE(shownPopover().isEmpty()) << "no popover at start";
   desktop.click(desktop.info(icon).geometry.center());
   ASSERT_TRUE(waitForPopover(true, 5000)) << "the icon opens it";
@@ -242,8 +260,9 @@ TEST_F(TrayPopoverTest, AsALoginItemTheFirstClickShowsTheCapturesWithTheirThumbn
 TEST_F(TrayPopoverTest, ItDocksWithoutLoadingTheMediaLibraries) {
   startKelvo({QStringLiteral("--login-item")});
   ASSERT_FALSE(waitForTrayIcon().isEmpty());
-  // The start's work after the icon, and the event loop's first turns.
-  QTest::qWait(1000);
+  // The start's work after the icon, the last of which makes the hidden
+  // popover.
+  ASSERT_TRUE(waitForLog(popoverMade)) << log.toStdString();
   QFile maps(QStringLiteral("/proc/%1/maps").arg(kelvo.processId()));
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
   const QString loaded = QString::fromUtf8(maps.readAll());
@@ -303,7 +322,8 @@ TEST_F(TrayPopoverTest, UnderAStatusNotifierHostAClickOpensThePopoverAtItsPoint)
   startKelvo({QStringLiteral("--login-item")});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registeredItems().isEmpty(); }, 10000))
       << "the icon never registered with the host";
-  QTest::qWait(1000);
+  ASSERT_TRUE(waitForLog("A StatusNotifierItem host is there; the icon goes to it")) << log.toStdString();
+  ASSERT_TRUE(waitForLog(popoverMade)) << log.toStdString();
   EXPECT_TRUE(dockedIcon().isEmpty()) << "no second icon in the XEmbed tray";
   EXPECT_TRUE(shownPopover().isEmpty());
 

@@ -74,19 +74,7 @@ inline double keptFraction(const std::pair<int, int>& span, const std::pair<int,
   return double(span.second - span.first + 1 - 2 * kRangeBarHandleWidth) / track;
 }
 
-// Drags the start handle `startFraction` of the track to the right and the
-// end handle `endFraction` to the left, along the control row `row`, from
-// the span of the whole movie.
-inline bool dragHandles(const std::pair<int, int>& whole, int row, double startFraction, double endFraction) {
-  const int handle = kRangeBarHandleWidth;
-  const int track = whole.second - whole.first + 1 - 2 * handle;
-  const int lowerGrip = whole.first + handle / 2;
-  const int upperGrip = whole.second - handle / 2;
-  return drag(QPoint(lowerGrip, row), QPoint(lowerGrip + int(startFraction * track), row), 500) &&
-         drag(QPoint(upperGrip, row), QPoint(upperGrip - int(endFraction * track), row), 500);
-}
-
-// The span the bar shows once it has taken the drag of dragHandles(): the
+// The span the bar shows once it has taken the drags of the handles: the
 // handles dragged by a fraction are read moved in by at least a handle's
 // width, the others where they were. None when the bar has not shown it
 // within 10 s.
@@ -106,6 +94,21 @@ inline std::optional<std::pair<int, int>> draggedSpan(const SignedInKelvo& kelvo
       },
       10000);
   return shown ? span : std::nullopt;
+}
+
+// Drags the start handle `startFraction` of the track to the right and the
+// end handle `endFraction` to the left, along the control row `row` of the
+// editor at `editor`, from the span of the whole movie; the end handle once
+// the bar shows the start handle where it was dragged to.
+inline bool dragHandles(const SignedInKelvo& kelvo, const QRect& editor, const std::pair<int, int>& whole, int row,
+                        double startFraction, double endFraction) {
+  const int handle = kRangeBarHandleWidth;
+  const int track = whole.second - whole.first + 1 - 2 * handle;
+  const int lowerGrip = whole.first + handle / 2;
+  const int upperGrip = whole.second - handle / 2;
+  if (!drag(QPoint(lowerGrip, row), QPoint(lowerGrip + int(startFraction * track), row))) return false;
+  if (!draggedSpan(kelvo, editor, whole, startFraction, 0.0)) return false;
+  return drag(QPoint(upperGrip, row), QPoint(upperGrip - int(endFraction * track), row));
 }
 
 }  // namespace kelvo::test

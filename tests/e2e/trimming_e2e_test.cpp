@@ -133,7 +133,7 @@ class TrimmingE2ETest : public ::testing::Test {
   // `endFraction` to the left and returns the fraction of the movie that is
   // then kept, as the bar shows.
   std::optional<double> dragHandles(const QRect& editor, double startFraction, double endFraction) {
-    if (!test::dragHandles(*wholeSpan, editor.bottom() - 8 - 17, startFraction, endFraction)) return std::nullopt;
+    if (!test::dragHandles(kelvo, editor, *wholeSpan, editor.bottom() - 8 - 17, startFraction, endFraction)) return std::nullopt;
     const auto span = test::draggedSpan(kelvo, editor, *wholeSpan, startFraction, endFraction);
     if (!span) return std::nullopt;
     return test::keptFraction(*span, *wholeSpan);

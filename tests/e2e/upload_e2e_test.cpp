@@ -30,6 +30,23 @@ QString md5Hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
+// Whether `alert` (its part of a desktop shot) shows a drawn alert: most of
+// it light, as its face is, and some of it dark, as its words are.
+bool isDrawnAlert(const QImage& alert) {
+  if (alert.isNull() || alert.width() < 50 || alert.height() < 50) return false;
+  qsizetype light = 0;
+  qsizetype dark = 0;
+  for (int y = 0; y < alert.height(); ++y) {
+    for (int x = 0; x < alert.width(); ++x) {
+      const int value = qGray(alert.pixel(x, y));
+      if (value >= 200) ++light;
+      if (value <= 80) ++dark;
+    }
+  }
+  const qsizetype all = qsizetype(alert.width()) * alert.height();
+  return light * 10 >= all * 6 && dark >= 100;
+}
+
 class UploadE2ETest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,13 +66,16 @@ class UploadE2ETest : public ::testing::Test {
     kelvo->linkDomain = service.apiBaseUrl() + QStringLiteral("/p");
     const ::testing::AssertionResult started = kelvo->start(QStringLiteral("e2eUploadKey42"));
     if (!started) return started;
-    // Signed in: the profile has been asked for, and the library is
-    // watching the folder the share extension hands files over in.
+    // Signed in: the profile has been asked for and taken in. The library
+    // watches the folder the share extension hands files over in from its
+    // launch on.
     if (!QTest::qWaitFor([&] { return service.requestLines().contains(QStringLiteral("GET /api/v1/profile/me")); },
                          15000)) {
       return ::testing::AssertionFailure() << "no profile request\n" << kelvo->log().toStdString();
     }
-    QTest::qWait(1000);
+    if (!kelvo->waitForLog("The signed-in user's profile is updated", 15000)) {
+      return ::testing::AssertionFailure() << "the profile was not taken in\n" << kelvo->log().toStdString();
+    }
     return started;
   }
 
@@ -78,10 +98,10 @@ class UploadE2ETest : public ::testing::Test {
     if (!QTest::qWaitFor([&] { return !(alerts = test::windowsNamed(QStringLiteral("Error"))).isEmpty(); }, 20000)) {
       return {};
     }
-    QTest::qWait(500);  // drawn
+    // Read once it is drawn: its light face with the dark words on it.
     const QRect frame = test::windowGeometry(alerts.first());
-    const QImage alert = kelvo->desktopShot().copy(frame);
-    if (alert.isNull()) return {};
+    QImage alert;
+    if (!QTest::qWaitFor([&] { return isDrawnAlert(alert = kelvo->desktopShot().copy(frame)); }, 20000)) return {};
     const QString picture = kelvo->path(QStringLiteral("alert.png"));
     alert.convertToFormat(QImage::Format_Grayscale8)
         .scaled(alert.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)

@@ -1,5 +1,6 @@
 #include "platform/statusitem/popover.h"
 
+#include "platform/logging/log.h"
 #include "platform/screen/panel_struts.h"
 #include "platform/screen/screen_provider.h"
 
@@ -97,6 +98,7 @@ void Popover::prepareFirstShow() {
   QImage scratch(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
   scratch.setDevicePixelRatio(devicePixelRatioF());
   render(&scratch);
+  Log::info(QStringLiteral("The popover is made for its first show"));
 }
 
 void Popover::close() {

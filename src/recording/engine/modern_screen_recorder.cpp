@@ -191,11 +191,13 @@ void ModernScreenRecorder::stop(std::function<void()> done) {
 
 void ModernScreenRecorder::pause() {
   if (streamOutput_) streamOutput_->pause(nowMicros());
+  Log::info(QStringLiteral("The recording is paused"));
   if (const auto delegate = delegate_.lock()) delegate->screenRecorderDidPause();
 }
 
 void ModernScreenRecorder::resume() {
   if (streamOutput_) streamOutput_->resume(nowMicros());
+  Log::info(QStringLiteral("The recording goes on"));
   if (const auto delegate = delegate_.lock()) delegate->screenRecorderDidResume();
 }
 
