@@ -31,9 +31,16 @@ bool isSecureAddress(const QUrl& url) {
   return !address.isNull() && address.isLoopback();
 }
 
-NetworkReplies::NetworkReplies() : queue_(QStringLiteral("com.kelvo.NetworkReplies"), QoS::utility) {}
+NetworkReplies::NetworkReplies()
+    : queue_(std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.NetworkReplies"), QoS::utility)) {}
 
-NetworkReplies::~NetworkReplies() { queue_.cancel(); }
+NetworkReplies::~NetworkReplies() {
+  queue_->cancel();
+  // Let go of inside one of its own blocks (a reply's block that held its
+  // owner last): the queue cannot join its own thread, so it ends on the
+  // main thread once this block is over.
+  if (queue_->isCurrent()) MainQueue::async([queue = std::shared_ptr<DispatchQueue>(std::move(queue_))] {});
+}
 
 NetworkExchange::NetworkExchange(QNetworkRequest request, HTTPMethod method, std::optional<QByteArray> body,
                                  std::unique_ptr<QFile> file, std::weak_ptr<NetworkReplies> replies,

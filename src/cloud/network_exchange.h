@@ -27,7 +27,8 @@ bool isSecureAddress(const QUrl& url);
 // The serial queue on which the exchanges of one owner complete (a
 // background thread, so that whatever reads a body never holds up the main
 // thread). The owner holds it; when the last holder lets go, the replies not
-// yet handled are dropped and the one being handled is waited for.
+// yet handled are dropped and the one being handled is waited for; let go
+// of by the block being handled, the queue ends on the main thread after it.
 class NetworkReplies {
  public:
   NetworkReplies();
@@ -35,10 +36,10 @@ class NetworkReplies {
   NetworkReplies(const NetworkReplies&) = delete;
   NetworkReplies& operator=(const NetworkReplies&) = delete;
 
-  DispatchQueue& queue() { return queue_; }
+  DispatchQueue& queue() { return *queue_; }
 
  private:
-  DispatchQueue queue_;
+  std::unique_ptr<DispatchQueue> queue_;
 };
 
 // One HTTP exchange, carried out on the main thread on a network access

@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTest>
 
+#include <future>
 #include <mutex>
 
 namespace kelvo::test {
@@ -404,6 +406,25 @@ TEST(SecureAddressTest, TheKeyGoesOnlyOverHttpsOrToThisComputer) {
   for (const Case& testCase : cases) {
     EXPECT_EQ(isSecureAddress(QUrl(QString::fromLatin1(testCase.url))), testCase.secure) << testCase.url;
   }
+}
+
+// A reply's block that took its owner's last hold lets go of it inside the
+// block: the replies end there, and their queue, which cannot join its own
+// thread, ends on the main thread after the block.
+TEST(NetworkRepliesTest, LetGoOfInsideOneOfTheirBlocksTheyEndAndTheirQueueAfterIt) {
+  auto replies = std::make_shared<NetworkReplies>();
+  const std::weak_ptr<NetworkReplies> weak = replies;
+  std::promise<void> outsideGone;
+  const std::shared_future<void> gone = outsideGone.get_future().share();
+  replies->queue().async([held = replies, gone]() mutable {
+    gone.wait();
+    held.reset();
+  });
+  replies.reset();
+  outsideGone.set_value();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return weak.expired(); }, 10000));
+  // The queue's end, posted to the main thread, runs here.
+  QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace
