@@ -39,7 +39,7 @@ class MicrophoneLossE2ETest : public ::testing::Test {
   }
 
   void TearDown() override {
-    kelvo.stop();
+    EXPECT_TRUE(kelvo.stop());
     sound.stop();
   }
 
@@ -72,9 +72,10 @@ TEST_F(MicrophoneLossE2ETest, TheSoundServerGoingAwayEndsTheRecordingWithAnAlert
       << "the user is told\n"
       << kelvo.log().toStdString();
   EXPECT_EQ(errorAlerts().size(), 1);
-  const QString log = kelvo.log();
-  EXPECT_TRUE(log.contains(QStringLiteral("Screen recording error: \"The microphone \""))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("stopped during the recording"))) << log.toStdString();
+  // Logged before the alert is shown; the line may still be on its way
+  // through the pipe when the window is seen.
+  EXPECT_TRUE(kelvo.waitForLog("Screen recording error: \"The microphone \"", 5000)) << kelvo.log().toStdString();
+  EXPECT_TRUE(kelvo.log().contains(QStringLiteral("stopped during the recording"))) << kelvo.log().toStdString();
 
   // The movie recorded until then is in the capture folder, with its sound.
   ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("Pictures/Kelvo")).isEmpty(); }, 10000))
@@ -93,10 +94,7 @@ TEST_F(MicrophoneLossE2ETest, TheSoundServerGoingAwayEndsTheRecordingWithAnAlert
   // program still runs and quits by itself.
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
   ASSERT_TRUE(QTest::qWaitFor([this] { return !test::isShown(QRect(300, 200, 400, 300), 2); }, 5000));
-  kelvo.program().terminate();
-  ASSERT_TRUE(kelvo.program().waitForFinished(10000));
-  EXPECT_EQ(kelvo.program().exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(kelvo.program().exitCode(), 0);
+  EXPECT_TRUE(kelvo.stop());
 }
 
 }  // namespace

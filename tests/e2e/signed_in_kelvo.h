@@ -523,6 +523,8 @@ class SignedInKelvo {
     }
     program_.setProcessEnvironment(environment);
     program_.setProcessChannelMode(QProcess::SeparateChannels);
+    // The log is read from standard error (see log()).
+    program_.setReadChannel(QProcess::StandardError);
     endWithThisProcess(program_);
     program_.start(QStringLiteral(KELVO_EXECUTABLE), {QStringLiteral("kelvo://setup?key=") + key});
     if (!program_.waitForStarted(10000)) return ::testing::AssertionFailure() << "the program did not start";
@@ -632,7 +634,14 @@ class SignedInKelvo {
   // What the program has logged so far.
   const QString& log() {
     // Nothing to read before the first start.
-    if (program_.isOpen()) log_ += QString::fromUtf8(program_.readAllStandardError());
+    if (program_.isOpen()) {
+      // What is in the pipe already, not only what the event loop has read
+      // from it: a line logged before a window was shown is there once the
+      // window is seen.
+      while (program_.state() == QProcess::Running && program_.waitForReadyRead(0)) {
+      }
+      log_ += QString::fromUtf8(program_.readAllStandardError());
+    }
     return log_;
   }
 
