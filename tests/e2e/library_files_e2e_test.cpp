@@ -55,7 +55,7 @@ class LibraryFilesE2ETest : public ::testing::Test {
     if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "convert is missing";
     ASSERT_TRUE(QDir().mkpath(captureFolder()));
   }
-  void TearDown() override { kelvo.stop(); }
+  void TearDown() override { EXPECT_TRUE(kelvo.stop()); }
 
   QString captureFolder() const { return kelvo.path(QStringLiteral("Pictures/Kelvo")); }
   QString index() const { return kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json")); }
