@@ -58,8 +58,17 @@ bool entryExists(const QByteArray& nativePath) {
 
 bool entryExists(const QString& path) { return entryExists(QFile::encodeName(path)); }
 
+// The folder's listing and its files' sort keys wait on the disk, for a
+// time that grows with the library: they belong on the store's queue. Done
+// on the main thread by mistake, it says so, naming the work.
+void checkOffMainThread(const char* work) {
+  if (!MainQueue::isMainThread()) return;
+  Log::fault(QStringLiteral("%1 ran on the main thread").arg(QLatin1String(work)));
+}
+
 // The direct, visible entries of a folder as file URLs.
 std::optional<QSet<QUrl>> listFolder(const QString& folder, int* error) {
+  checkOffMainThread("Listing the capture folder");
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
   if (!dir) {
     *error = errno;
@@ -89,6 +98,7 @@ class ScreenCaptureStore::WatcherForwarder final : public DirectoryWatcherDelega
   // On the watcher's queue: the added files' keys are read here, so the
   // main thread sorts without touching the disk.
   void directoryWatcherDidChange(const QSet<QUrl>& added, const QSet<QUrl>& removed) override {
+    checkOffMainThread("Reading the sort keys of added captures");
     CaptureSortKeyMap keys;
     keys.reserve(added.size());
     for (const QUrl& url : added) keys.insert(url, readCaptureSortKeys(url));

@@ -55,7 +55,7 @@ class LibraryFilesE2ETest : public ::testing::Test {
     if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) GTEST_SKIP() << "convert is missing";
     ASSERT_TRUE(QDir().mkpath(captureFolder()));
   }
-  void TearDown() override { kelvo.stop(); }
+  void TearDown() override { EXPECT_TRUE(kelvo.stop()); }
 
   QString captureFolder() const { return kelvo.path(QStringLiteral("Pictures/Kelvo")); }
   QString index() const { return kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json")); }
@@ -89,9 +89,7 @@ TEST_F(LibraryFilesE2ETest, AFifoNamedLikeAScreenshotStallsNothingAndOddNamesAre
       << kelvo.log().toStdString();
   // Quitting ends it by itself, promptly: no worker waits on the FIFO.
   ASSERT_EQ(kelvo.program().state(), QProcess::Running);
-  kelvo.program().terminate();
-  ASSERT_TRUE(kelvo.program().waitForFinished(10000)) << kelvo.log().toStdString();
-  EXPECT_EQ(kelvo.program().exitStatus(), QProcess::NormalExit);
+  EXPECT_TRUE(kelvo.stop(10000));
 }
 
 // A click on a capture copies its link, which needs the file's MD5: for a

@@ -175,6 +175,52 @@ TEST_F(SignInTest, TheLoginPanelSendsTheUserToTheBrowserAndTheCallbackSignsIn) {
       << "the capture list: " << popover().width() << "x" << popover().height();
 }
 
+// Signing in with a large library: the popover opens with the list, which
+// fills with its captures, and the folder's listing and its files' sort keys
+// (reads that grow with the library) stay on the store's queue: the program
+// says so in its log when one of them runs on the main thread.
+TEST_F(SignInTest, AKeyHandedBackWithALargeLibraryOpensTheListAndReadsTheLibraryOffTheMainThread) {
+  UserDefaults(home.filePath(QStringLiteral("config/Kelvo/defaults.json")))
+      .setDate(QStringLiteral("signInPendingSince"), QDateTime::currentDateTimeUtc());
+  const QDir pictures(home.filePath(QStringLiteral("Pictures")));
+  ASSERT_TRUE(pictures.mkpath(QStringLiteral("Kelvo")));
+  const QString folder = pictures.filePath(QStringLiteral("Kelvo"));
+  const QString first = QDir(folder).filePath(QStringLiteral("Screen Shot 0.png"));
+  QImage picture(640, 400, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(first));
+  constexpr int captures = 1000;
+  for (int n = 1; n < captures; ++n) {
+    ASSERT_TRUE(QFile::copy(first, QDir(folder).filePath(QStringLiteral("Screen Shot %1.png").arg(n))));
+  }
+  environment.insert(QStringLiteral("XDG_PICTURES_DIR"), pictures.path());
+  kelvo.setProcessEnvironment(environment);
+  test::endWithThisProcess(kelvo);
+  kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
+  ASSERT_TRUE(kelvo.waitForStarted(10000));
+  ASSERT_TRUE(waitForLog("The app has been launched")) << log().toStdString();
+  ASSERT_TRUE(waitForPopover([](const QRect& frame) { return !frame.isEmpty(); })) << log().toStdString();
+  const QSize margins = popover().size() - QSize(345, 529);
+
+  EXPECT_EQ(runSecond({QStringLiteral("kelvo://setup?key=signInKey1618")}), 0);
+  ASSERT_TRUE(waitForLog("Authorization key received")) << log().toStdString();
+  ASSERT_TRUE(waitForPopover([&](const QRect& frame) { return frame.size() == QSize(350, 520) + margins; }))
+      << "the capture list: " << popover().width() << "x" << popover().height();
+  const QRect list = popover();
+  const auto showsCaptures = [&](const QImage& shot) {
+    int red = 0;
+    for (int y = list.top(); y <= list.bottom(); y += 4) {
+      for (int x = list.left(); x <= list.right(); x += 4) {
+        const QRgb pixel = shot.valid(x, y) ? shot.pixel(x, y) : 0;
+        if (qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60) ++red;
+      }
+    }
+    // At least a thumbnail's 100 × 100 pixels of red.
+    return red > (100 / 4) * (100 / 4);
+  };
+  EXPECT_TRUE(showsCaptures(desktop.screenshotOnce(showsCaptures, 20000))) << "the list shows the captures";
+  EXPECT_FALSE(log().contains(QLatin1String("ran on the main thread"))) << log().toStdString();
+}
 
 // The user opened the sign-in page, then a picture decorator, and types a
 // file's name into its file dialog when the browser hands the key back.

@@ -53,6 +53,7 @@ TEST_F(ScreenCaptureStoreTest, PublishesTheListingThenExactlyTheWatcherReports) 
   writeFile(capture(QStringLiteral(".hidden.png")));
   ASSERT_TRUE(QDir().mkpath(capture(QStringLiteral("subfolder"))));
 
+  LogCapture log;
   auto store = this->store();
   GroupRecorder recorder(*store);
   ASSERT_TRUE(waitForURLs({captureURL(QStringLiteral("a.png")), captureURL(QStringLiteral("subfolder"))}));
@@ -81,6 +82,9 @@ TEST_F(ScreenCaptureStoreTest, PublishesTheListingThenExactlyTheWatcherReports) 
   EXPECT_TRUE(added.contains(captureURL(QStringLiteral("c.mp4"))));
   EXPECT_TRUE(removed.contains(captureURL(QStringLiteral("b.gif"))));
   EXPECT_TRUE(removed.contains(captureURL(QStringLiteral("a.png"))));
+  // The listing and the reports' files were read off the main thread.
+  const std::vector<QString> faults = log.lines(LogLevel::fault);
+  EXPECT_TRUE(faults.empty()) << faults.front().toStdString();
 }
 
 TEST_F(ScreenCaptureStoreTest, StartUpRemovesTemporariesOfCutOffCopiesOlderThanAMinuteAndNeverListsThem) {
