@@ -83,7 +83,7 @@ TEST_F(CaptureListE2ETest, AScreenshotTakenWithTheHotKeyShowsInThePopoverWithIts
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(captureFolder).isEmpty(); }, 15000)) << kelvo.log().toStdString();
-  QTest::qWait(500);
+  // Ended at once: the file is whole from the moment it has its name.
   EXPECT_TRUE(kelvo.stop());
 
   // Started again, the popover opens by itself with the capture in the list.
