@@ -9,7 +9,10 @@
 
 namespace kelvo {
 
-ThumbnailsCreator::ThumbnailsCreator(ThumbnailsCreatorNew backingCreator) : backingCreator_(backingCreator) {}
+ThumbnailsCreator::ThumbnailsCreator()
+    : generator_(std::make_unique<ThumbnailGenerator>()), backingCreator_(*generator_) {}
+
+ThumbnailsCreator::~ThumbnailsCreator() { generator_->end(); }
 
 std::shared_ptr<ThumbnailCreatorRequest> ThumbnailsCreator::requestThumbnail(const QUrl& fileURL, QSizeF size,
                                                                             double scale, Completion completion) {
@@ -21,10 +24,12 @@ std::shared_ptr<ThumbnailCreatorRequest> ThumbnailsCreator::requestThumbnail(con
   const QSize iconSize(qMax(1, int(std::lround(size.width()))), qMax(1, int(std::lround(size.height()))));
   auto request = backingCreator_.generateThumbnail(
       fileURL, size, scale,
-      [handle, path, iconSize, completion = std::move(completion)](ThumbnailCreatorNewResult result) mutable {
-        MainQueue::async([handle, path, iconSize, completion = std::move(completion),
+      [handle, path, iconSize, alive = std::weak_ptr<const bool>(alive_),
+       completion = std::move(completion)](ThumbnailCreatorNewResult result) mutable {
+        MainQueue::async([handle, path, iconSize, alive, completion = std::move(completion),
                           result = std::move(result)]() mutable {
-          const bool cancelled = (*handle && (*handle)->request && (*handle)->request->isCancelled()) ||
+          const bool cancelled = alive.expired() ||
+                                 (*handle && (*handle)->request && (*handle)->request->isCancelled()) ||
                                  result.error == ThumbnailCreatorNewError::imageGenerationCancelled;
           if (cancelled) {
             completion({QImage(), ThumbnailCreatorError::imageGenerationCancelled});

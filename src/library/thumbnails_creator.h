@@ -9,10 +9,14 @@ namespace kelvo {
 
 // The thumbnail service: the backing creator's thumbnail, else the file's
 // type icon at the requested size in points, delivered on the main thread.
-// Requests are made and cancelled on the main thread.
+// Requests are made and cancelled on the main thread. It owns the generator
+// that makes the pictures and ends it when it goes: what is still queued is
+// dropped (it can be asked for again), and answers not delivered yet come
+// as cancelled.
 class ThumbnailsCreator final : public ThumbnailsService {
  public:
-  explicit ThumbnailsCreator(ThumbnailsCreatorNew backingCreator = ThumbnailsCreatorNew());
+  ThumbnailsCreator();
+  ~ThumbnailsCreator() override;
 
   std::shared_ptr<ThumbnailCreatorRequest> requestThumbnail(const QUrl& fileURL, QSizeF size, double scale,
                                                             Completion completion) override;
@@ -20,7 +24,10 @@ class ThumbnailsCreator final : public ThumbnailsService {
   void cancelRequest(const std::shared_ptr<ThumbnailCreatorRequest>& request) override;
 
  private:
+  const std::unique_ptr<ThumbnailGenerator> generator_;
   const ThumbnailsCreatorNew backingCreator_;
+  // Expires when the service goes; a delivery after that answers cancelled.
+  const std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace kelvo

@@ -27,8 +27,7 @@ ThumbnailCreatorNewResult mapResult(ThumbnailGeneratorResult result) {
 
 }  // namespace
 
-ThumbnailsCreatorNew::ThumbnailsCreatorNew(ThumbnailGenerator* generator)
-    : generator_(generator ? *generator : ThumbnailGenerator::shared()) {}
+ThumbnailsCreatorNew::ThumbnailsCreatorNew(ThumbnailGenerator& generator) : generator_(generator) {}
 
 std::shared_ptr<ThumbnailCreatorNewRequest> ThumbnailsCreatorNew::generateThumbnail(const QUrl& fileURL, QSizeF size,
                                                                                     double scale,

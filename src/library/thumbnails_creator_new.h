@@ -40,15 +40,16 @@ struct ThumbnailCreatorNewRequest final : ThumbnailCreatorRequest {
   std::shared_ptr<ThumbnailGenerationRequest> request;
 };
 
-// Asks the thumbnail generator (the process-wide one by default) for the
-// full thumbnail of a file. Holds no state of its own.
+// Asks a thumbnail generator, which its owner keeps and ends, for the full
+// thumbnail of a file. Holds no state of its own.
 class ThumbnailsCreatorNew {
  public:
   using Completion = std::function<void(ThumbnailCreatorNewResult)>;
 
-  explicit ThumbnailsCreatorNew(ThumbnailGenerator* generator = nullptr);
+  explicit ThumbnailsCreatorNew(ThumbnailGenerator& generator);
 
-  // The completion runs once, on a generator thread.
+  // The completion runs once, on a generator thread, or as cancelled on
+  // the thread that ends the generator.
   std::shared_ptr<ThumbnailCreatorNewRequest> generateThumbnail(const QUrl& fileURL, QSizeF size, double scale,
                                                                 Completion completion) const;
   void cancelRequest(const ThumbnailCreatorNewRequest& request) const;

@@ -72,10 +72,18 @@ TEST_F(CaptureListE2ETest, AScreenshotTakenWithTheHotKeyShowsInThePopoverWithIts
     defaults.setBool(QStringLiteral("saveToFilesOnCopy"), true);
   }));
   const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
+  // The viewer shows the pattern where the selection will be.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage desktop = kelvo.desktopShot();
+        return test::showsColorNear(desktop, {400, 350}, kRed) && test::showsColorNear(desktop, {600, 350}, kGreen);
+      },
+      10000))
+      << "the pattern is on the desktop";
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(captureFolder).isEmpty(); }, 15000)) << kelvo.log().toStdString();
-  QTest::qWait(500);
+  // Ended at once: the file is whole from the moment it has its name.
   EXPECT_TRUE(kelvo.stop());
 
   // Started again, the popover opens by itself with the capture in the list.

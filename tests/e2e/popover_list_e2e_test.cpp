@@ -210,6 +210,14 @@ TEST_F(PopoverListE2ETest, AScreenshotTakenWithTheHotKeyShowsInTheOpenPopoverWit
   ASSERT_TRUE(viewer.waitForStarted(10000));
   ASSERT_TRUE(start([](UserDefaults& defaults) { defaults.setBool(QStringLiteral("saveToFilesOnCopy"), true); }));
   ASSERT_TRUE(waitForPopover()) << kelvo.log().toStdString();
+  // The viewer shows the pattern where the selection will be.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage desktop = kelvo.desktopShot();
+        return test::showsColorNear(desktop, {400, 350}, kRed) && test::showsColorNear(desktop, {600, 350}, kGreen);
+      },
+      10000))
+      << "the pattern is on the desktop";
 
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
   ASSERT_TRUE(kelvo.waitForLog("The overlay's shortcuts are in force", 10000)) << kelvo.log().toStdString();
@@ -231,21 +239,38 @@ TEST_F(PopoverListE2ETest, AScreenshotTakenWithTheHotKeyShowsInTheOpenPopoverWit
   QElapsedTimer sinceWritten;
   sinceWritten.start();
   ASSERT_TRUE(test::shownPopover()) << "the popover stays open";
+  // The file holds the selection: red on its left, green on its right.
+  const QImage captured(QDir(captureFolder).filePath(filesIn(captureFolder, QStringLiteral("Screen Shot *")).first()));
+  ASSERT_FALSE(captured.isNull());
+  EXPECT_TRUE(test::showsColorNear(captured, {captured.width() / 4, captured.height() / 2}, kRed) &&
+              test::showsColorNear(captured, {captured.width() * 3 / 4, captured.height() / 2}, kGreen))
+      << captured.pixelColor(captured.width() / 4, captured.height() / 2).name().toStdString() << " "
+      << captured.pixelColor(captured.width() * 3 / 4, captured.height() / 2).name().toStdString();
 
-  const QPoint centre = firstThumbnail(*popover);
-  const QPoint redSpot = centre - QPoint(40, 0);
-  const QPoint greenSpot = centre + QPoint(40, 0);
+  // Looked for where the popover stands at each look.
+  QPoint redSpot;
+  QPoint greenSpot;
+  std::optional<QRect> shownAt;
   QImage shot;
   const bool shown = QTest::qWaitFor(
       [&] {
         shot = kelvo.desktopShot();
+        shownAt = test::shownPopover();
+        if (!shownAt) return false;
+        redSpot = firstThumbnail(*shownAt) - QPoint(40, 0);
+        greenSpot = firstThumbnail(*shownAt) + QPoint(40, 0);
         return test::showsColorNear(shot, redSpot, kRed) && test::showsColorNear(shot, greenSpot, kGreen);
       },
       3000);
   shot.save(kelvo.path(QStringLiteral("popover.png")));
-  EXPECT_TRUE(shown) << "after " << sinceWritten.elapsed() << " ms: " << shot.pixelColor(redSpot).name().toStdString()
-                     << " " << shot.pixelColor(greenSpot).name().toStdString() << " (desktop in "
-                     << kelvo.path(QStringLiteral("popover.png")).toStdString() << ")";
+  EXPECT_TRUE(shown) << "after " << sinceWritten.elapsed() << " ms, popover "
+                     << (shownAt ? QStringLiteral("at %1,%2").arg(shownAt->x()).arg(shownAt->y()) : QStringLiteral("gone"))
+                            .toStdString()
+                     << " (first at " << popover->x() << "," << popover->y()
+                     << "): " << shot.pixelColor(redSpot).name().toStdString() << " "
+                     << shot.pixelColor(greenSpot).name().toStdString() << " (desktop in "
+                     << kelvo.path(QStringLiteral("popover.png")).toStdString() << ")\n"
+                     << kelvo.log().toStdString();
 }
 
 TEST_F(PopoverListE2ETest, AFileDraggedOntoThePopoverJoinsTheList) {

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -212,6 +214,34 @@ TEST_F(ThumbnailsCreatorTest, AwaitingFormGivesTheSameOutcome) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kWait));
   ASSERT_TRUE(answer->ok());
   EXPECT_EQ(answer->image.size(), QSize(88, 44));
+}
+
+// When the service goes, nothing it was asked for is worked on or shown:
+// every request is answered once, as cancelled, also one whose picture was
+// made just before and whose answer was on its way to the main thread.
+TEST_F(ThumbnailsCreatorTest, EveryRequestOfAServiceThatWentIsAnsweredCancelledOnce) {
+  constexpr int kRequests = 16;
+  const QString name = writeImage(QStringLiteral("shot.png"), {3000, 2000}, Qt::red, "PNG");
+  std::vector<int> calls(kRequests, 0);
+  std::vector<std::optional<ThumbnailImageResult>> answers(kRequests);
+  auto service = std::make_unique<ThumbnailsCreator>();
+  for (int i = 0; i < kRequests; ++i) {
+    // Each of its own size: none answered from the cache.
+    service->requestThumbnail(url(name), QSizeF(40 + i, 30 + i), kScale, [&, i](ThumbnailImageResult result) {
+      ++calls[i];
+      answers[i] = std::move(result);
+    });
+  }
+  service.reset();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); }); }, kWait));
+  QCoreApplication::processEvents();
+  for (int i = 0; i < kRequests; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(calls[i], 1);
+    EXPECT_EQ(answers[i]->error, ThumbnailCreatorError::imageGenerationCancelled);
+    EXPECT_TRUE(answers[i]->image.isNull());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/menu_bar_view_controller_delegate.h"
 #include "core/settings.h"
 #include "core/thumbnails_service.h"
+#include "library/thumbnails_creator.h"
 #include "menubar/main_settings_menu_manager.h"
 #include "menubar/menu_bar_item_cell.h"
 #include "menubar/menu_bar_view_model.h"
@@ -23,6 +24,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -70,7 +72,9 @@ class MenuBarViewControllerGui : public ::testing::Test {
     using namespace service_keys;
     container_.registerFactory<SettingsService>(settingsService, [this] { return settings_; });
     container_.registerFactory<ScreenCaptureStoreService>(screenCaptureStoreService, [this] { return store_; });
-    container_.registerFactory<ThumbnailsService>(thumbnailsService, [this] { return thumbnails_; });
+    container_.registerFactory<ThumbnailsService>(thumbnailsService, [this] {
+      return thumbnailsService_ ? thumbnailsService_ : std::shared_ptr<ThumbnailsService>(thumbnails_);
+    });
     container_.registerFactory<ScreenCaptureActionsService>(
         screenCaptureActionsService, [this] { return std::make_shared<ScreenCaptureActions>(container_); });
     container_.registerFactory<PasteboardHelperService>(pasteboardHelperService,
@@ -108,6 +112,8 @@ class MenuBarViewControllerGui : public ::testing::Test {
   std::shared_ptr<Settings> settings_;
   std::shared_ptr<FakeCaptureStore> store_;
   std::shared_ptr<ColourThumbnails> thumbnails_ = std::make_shared<ColourThumbnails>();
+  // When set before SetUp(), the list's thumbnail service instead.
+  std::shared_ptr<ThumbnailsService> thumbnailsService_;
   std::shared_ptr<MenuBarViewModel> viewModel_;
   ListDelegate list_;
   MainSettingsMenuManager menu_{container_};
@@ -154,6 +160,48 @@ TEST_F(MenuBarViewControllerGui, CapturesShowInTwoColumnsWithTheirThumbnails) {
     return colours == QStringList{"green.png green", "red.png red"};
   });
   EXPECT_EQ(colours, (QStringList{"green.png green", "red.png red"}));
+}
+
+// The list with the program's own thumbnail service: pictures decoded from
+// the files on its pool and delivered on the main thread.
+class MenuBarViewControllerThumbnailsGui : public MenuBarViewControllerGui {
+ protected:
+  void SetUp() override {
+    thumbnailsService_ = std::make_shared<ThumbnailsCreator>();
+    MenuBarViewControllerGui::SetUp();
+  }
+};
+
+// The first capture comes while the empty list is shown: its cell shows
+// the file's own picture, red on its left and green on its right.
+TEST_F(MenuBarViewControllerThumbnailsGui, AFirstCaptureListedWhileTheListIsShownShowsItsPicture) {
+  show();
+  ASSERT_NE(controller_->backgroundView(), nullptr) << "the empty list's prompt";
+  QImage picture(400, 300, QImage::Format_RGB32);
+  picture.fill(QColor(220, 30, 30));
+  {
+    QPainter painter(&picture);
+    painter.fillRect(200, 0, 200, 300, QColor(30, 200, 40));
+  }
+  const QString path = folder_ + QStringLiteral("/Screen Shot 2026-01-02 at 10.11.12.png");
+  ASSERT_TRUE(picture.save(path, "PNG"));
+  store_->setURLs({QUrl::fromLocalFile(path)});
+
+  QColor left;
+  QColor right;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        const QImage shot = controller_->grab().toImage();
+        const QRect frame = controller_->collectionView()->visualRect(controller_->itemsModel().index(0, 0));
+        const QPoint centre = controller_->collectionView()->viewport()->mapTo(
+            controller_.get(), QPoint(frame.center().x(), frame.top() + 60));
+        left = shot.pixelColor((centre - QPoint(40, 0)) * shot.devicePixelRatio());
+        right = shot.pixelColor((centre + QPoint(40, 0)) * shot.devicePixelRatio());
+        return left.red() > 180 && left.green() < 80 && right.green() > 150 && right.red() < 80;
+      },
+      10000);
+  EXPECT_TRUE(shown) << left.name().toStdString() << " " << right.name().toStdString();
+  EXPECT_EQ(controller_->backgroundView(), nullptr);
 }
 
 TEST_F(MenuBarViewControllerGui, OnAWhiteCaptureTheShareButtonHasItsShadowAndTheThumbnailItsRoundCorners) {

@@ -106,11 +106,19 @@ ThumbnailGenerator::ThumbnailGenerator(int maxThreads) : cache_(kCacheEntries) {
   pool_.setMaxThreadCount(qMax(1, maxThreads));
 }
 
-ThumbnailGenerator::~ThumbnailGenerator() { pool_.waitForDone(); }
+ThumbnailGenerator::~ThumbnailGenerator() { end(); }
 
-ThumbnailGenerator& ThumbnailGenerator::shared() {
-  static ThumbnailGenerator generator;
-  return generator;
+void ThumbnailGenerator::end() {
+  std::deque<Job> dropped;
+  {
+    std::lock_guard lock(queueMutex_);
+    ended_ = true;
+    dropped.swap(queue_);
+  }
+  // The pool's own queue holds only turns of runNext(), none of them needed now.
+  pool_.clear();
+  for (Job& job : dropped) job.completion(failure(ThumbnailGeneratorFailure::cancelled, {}));
+  pool_.waitForDone();
 }
 
 std::shared_ptr<ThumbnailGenerationRequest> ThumbnailGenerator::generate(const QString& path, QSize pixelSize,
@@ -121,28 +129,46 @@ std::shared_ptr<ThumbnailGenerationRequest> ThumbnailGenerator::generate(const Q
 std::shared_ptr<ThumbnailGenerationRequest> ThumbnailGenerator::generate(const QByteArray& nativePath, QSize pixelSize,
                                                                          Completion completion) {
   auto request = std::make_shared<ThumbnailGenerationRequest>();
-  pool_.start([this, request, nativePath, pixelSize, completion = std::move(completion)] {
-    if (request->isCancelled()) {
-      completion(failure(ThumbnailGeneratorFailure::cancelled, {}));
-      return;
+  {
+    std::lock_guard lock(queueMutex_);
+    if (!ended_) {
+      queue_.push_back({request, nativePath, pixelSize, std::move(completion)});
+      pool_.start([this] { runNext(); });
+      return request;
     }
-    struct stat info {};
-    const QString key = ::stat(nativePath.constData(), &info) == 0 ? cacheKey(nativePath, info, pixelSize) : QString();
-    QImage cached;
-    if (!key.isEmpty()) {
-      std::lock_guard lock(cacheMutex_);
-      if (const QImage* hit = cache_.object(key)) cached = *hit;
-    }
-    ThumbnailGeneratorResult result = cached.isNull() ? makeThumbnail(nativePath, pixelSize)
-                                                      : ThumbnailGeneratorResult{cached, std::nullopt, {}};
-    if (result.ok() && cached.isNull() && !key.isEmpty()) {
-      std::lock_guard lock(cacheMutex_);
-      cache_.insert(key, new QImage(result.image));
-    }
-    if (request->isCancelled()) result = failure(ThumbnailGeneratorFailure::cancelled, {});
-    completion(std::move(result));
-  });
+  }
+  completion(failure(ThumbnailGeneratorFailure::cancelled, {}));
   return request;
+}
+
+void ThumbnailGenerator::runNext() {
+  Job job;
+  {
+    std::lock_guard lock(queueMutex_);
+    if (queue_.empty()) return;
+    job = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  ThumbnailGeneratorResult result = work(job);
+  if (job.request->isCancelled()) result = failure(ThumbnailGeneratorFailure::cancelled, {});
+  job.completion(std::move(result));
+}
+
+ThumbnailGeneratorResult ThumbnailGenerator::work(const Job& job) {
+  if (job.request->isCancelled()) return failure(ThumbnailGeneratorFailure::cancelled, {});
+  struct stat info {};
+  const QString key =
+      ::stat(job.nativePath.constData(), &info) == 0 ? cacheKey(job.nativePath, info, job.pixelSize) : QString();
+  if (!key.isEmpty()) {
+    std::lock_guard lock(cacheMutex_);
+    if (const QImage* hit = cache_.object(key)) return {*hit, std::nullopt, {}};
+  }
+  ThumbnailGeneratorResult result = makeThumbnail(job.nativePath, job.pixelSize);
+  if (result.ok() && !key.isEmpty()) {
+    std::lock_guard lock(cacheMutex_);
+    cache_.insert(key, new QImage(result.image));
+  }
+  return result;
 }
 
 void ThumbnailGenerator::cancel(const std::shared_ptr<ThumbnailGenerationRequest>& request) {

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,18 +48,26 @@ class ThumbnailGenerationRequest {
 // the reduced size, the first frame of GIFs and of videos (libavcodec).
 // Results are kept by path, modification time, file size and pixel size,
 // so a picture of an unchanged file is made once. Safe from any thread.
+// Its owner ends it: end() or the destructor drops what is still queued and
+// waits only for the pictures being made.
 class ThumbnailGenerator {
  public:
   using Completion = std::function<void(ThumbnailGeneratorResult)>;
 
   explicit ThumbnailGenerator(int maxThreads = 2);
   ~ThumbnailGenerator();
+  ThumbnailGenerator(const ThumbnailGenerator&) = delete;
+  ThumbnailGenerator& operator=(const ThumbnailGenerator&) = delete;
 
-  // The process-wide generator.
-  static ThumbnailGenerator& shared();
+  // Answers every request not begun yet as `cancelled`, on the calling
+  // thread, and waits for those being worked on; requests submitted later
+  // are answered `cancelled` at once. Nothing of the generator runs after
+  // it returns. Any thread but a pool thread; once is enough.
+  void end();
 
   // Submits a request for a picture of `path` that fits in `pixelSize`
-  // (aspect kept). The completion runs exactly once, on a pool thread.
+  // (aspect kept). The completion runs exactly once: on a pool thread, or
+  // as `cancelled` on the thread that ends the generator.
   std::shared_ptr<ThumbnailGenerationRequest> generate(const QString& path, QSize pixelSize, Completion completion);
   // The same for a path given as the file system's bytes.
   std::shared_ptr<ThumbnailGenerationRequest> generate(const QByteArray& nativePath, QSize pixelSize,
@@ -77,9 +86,24 @@ class ThumbnailGenerator {
   static QImage fileIcon(const QString& path, QSize size);
 
  private:
-  QThreadPool pool_;
+  struct Job {
+    std::shared_ptr<ThumbnailGenerationRequest> request;
+    QByteArray nativePath;
+    QSize pixelSize;
+    Completion completion;
+  };
+
+  // On a pool thread: the oldest queued job, if the end has not taken it.
+  void runNext();
+  ThumbnailGeneratorResult work(const Job& job);
+
+  std::mutex queueMutex_;
+  std::deque<Job> queue_;
+  bool ended_ = false;
   std::mutex cacheMutex_;
   QCache<QString, QImage> cache_;
+  // Last: destroyed first, so no pool thread outlives the members above.
+  QThreadPool pool_;
 };
 
 }  // namespace kelvo
