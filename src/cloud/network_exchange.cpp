@@ -36,10 +36,9 @@ NetworkReplies::NetworkReplies()
 
 NetworkReplies::~NetworkReplies() {
   queue_->cancel();
-  // Let go of inside one of its own blocks (a reply's block that held its
-  // owner last): the queue cannot join its own thread, so it ends on the
-  // main thread once this block is over.
-  if (queue_->isCurrent()) MainQueue::async([queue = std::shared_ptr<DispatchQueue>(std::move(queue_))] {});
+  // Possibly inside one of its own blocks: a reply's block that held its
+  // owner last.
+  letGoOfQueue(std::move(queue_));
 }
 
 NetworkExchange::NetworkExchange(QNetworkRequest request, HTTPMethod method, std::optional<QByteArray> body,

@@ -4,6 +4,7 @@
 #include "core/service_keys.h"
 #include "core/settings.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/files/native_path.h"
 #include "platform/screen/screen_coordinates.h"
 #include "platform/thumbnails/first_video_frame.h"
@@ -58,7 +59,8 @@ ScreenCaptureHelper::ScreenCaptureHelper(Container& container, std::shared_ptr<S
       now_(now ? std::move(now) : Clock(&QDateTime::currentDateTime)),
       thumbnailQueue_(std::make_unique<DispatchQueue>(QString::fromLatin1(kThumbnailQueueLabel), QoS::utility)) {}
 
-ScreenCaptureHelper::~ScreenCaptureHelper() = default;
+// Its owner may end inside a thumbnail's completion, which held it last.
+ScreenCaptureHelper::~ScreenCaptureHelper() { letGoOfQueue(std::move(thumbnailQueue_)); }
 
 ScreenShotDateFormatter ScreenCaptureHelper::makeDateFormatter() { return ScreenShotDateFormatter(QLocale()); }
 

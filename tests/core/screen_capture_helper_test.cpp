@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -483,6 +484,27 @@ TEST_F(ThumbnailTest, FailuresAreWrappedAndLeaveNoFile) {
     EXPECT_TRUE(thumbnailFolder().isEmpty()) << thumbnailFolder().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing folder"))));
   }
+}
+
+
+// The owner of the helper may let go of it inside a thumbnail's completion
+// (the completion held it last, as an upload's does at the program's end):
+// the helper ends there, its queue on the main thread after the block.
+TEST_F(ThumbnailTest, LetGoOfInsideItsOwnCompletionItEndsAndItsQueueAfterIt) {
+  std::shared_ptr<ScreenCaptureHelper> helper = makeHelper();
+  const std::weak_ptr<ScreenCaptureHelper> weak = helper;
+  std::promise<void> outsideGone;
+  const std::shared_future<void> gone = outsideGone.get_future().share();
+  helper->makeThumbnail(QUrl::fromLocalFile(path(QStringLiteral("no such video.mp4"))), thumbnailURL(),
+                        [held = helper, gone](ThumbnailResult) mutable {
+                          gone.wait();
+                          held.reset();
+                        });
+  helper.reset();
+  outsideGone.set_value();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return weak.expired(); }, 10000));
+  // The queue's end, posted to the main thread, runs here.
+  QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace

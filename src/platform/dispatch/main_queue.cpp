@@ -1,5 +1,7 @@
 #include "platform/dispatch/main_queue.h"
 
+#include "platform/dispatch/dispatch_queue.h"
+
 #include "platform/logging/log.h"
 
 #include <QCoreApplication>
@@ -127,6 +129,11 @@ void MainQueue::sync(const Block& block) {
   QMetaObject::invokeMethod(app, [&block, release = std::move(release)] { perform(block); }, Qt::QueuedConnection);
   std::unique_lock lock(waiter->mutex);
   waiter->released.wait(lock, [&] { return waiter->done; });
+}
+
+void letGoOfQueue(std::unique_ptr<DispatchQueue> queue) {
+  if (!queue || !queue->isCurrent()) return;
+  MainQueue::async([queue = std::shared_ptr<DispatchQueue>(std::move(queue))] {});
 }
 
 }  // namespace kelvo

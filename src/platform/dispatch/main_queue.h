@@ -6,6 +6,8 @@
 
 namespace kelvo {
 
+class DispatchQueue;
+
 // The queue of the main thread: blocks are posted into the Qt event loop of
 // the QCoreApplication's thread and run there in the order they were posted.
 // Callable from any thread.
@@ -50,5 +52,11 @@ class MainQueue {
   // was left for the loop (QEvent::DeferredDelete). On the main thread.
   static void releaseLater(std::shared_ptr<void> kept);
 };
+
+// Lets go of a queue as its owner ends: the queue ends here (what it holds
+// runs, its thread is joined), or, when the owner ends inside one of the
+// queue's own blocks (the block held the owner last), on the main thread
+// once that block is over: a queue cannot join its own thread.
+void letGoOfQueue(std::unique_ptr<DispatchQueue> queue);
 
 }  // namespace kelvo
