@@ -11,6 +11,7 @@
 #include "library/share_entry_registration.h"
 #include "library/shared_files_handler.h"
 #include "platform/crashreports/crash_reporter.h"
+#include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/logging/log.h"
@@ -25,8 +26,13 @@
 namespace kelvo {
 
 AppDelegate::AppDelegate()
-    : autoLoginService_(QStringLiteral("autoLoginService")), dockService_(QStringLiteral("dockService")) {}
-AppDelegate::~AppDelegate() = default;
+    : autoLoginService_(QStringLiteral("autoLoginService")),
+      dockService_(QStringLiteral("dockService")),
+      desktopRegistration_(std::make_shared<DispatchQueue>(QStringLiteral("com.kelvo.desktopRegistration"), QoS::utility)) {}
+AppDelegate::~AppDelegate() {
+  // An entry being written is finished (QSaveFile), the rest is dropped.
+  desktopRegistration_->cancel();
+}
 
 AppDelegateService& AppDelegate::appDelegateService() {
   if (!appDelegateService_) appDelegateService_ = std::make_unique<AppDelegateService>();
@@ -37,10 +43,15 @@ void AppDelegate::applicationWillFinishLaunching() {
   // The desktop learns that kelvo: links open this program, and that files
   // can be sent to it ("Send to Kelvo"), once the icon is up: the entries
   // and their icons are drawn and compared with what is stored each time,
-  // which is nothing the tray icon needs to wait for.
-  MainQueue::asyncAfter(desktopRegistrationDelay, [] {
-    UrlSchemeRegistration().registerIfNeeded();
-    ShareEntryRegistration().registerIfNeeded();
+  // which is nothing the tray icon needs to wait for. Each file is synced
+  // to the disk as it is written: not on the main thread.
+  MainQueue::asyncAfter(desktopRegistrationDelay, [queue = std::weak_ptr<DispatchQueue>(desktopRegistration_)] {
+    if (const std::shared_ptr<DispatchQueue> registration = queue.lock()) {
+      registration->async([] {
+        UrlSchemeRegistration().registerIfNeeded();
+        ShareEntryRegistration().registerIfNeeded();
+      });
+    }
   });
 }
 

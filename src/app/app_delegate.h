@@ -10,6 +10,8 @@
 
 namespace kelvo {
 
+class DispatchQueue;
+
 class AppDelegateService;
 class AutoLoginService;
 class DockService;
@@ -50,6 +52,9 @@ class AppDelegate : public ApplicationDelegate {
   std::shared_ptr<SharedFilesHandler> sharedFilesHandler_;
   bool launched_ = false;
   QStringList urlsBeforeLaunch_;
+  // Writes the desktop's entries and icons: disk work, off the main thread.
+  // Redone at every start, so the end drops it.
+  std::shared_ptr<DispatchQueue> desktopRegistration_;
 };
 
 }  // namespace kelvo
