@@ -119,6 +119,8 @@ struct Failure {
   const char* says;
 };
 
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.behaviour; }
+
 class FailingWorkerTest : public ::testing::TestWithParam<Failure> {};
 
 // A worker that dies or answers what is no result fails that recognition
@@ -192,39 +194,50 @@ TEST(TextRecognitionWorkerTest, AWorkerKilledWhileItRecognisesFailsThatRecogniti
 
 // A recognition whose scope says cancelled ends within moments, the worker
 // killed, also one loading its models or laying out a page (held here), and
-// without waiting for the worker to be gone.
+// without waiting for the worker to be gone: while the image is sent (to a
+// worker that takes none of it) and while the answer is awaited (the image,
+// small, went at once).
 TEST(TextRecognitionWorkerTest, ACancelledRecognitionEndsAtOnceAndKillsItsWorker) {
-  const StartedWorkers started;
-  const QImage page = pageOfWords({QStringLiteral("Some words")}, {600, 200});
-  qputenv("KELVO_FAKE_TEXT_RECOGNITION", "hold");
-  std::atomic<bool> cancelled{false};
-  std::atomic<bool> returned{false};
-  OcrResult cut;
-  pid_t during = 0;
-  std::thread recognising([&] {
-    TextRecognitionWorker worker(KELVO_TEXT_RECOGNITION_FAKE, QStringLiteral("eng"));
-    const OcrCancellationScope scope([&] { return cancelled.load(); });
-    cut = worker.recognize(page);
-    during = worker.processId();
-    returned = true;
-  });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !started.pids().isEmpty(); }, 10000));
-  const pid_t held = started.pids().first();
-  EXPECT_FALSE(returned.load());
-  cancelled = true;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 10000));
-  recognising.join();
-  EXPECT_EQ(cut.error, QStringLiteral("The text recognition was cancelled"));
-  EXPECT_EQ(during, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ended(held); }, 10000)) << "the worker runs on";
+  struct Case {
+    const char* behaviour;
+    QSize size;
+  };
+  for (const Case& held : {Case{"deaf", {1400, 900}}, Case{"hold", {60, 40}}}) {
+    SCOPED_TRACE(held.behaviour);
+    const StartedWorkers started;
+    const QImage page = pageOfWords({QStringLiteral("Some words")}, held.size);
+    qputenv("KELVO_FAKE_TEXT_RECOGNITION", held.behaviour);
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> returned{false};
+    OcrResult cut;
+    pid_t during = 0;
+    std::thread recognising([&] {
+      TextRecognitionWorker worker(KELVO_TEXT_RECOGNITION_FAKE, QStringLiteral("eng"));
+      const OcrCancellationScope scope([&] { return cancelled.load(); });
+      cut = worker.recognize(page);
+      during = worker.processId();
+      returned = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !started.pids().isEmpty(); }, 10000));
+    const pid_t worker = started.pids().first();
+    EXPECT_FALSE(returned.load());
+    cancelled = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 10000));
+    recognising.join();
+    EXPECT_EQ(cut.error, QStringLiteral("The text recognition was cancelled"));
+    EXPECT_EQ(during, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended(worker); }, 10000)) << "the worker runs on";
+  }
 
   // Cancelled before it starts, none is started.
-  std::thread([&] {
+  const StartedWorkers started;
+  std::thread([] {
+    const QImage page = pageOfWords({QStringLiteral("Some words")}, {60, 40});
     TextRecognitionWorker worker(KELVO_TEXT_RECOGNITION_FAKE, QStringLiteral("eng"));
     const OcrCancellationScope scope([] { return true; });
     EXPECT_EQ(worker.recognize(page).error, QStringLiteral("The text recognition was cancelled"));
   }).join();
-  EXPECT_EQ(started.pids().size(), 1);
+  EXPECT_TRUE(started.pids().isEmpty());
 }
 
 }  // namespace

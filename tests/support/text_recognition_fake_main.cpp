@@ -9,6 +9,7 @@
 //   twice      takes the image, answers the end twice
 //   early      answers before it took the image, then waits
 //   hold       takes the image and never answers
+//   deaf       takes nothing and never answers
 // It reads what it is sent with plain reads, as the worker does.
 #include <signal.h>
 #include <unistd.h>
@@ -66,8 +67,8 @@ bool takeImage() {
 int main() {
   const char* asked = std::getenv("KELVO_FAKE_TEXT_RECOGNITION");
   const std::string behaviour = asked ? asked : "answer";
-  if (behaviour == "early") {
-    say("done\n");
+  if (behaviour == "early") say("done\n");
+  if (behaviour == "early" || behaviour == "deaf") {
     for (;;) ::pause();
   }
   while (takeImage()) {
