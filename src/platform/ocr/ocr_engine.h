@@ -58,7 +58,8 @@ class OcrEngine {
   // queue of an OcrEngineLoadScope where there is one.
   // With KELVO_TEST_HOLD_TEXT_RECOGNITION set (tests of the program's end),
   // every recognition is held, as on a page that takes long, until it is
-  // cancelled; "Text recognition held until cancelled" is logged first.
+  // cancelled; "Text recognition held until cancelled" is logged first. In
+  // a worker process the hold is the worker's, until it is killed.
   // Set to "working", the held recognition keeps the processor busy and
   // looks at its cancellation after every 20 ms of processor time it had,
   // as the engine does after every word of a big page.
