@@ -95,6 +95,8 @@ OcrEngine::OcrEngine(std::unique_ptr<TextRecognitionWorker> worker, QString lang
     : languages_(std::move(languages)), worker_(std::move(worker)) {}
 
 OcrEngine::~OcrEngine() {
+  // Of a worker's engine nothing is in this process: the worker goes with
+  // its member.
   if (worker_) return;
   if (api_) {
     library_->TessBaseAPIEnd(api_);
