@@ -45,6 +45,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -448,6 +449,7 @@ std::optional<double> end(Run& run) {
   QProcess& program = run.kelvo.program();
   QElapsedTimer clock;
   clock.start();
+  const QDateTime sentAt = QDateTime::currentDateTime();
   program.terminate();
   // KELVO_BENCH_BACKTRACE_MS: an end still under way after that long has
   // the backtraces of its threads printed, to tell what it waits for.
@@ -478,6 +480,23 @@ std::optional<double> end(Run& run) {
   program.waitForFinished(10000);
   const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const ::testing::AssertionResult clean = run.kelvo.endsByItself(0, "SIGTERM");
+  if (clean && elapsed > 1000) {
+    // Where the time went: until the main thread read the signal, the end
+    // it then made, and the rest until the process was gone.
+    const auto loggedAt = [&](const char* text) {
+      const QString& log = run.kelvo.log();
+      const qsizetype at = log.indexOf(QString::fromUtf8(text));
+      if (at < 0) return QDateTime();
+      return QDateTime::fromString(log.mid(log.lastIndexOf(u'\n', at) + 1, 23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    };
+    const QDateTime seen = loggedAt("Termination requested by signal");
+    const QDateTime over = loggedAt("The program's end is over");
+    if (seen.isValid() && over.isValid()) {
+      std::printf("    after %.0f ms: the signal was read after %lld ms, the end took %lld ms, the process was gone %lld ms later\n",
+                  elapsed, static_cast<long long>(sentAt.msecsTo(seen)), static_cast<long long>(seen.msecsTo(over)),
+                  static_cast<long long>(elapsed) - sentAt.msecsTo(over));
+    }
+  }
   if (clean) return elapsed;
   const QString& log = run.kelvo.log();
   const qsizetype forced = log.indexOf(QStringLiteral("took too long"));

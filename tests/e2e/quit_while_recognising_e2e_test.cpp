@@ -1,7 +1,8 @@
 // The whole program on the test desktop, signed in: the capture folder holds
 // pages of words and a capture of words has just been taken, and their text
 // is being recognised, when the desktop ends the program (SIGTERM). It ends
-// by itself within 5 s, with status 0 and without a crash report. Every
+// by itself within 5 s, with status 0 and without a crash report, and the
+// recognition workers it started run no more. Every
 // recognition is held until it is cancelled, as on pages that take long, so
 // the end always meets recognitions under way, however fast the build. The
 // same holds for recognition in the background (workers of lowered
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +82,41 @@ class BusyCores {
   std::vector<std::thread> threads_;
 };
 
+// The text recognition workers the program's log says it started.
+QList<qint64> workersStarted(const QString& log) {
+  static const QRegularExpression started(QStringLiteral("Text recognition worker (\\d+) started"));
+  QList<qint64> pids;
+  for (auto match = started.globalMatch(log); match.hasNext();) pids.append(match.next().captured(1).toLongLong());
+  return pids;
+}
+
+// Whether the process is gone or dead (a zombie that whoever adopted it did
+// not reap yet runs no more), or its id is another program's by now.
+bool ended(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = stat.readAll();
+  const qsizetype open = line.indexOf('(');
+  const qsizetype close = line.lastIndexOf(')');
+  if (open < 0 || close < open) return true;
+  if (line.mid(open + 1, close - open - 1) != "kelvo-text-reco") return true;
+  const char state = close + 2 < line.size() ? line[close + 2] : '?';
+  return state == 'Z' || state == 'X';
+}
+
+// The workers started, each gone within moments of the program's end: they
+// were killed, not left to run on.
+::testing::AssertionResult workersEnded(const QString& log) {
+  const QList<qint64> pids = workersStarted(log);
+  if (pids.isEmpty()) return ::testing::AssertionFailure() << "no text recognition worker was started";
+  for (const qint64 pid : pids) {
+    if (!QTest::qWaitFor([pid] { return ended(pid); }, 5000)) {
+      return ::testing::AssertionFailure() << "the text recognition worker " << pid << " runs on";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 QStringList screenShots(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files);
 }
@@ -127,12 +164,12 @@ TEST_F(QuitWhileRecognisingE2ETest, SigtermRightAfterACaptureOfWordsEndsCleanlyW
   ASSERT_TRUE(kelvo.waitForLog("Text recognition held until cancelled")) << kelvo.log().toStdString();
   ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
   ASSERT_TRUE(QTest::qWaitFor(selectionHasTheKeyboard, 10000)) << kelvo.log().toStdString();
-  QTest::qWait(800);
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(captureFolder).isEmpty(); }, 15000))
       << kelvo.log().toStdString();
 
   ASSERT_TRUE(kelvo.stop(5000));
+  EXPECT_TRUE(workersEnded(kelvo.log()));
 
   // A recognition cut short is no result: no page is in the index, not even
   // with an empty text, so each is recognised at the next start.
@@ -165,6 +202,7 @@ TEST_F(QuitWhileRecognisingE2ETest, SigtermWhileEveryCoreIsBusyEndsBackgroundRec
     const BusyCores busy;
     ASSERT_TRUE(kelvo.stop(5000));
   }
+  EXPECT_TRUE(workersEnded(kelvo.log()));
 
   QFile index(kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json")));
   const QByteArray indexed = index.open(QIODevice::ReadOnly) ? index.readAll() : QByteArray();

@@ -3,8 +3,8 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/logging/log.h"
 #include "platform/ocr/text_recognition_library.h"
-
-#include <QPainter>
+#include "platform/ocr/text_recognition_protocol.h"
+#include "platform/ocr/text_recognition_worker.h"
 
 // The progress monitor a recognition is cancelled through: a plain struct,
 // defined whole in the header, handed to the engine by pointer.
@@ -20,17 +20,6 @@
 namespace kelvo {
 
 namespace {
-
-// The pixels Tesseract gets: 24-bit RGB, transparency flattened onto white.
-QImage opaqueRgb(const QImage& image) {
-  if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB888);
-  QImage flattened(image.size(), QImage::Format_RGB888);
-  flattened.fill(Qt::white);
-  QPainter painter(&flattened);
-  painter.drawImage(0, 0, image);
-  painter.end();
-  return flattened;
-}
 
 // The engine runs parts of a recognition in OpenMP thread teams, whose
 // threads spin while they wait. Images are recognised in parallel instead,
@@ -102,7 +91,13 @@ OcrEngine::OcrEngine(QString languages) : languages_(std::move(languages)) {
 
 OcrEngine::OcrEngine(Unloaded, QString error) : initError_(std::move(error)) {}
 
+OcrEngine::OcrEngine(std::unique_ptr<TextRecognitionWorker> worker, QString languages)
+    : languages_(std::move(languages)), worker_(std::move(worker)) {}
+
 OcrEngine::~OcrEngine() {
+  // Of a worker's engine nothing is in this process: the worker goes with
+  // its member.
+  if (worker_) return;
   if (api_) {
     library_->TessBaseAPIEnd(api_);
     library_->TessBaseAPIDelete(api_);
@@ -120,6 +115,7 @@ OcrEngine::~OcrEngine() {
 
 OcrResult OcrEngine::recognize(const QImage& image) {
   if (!isReady()) return {{}, initError_};
+  if (worker_) return worker_->recognize(image);
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
 
   const TextRecognitionLibrary& l = *library_;
@@ -128,7 +124,7 @@ OcrResult OcrEngine::recognize(const QImage& image) {
   const QString cancelled = QStringLiteral("The text recognition was cancelled");
   // The engine takes a copy of the pixels, made pixel by pixel.
   const auto setImage = [&] {
-    const QImage pixels = opaqueRgb(image);
+    const QImage pixels = text_recognition::opaqueRgb(image);
     l.TessBaseAPISetImage(api_, pixels.constBits(), pixels.width(), pixels.height(), 3,
                           static_cast<int>(pixels.bytesPerLine()));
     l.TessBaseAPISetSourceResolution(api_, assumedDpi);
@@ -248,17 +244,14 @@ OcrEngine& OcrEngine::forCurrentThread(const QString& languages) {
   const auto cancelled = [cancellation] { return cancellation != nullptr && cancellation->cancelled(); };
   if (cancelled()) return unloaded;
   current.release();
+  // The worker's process loads its models when it starts.
+  if (const std::string& helper = TextRecognitionWorker::installedHelper(); !helper.empty()) {
+    current.engine.reset(new OcrEngine(std::make_unique<TextRecognitionWorker>(helper, languages), languages));
+    return *current.engine;
+  }
   std::unique_ptr<OcrEngine> made;
   const auto load = [&] {
-    if (cancelled()) return;
-    made = std::make_unique<OcrEngine>(languages);
-    if (!made->isReady() && languages != QStringLiteral("eng")) {
-      Log::error(made->initError() + QStringLiteral("; recognising English text instead"));
-      made = std::make_unique<OcrEngine>(QStringLiteral("eng"));
-      // Remember the asked-for languages, so the fallback is not retried for
-      // every image.
-      made->languages_ = languages;
-    }
+    if (!cancelled()) made = loadHere(languages);
   };
   DispatchQueue* loads = OcrEngineLoadScope::current();
   if (loads) {
@@ -267,10 +260,22 @@ OcrEngine& OcrEngine::forCurrentThread(const QString& languages) {
     load();
   }
   if (!made) return unloaded;
-  if (!made->isReady()) Log::error(made->initError());
   current.engine = std::move(made);
   current.loadedOn = loads;
   return *current.engine;
+}
+
+std::unique_ptr<OcrEngine> OcrEngine::loadHere(const QString& languages) {
+  auto made = std::make_unique<OcrEngine>(languages);
+  if (!made->isReady() && languages != QStringLiteral("eng")) {
+    Log::error(made->initError() + QStringLiteral("; recognising English text instead"));
+    made = std::make_unique<OcrEngine>(QStringLiteral("eng"));
+    // Remember the asked-for languages, so the fallback is not retried for
+    // every image.
+    made->languages_ = languages;
+  }
+  if (!made->isReady()) Log::error(made->initError());
+  return made;
 }
 
 OcrEngineLoadScope::OcrEngineLoadScope(DispatchQueue& loads) : loads_(loads), outer_(innermostLoadScope) {

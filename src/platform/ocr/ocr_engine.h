@@ -15,6 +15,7 @@ class TessBaseAPI;
 namespace kelvo {
 
 class DispatchQueue;
+class TextRecognitionWorker;
 struct TextRecognitionLibrary;
 
 // One recognised text line: its words joined by single spaces, and for every
@@ -39,6 +40,7 @@ struct OcrResult {
 // forCurrentThread(). An engine is not thread-safe; use it on one thread.
 class OcrEngine {
  public:
+  // Loads the models in this process.
   explicit OcrEngine(QString languages);
   ~OcrEngine();
 
@@ -56,7 +58,8 @@ class OcrEngine {
   // queue of an OcrEngineLoadScope where there is one.
   // With KELVO_TEST_HOLD_TEXT_RECOGNITION set (tests of the program's end),
   // every recognition is held, as on a page that takes long, until it is
-  // cancelled; "Text recognition held until cancelled" is logged first.
+  // cancelled; "Text recognition held until cancelled" is logged first. In
+  // a worker process the hold is the worker's, until it is killed.
   // Set to "working", the held recognition keeps the processor busy and
   // looks at its cancellation after every 20 ms of processor time it had,
   // as the engine does after every word of a big page.
@@ -68,7 +71,14 @@ class OcrEngine {
   // cannot be interrupted: a thread whose recognition is cancelled already
   // (see OcrCancellationScope) loads none and gets an engine whose every
   // recognition fails as cancelled.
+  // Where the program's text recognition worker is installed beside it
+  // (kelvo-text-recognition), the engine is one of those processes, started
+  // at the first recognition: its models load there, and a cancellation
+  // kills it at once instead of waiting for what cannot be interrupted.
   static OcrEngine& forCurrentThread(const QString& languages = QStringLiteral("eng"));
+  // An engine of this process for `languages`, or for "eng" (logged) where
+  // their models are not installed; the error is logged when none loads.
+  static std::unique_ptr<OcrEngine> loadHere(const QString& languages);
 
   // The resolution the engine assumes for images without one (screen
   // pixels); the benchmark passes the same value to the tesseract program.
@@ -77,11 +87,14 @@ class OcrEngine {
  private:
   struct Unloaded {};
   OcrEngine(Unloaded, QString error);
+  OcrEngine(std::unique_ptr<TextRecognitionWorker> worker, QString languages);
 
   QString languages_;
   QString initError_;
   const TextRecognitionLibrary* library_ = nullptr;
   tesseract::TessBaseAPI* api_ = nullptr;
+  // Instead of the library: the process recognising for this engine.
+  std::unique_ptr<TextRecognitionWorker> worker_;
 };
 
 // While one lives on a thread, the recognitions on that thread ask
