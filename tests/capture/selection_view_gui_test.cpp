@@ -189,8 +189,8 @@ TEST_F(SelectionViewGuiTest, AnimatedChangeMovesTheDimmingThenTheSelectionAndKno
   EXPECT_EQ(view_->selectionRect(), QRectF(0, 0, 800, 600));
   EXPECT_EQ(view_->knobs().size(), 4u);
   EXPECT_TRUE(delegate_.changes.isEmpty());
-  QTest::qWait(100);
-  EXPECT_TRUE(near(rootPixel(root({700, 500})), backdropColor));
+  // The new selection shows the frozen picture undimmed once it is drawn.
+  EXPECT_TRUE(test::waitUntil([&] { return near(rootPixel(root({700, 500})), backdropColor); }));
 }
 
 TEST_F(SelectionViewGuiTest, OnTheSecondScreenTheWindowCoversItAndReportsGlobalRectangles) {
