@@ -34,6 +34,13 @@ QImage onScreen(const QWidget& window) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// Paints the window in full now and returns once the X server has drawn
+// what that sent it.
+bool paintedOnScreen(QWidget& window) {
+  window.repaint();
+  return test::xServerCaughtUp();
+}
+
 // Fades the view out and back in, waiting for each fade to end, and lets
 // the window paint itself once more in full.
 void fadeOutAndIn(FadingView& view) {
@@ -43,8 +50,7 @@ void fadeOutAndIn(FadingView& view) {
   view.setHidden(false);
   ASSERT_TRUE(test::waitUntil([&] { return !view.isFading(); }));
   EXPECT_EQ(view.currentAlpha(), 1.0);
-  view.window()->repaint();
-  QTest::qWait(100);
+  ASSERT_TRUE(paintedOnScreen(*view.window()));
 }
 
 // A grey panel holding a blue square that carries a graphics effect of its
@@ -102,7 +108,7 @@ TEST(FadingViewTest, PartsWithEffectsOfTheirOwnAreDrawnAgainAfterAFadeOutAndIn) 
     panel.setGeometry(300, 300, 160, 80);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QTest::qWait(100);
+    ASSERT_TRUE(paintedOnScreen(panel));
     const QImage before = onScreen(panel);
 
     test::PainterWarnings warnings;
@@ -121,7 +127,7 @@ TEST(FadingViewTest, TheSizeControlWithItsShadowedButtonFadesOutAndInCleanly) {
   control.setFrame(QRectF(467, 367, 28, 28));
   control.showWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(control.window()));
-  QTest::qWait(150);
+  ASSERT_TRUE(paintedOnScreen(*control.window()));
   const QImage before = onScreen(*control.window());
 
   test::PainterWarnings warnings;

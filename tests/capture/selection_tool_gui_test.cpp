@@ -28,7 +28,8 @@ class SelectionToolTest : public ::testing::Test {
   void TearDown() override {
     // Whatever happened, the overlay goes and the pointer is free.
     if (custom_) custom_->cancel();
-    QTest::qWait(20);
+    EXPECT_TRUE(test::waitUntil(test::pointerIsFree));
+    EXPECT_TRUE(test::waitUntilTheServerHasIt());
   }
 
   // Starts an interactive selection, waits for the overlay on every screen,
@@ -47,7 +48,7 @@ class SelectionToolTest : public ::testing::Test {
       // on the test desktop.
       const auto* error = result->errorAs<SelectionToolError>();
       if (attempt < 3 && error && error->kind == SelectionToolError::Kind::captureError) {
-        QTest::qWait(500);
+        EXPECT_TRUE(test::waitUntil(test::pointerIsFree));
         continue;
       }
       return std::move(*result);
@@ -186,7 +187,7 @@ TEST_F(SelectionToolTest, ASecondSelectionReusesTheWindowsAndShowsTheNewPicture)
 
   // The probe now lies on the window's green quarter.
   window.move(0, 150);
-  QTest::qWait(150);
+  ASSERT_TRUE(test::waitUntil([&] { return test::rootPixelIs(probe, Qt::green); }));
   const auto second = select([&] {
     QList<SelectionOverlayView*> windows;
     for (const auto& entry : custom_->overlay()->overlayEntries()) windows << entry.window;

@@ -135,7 +135,9 @@ TEST_F(SelectionViewGuiTest, DraggingInsideMovesAndTheScreenEdgeStopsIt) {
 TEST_F(SelectionViewGuiTest, ADragOutsideTheSelectionAndTheKnobsDoesNothing) {
   ASSERT_TRUE(test::drag(root({700, 600}), root({800, 700})));
   ASSERT_TRUE(test::waitUntil([&] { return delegate_.mouseDowns == 1; }));
-  QTest::qWait(100);
+  // A second press there is handled after the rest of the drag.
+  ASSERT_TRUE(test::click(root({750, 650})));
+  ASSERT_TRUE(test::waitUntil([&] { return delegate_.mouseDowns == 2; }));
   EXPECT_EQ(view_->selectionRect(), QRectF(100, 100, 400, 300));
   EXPECT_TRUE(delegate_.changes.isEmpty());
 }
@@ -187,8 +189,8 @@ TEST_F(SelectionViewGuiTest, AnimatedChangeMovesTheDimmingThenTheSelectionAndKno
   EXPECT_EQ(view_->selectionRect(), QRectF(0, 0, 800, 600));
   EXPECT_EQ(view_->knobs().size(), 4u);
   EXPECT_TRUE(delegate_.changes.isEmpty());
-  QTest::qWait(100);
-  EXPECT_TRUE(near(rootPixel(root({700, 500})), backdropColor));
+  // The new selection shows the frozen picture undimmed once it is drawn.
+  EXPECT_TRUE(test::waitUntil([&] { return near(rootPixel(root({700, 500})), backdropColor); }));
 }
 
 TEST_F(SelectionViewGuiTest, OnTheSecondScreenTheWindowCoversItAndReportsGlobalRectangles) {

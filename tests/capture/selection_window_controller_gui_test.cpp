@@ -27,7 +27,9 @@ TEST_F(SelectionWindowControllerTest, ARecordingLocksTheSelectionAndCutsItOutOfT
   EXPECT_EQ(delegate_.mouseDowns, 1);
   // Dragging where a knob was changes nothing.
   ASSERT_TRUE(test::drag(root({500, 400}), root({600, 500})));
-  QTest::qWait(100);
+  // A click after it reaches the window beneath once the drag was handled.
+  ASSERT_TRUE(test::click(root({200, 250})));
+  ASSERT_TRUE(test::waitUntil([&] { return under_->presses == 2; }));
   EXPECT_EQ(view_->selectionRect(), QRectF(100, 100, 400, 300));
 }
 

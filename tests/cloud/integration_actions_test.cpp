@@ -5,6 +5,7 @@
 #include "core/hash_generator.h"
 #include "core/service_configuration.h"
 #include "platform/logging/log.h"
+#include "support/posted_events.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -119,7 +120,8 @@ class PelligActionsManagerTest : public CloudTest {
 TEST_F(PelligActionsManagerTest, SignedOutNothingChangesAndNothingIsFetched) {
   store->setAuthToken(std::nullopt);
   manager->reloadActions();
-  QTest::qWait(100);
+  // A reload is posted to the main thread: none was.
+  ASSERT_TRUE(waitForPostedEvents());
   EXPECT_TRUE(manager->actions().isEmpty());
   EXPECT_EQ(service.requests().size(), 0);
 }
@@ -142,7 +144,7 @@ TEST_F(PelligActionsManagerTest, IconsAreFetchedOnceAndKeptAsReceived) {
   // All cached: no download, one line per icon.
   lines.clear();
   reload([&] { return lines.size() == 3; });
-  QTest::qWait(50);
+  ASSERT_TRUE(waitForPostedEvents());
   EXPECT_EQ(lines, QStringList(3, QStringLiteral("Already exists in url")));
   EXPECT_EQ(iconRequests(), 3);
 }

@@ -17,6 +17,7 @@
 #include "support/mock_analytics_service.h"
 #include "cloud_fixture.h"
 #include "support/english_texts.h"
+#include "support/posted_events.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -187,7 +189,8 @@ TEST_F(ShareManagerTest, AScreenshotsLinkGoesOnTheClipboardAndItsBytesToTheServi
 
   manager->share(item);
   ASSERT_TRUE(waitForState(*item, ShareState::uploaded));
-  QTest::qWait(50);
+  // The notification the completion posted has been sent.
+  ASSERT_TRUE(test::waitForPostedEvents());
 
   EXPECT_EQ(clipboard->links, QList<QUrl>{QUrl(domain + u'/' + key)});
   EXPECT_EQ(service.objects().value(key), bytes);
@@ -216,7 +219,8 @@ TEST_F(ShareManagerTest, ARefusedPutEndsInErrorWithOneAlert) {
 
   manager->share(item);
   ASSERT_TRUE(waitForState(*item, ShareState::error));
-  QTest::qWait(200);
+  // What the failure posted to the main thread has run.
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_EQ(alerts->messages.size(), 1) << alerts->messages.join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(notifications->sent, std::vector<NotificationType::Case>{NotificationType::Case::uploadingScreenshot});
   EXPECT_EQ(statesLog->taken(), (std::vector<ShareState>{ShareState::uploading, ShareState::error}));
@@ -254,7 +258,7 @@ TEST_F(ShareManagerTest, AFailedUploadsAlertNamesTheFileTheStatusAndTheServersMe
     manager->share(item);
     ASSERT_TRUE(waitForState(*item, ShareState::error));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts->messages.isEmpty(); }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitForPostedEvents());
     EXPECT_EQ(alerts->messages, QStringList{QString::fromUtf8(c.alert).arg(name)});
   }
 }
@@ -276,7 +280,7 @@ TEST_F(ShareManagerTest, WhatCantBeUploadedIsAnErrorBeforeAnythingIsSentOrCopied
     QTest::qWaitFor([&] { return !alerts->messages.isEmpty(); }, 5000);
     EXPECT_EQ(alerts->messages, QStringList{c.alert}) << c.name;
   }
-  QTest::qWait(50);
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_TRUE(clipboard->links.isEmpty());
   EXPECT_TRUE(notifications->sent.empty());
   EXPECT_TRUE(service.requests().isEmpty());
@@ -390,15 +394,21 @@ TEST_F(ShareManagerTest, RemovalMakesTheItemNotUploadedOnlyWhenItSucceeds) {
     ASSERT_TRUE(waitForState(*item, ShareState::uploaded));
   }
   service.failingDeletes << md5("kept bytes") + QStringLiteral(".png");
+  std::vector<std::shared_ptr<Operation>> removals;
   for (const auto& item : {kept, removed}) {
     auto task = manager->deleteUploaded(item);
     ASSERT_TRUE(task);
     task->setDelegate(manager);
     manager->uploadQueue().operationQueue().addOperation(task);
+    removals.push_back(task);
   }
   EXPECT_TRUE(waitForState(*removed, ShareState::notUploaded));
   EXPECT_FALSE(service.objects().contains(md5("removed bytes") + QStringLiteral(".png")));
-  QTest::qWait(300);
+  // Each removal's answer ends its task and tells the manager in one block
+  // on the main thread.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return std::all_of(removals.begin(), removals.end(), [](const auto& task) { return task->isFinished(); });
+  }, 10000));
   EXPECT_EQ(states->state(*kept), ShareState::uploaded);
   // An item without a link has nothing to remove.
   EXPECT_FALSE(manager->deleteUploaded(std::make_shared<Screenshot>(QUrl::fromLocalFile(home.filePath(QStringLiteral("none.png"))))));
@@ -427,7 +437,7 @@ TEST_F(ShareManagerTest, AScreencastUploadsPageThumbnailAndVideoAndCopiesTheLink
 
     manager->share(item);
     ASSERT_TRUE(waitForState(*item, ShareState::uploaded)) << static_cast<int>(states->state(*item));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitForPostedEvents());
     const QString h = md5(video);
     const auto objects = service.objects();
     EXPECT_EQ(objects.value(h + QStringLiteral(".mp4")), video);

@@ -2,6 +2,7 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/keychain/keychain.h"
 #include "platform/notificationcenter/notification_center.h"
+#include "support/posted_events.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -89,9 +90,12 @@ TEST_F(UserAccountStoreTest, TheLegacyKeyMovesIntoTheKeychainOnce) {
   defaults->setString(UserAccountStore::legacyAuthTokenKey, QStringLiteral("legacy-key-2"));
   secrets->secrets.clear();
   secrets->failWrites = true;
+  const int writesBefore = secrets->writes;
   auto second = loadedStore();
   EXPECT_EQ(second->authToken(), QStringLiteral("legacy-key-2"));
-  QTest::qWait(100);
+  // The failed write has been answered.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->writes > writesBefore; }, 5000));
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_TRUE(defaults->contains(UserAccountStore::legacyAuthTokenKey));
 }
 
@@ -129,7 +133,7 @@ TEST_F(UserAccountStoreTest, AKeyringThatDoesNotAnswerFreezesNothing) {
   failing->setAuthToken(QStringLiteral("kept-key"));
   failing->setAuthToken(QStringLiteral("kept-key-2"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->writes >= 3; }, 5000));
-  QTest::qWait(100);
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_EQ(failing->authToken(), QStringLiteral("kept-key-2"));
   EXPECT_EQ(notices, 1);
   EXPECT_FALSE(defaults->contains(UserAccountStore::legacyAuthTokenKey));
@@ -142,7 +146,8 @@ TEST_F(UserAccountStoreTest, AKeySetWhileLoadingWinsOverTheStoredOne) {
   store.setAuthToken(QStringLiteral("signed-in-key"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return store.isLoaded(); }, 5000));
   EXPECT_EQ(store.authToken(), QStringLiteral("signed-in-key"));
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return secrets->writes >= 1; }, 5000));
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_EQ(secrets->secrets[UserAccountStore::authTokenAccount], QStringLiteral("signed-in-key"));
 }
 

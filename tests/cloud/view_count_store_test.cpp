@@ -37,7 +37,8 @@ TEST_F(ViewCountStoreTest, OneRequestAtATimeAndNoneWithinTheTimeToLive) {
   counts->fetch(count);
   counts->fetch([&] { ++secondCompletion; });
   settle();
-  QTest::qWait(50);
+  // A request the refused fetches had sent would be counted by the time the
+  // next one below is answered.
   EXPECT_EQ(viewRequests(), 1);
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(secondCompletion, 0);
@@ -49,7 +50,6 @@ TEST_F(ViewCountStoreTest, OneRequestAtATimeAndNoneWithinTheTimeToLive) {
   now += 19s;
   counts->fetch(count);
   EXPECT_FALSE(counts->isInFlight());
-  QTest::qWait(50);
   EXPECT_EQ(viewRequests(), 1);
 
   // 31 s after it: asked again; ids missing from the reply go, an id given
@@ -112,10 +112,16 @@ TEST_F(ViewCountStoreTest, SignedOutSendsNothing) {
   now += 60s;
   counts->fetch(count);
   EXPECT_FALSE(counts->isInFlight());
-  QTest::qWait(50);
-  EXPECT_EQ(viewRequests(), 1);
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(counts->countsByID().size(), 2);
+
+  // Signed in again, the next fetch is the second request: none went out
+  // while signed out.
+  ASSERT_TRUE(store->setAuthToken(QString::fromLatin1(apiKey)));
+  counts->fetch(count);
+  settle();
+  EXPECT_EQ(viewRequests(), 2);
+  EXPECT_EQ(completions, 2);
 }
 
 TEST_F(ViewCountStoreTest, AnOutcomeAfterTheStoreIsGoneIsDropped) {

@@ -17,6 +17,7 @@
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/logging/log.h"
 #include "platform/screen/fixed_screen_provider.h"
+#include "support/posted_events.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -277,6 +278,14 @@ class LibraryTest : public ::testing::Test {
   bool waitForURLs(const QSet<QUrl>& expected) {
     auto target = store();
     return QTest::qWaitFor([&] { return target->screenCaptureURLsGroup().urls == expected; }, kWatcherTimeout);
+  }
+
+  // Returns once what the store had queued on its watcher's queue (its
+  // listings, the watcher's reports) has run and been published on the main
+  // thread.
+  bool waitForStoreQueue() {
+    store()->queue().sync([] {});
+    return waitForPostedEvents();
   }
 
   QDateTime now = QDateTime(QDate(2024, 1, 5), QTime(15, 4, 5));

@@ -146,7 +146,8 @@ TEST_F(ScreenCaptureStoreTest, StartUpRemovesTemporariesOfCutOffCopiesOlderThanA
 TEST_F(ScreenCaptureStoreTest, AppliesReportedSetsAsTheyCame) {
   auto store = this->store();
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(captureFolder()).isDir(); }, test::kWatcherTimeout));
-  QTest::qWait(100);
+  // The start-up listing is published: it comes before the sets below.
+  ASSERT_TRUE(waitForStoreQueue());
   const QUrl stranger = QUrl::fromLocalFile(QStringLiteral("/nowhere/x.png"));
   const QUrl fresh = captureURL(QStringLiteral("new.png"));
   store->applyChanges({fresh}, {stranger});
@@ -193,8 +194,12 @@ TEST_F(ScreenCaptureStoreTest, ChangeOfDirectoryMovesTheWatcherAndListsAfresh) {
   writeFile(other + QStringLiteral("/y.png"));
   const QUrl y = QUrl::fromLocalFile(other + QStringLiteral("/y.png"));
   ASSERT_TRUE(waitForURLs({x, y}));
-  QTest::qWait(500);
-  EXPECT_EQ(store->screenCaptureURLsGroup().urls, (QSet<QUrl>{x, y}));
+  // A file written later in the new folder is reported after anything the
+  // old folder's change would have brought.
+  writeFile(other + QStringLiteral("/z.png"));
+  const QUrl z = QUrl::fromLocalFile(other + QStringLiteral("/z.png"));
+  EXPECT_TRUE(waitForURLs({x, y, z}));
+  EXPECT_EQ(store->screenCaptureURLsGroup().urls, (QSet<QUrl>{x, y, z}));
 }
 
 TEST_F(ScreenCaptureStoreTest, FailedListingKeepsTheLastSetAndLogs) {
@@ -208,7 +213,7 @@ TEST_F(ScreenCaptureStoreTest, FailedListingKeepsTheLastSetAndLogs) {
   LogCapture log;
   GroupRecorder recorder(*store);
   store->reloadItems(false);
-  QTest::qWait(300);
+  ASSERT_TRUE(waitForStoreQueue());
   EXPECT_EQ(recorder.values().size(), 1u);  // the current value only
   EXPECT_EQ(store->screenCaptureURLsGroup().urls, QSet<QUrl>{captureURL(QStringLiteral("kept.png"))});
   EXPECT_TRUE(log.hasError(QStringLiteral("Can't list the capture folder")));
@@ -232,11 +237,12 @@ TEST_F(ScreenCaptureStoreTest, FolderThatCantBeOpenedOnTheWatchersQueueKeepsTheL
   if (asRoot) ASSERT_EQ(::seteuid(65534), 0);
   store->reloadItems(false);
   const bool logged = QTest::qWaitFor([&] { return log.hasError(QStringLiteral("Can't list ")); }, 3000);
-  QTest::qWait(200);
+  const bool settled = waitForStoreQueue();
   if (asRoot) ASSERT_EQ(::seteuid(0), 0);
   ::chmod(QFile::encodeName(captureFolder()).constData(), 0700);
 
   EXPECT_TRUE(logged);
+  EXPECT_TRUE(settled);
   EXPECT_TRUE(log.hasError(QStringLiteral("Can't list %1; the list stays as it was.").arg(captureFolder())));
   EXPECT_EQ(recorder.values().size(), 1u) << "no empty library is published";
   EXPECT_EQ(store->screenCaptureURLsGroup().urls, QSet<QUrl>{captureURL(QStringLiteral("kept.png"))});
@@ -331,8 +337,10 @@ TEST_F(ScreenCaptureStoreTest, ShareStateAndProgressChangesArriveOnTheMainThread
 
 TEST_F(ScreenCaptureStoreTest, RemoteCheckGoesThroughThePublicLinkAndNeverWithoutADigest) {
   writeFile(capture(QStringLiteral("a.png")), "content");
+  writeFile(capture(QStringLiteral("b.png")), "other content");
   auto store = this->store();
   const ScreenCapturePtr item = store->screenCapture(captureURL(QStringLiteral("a.png")));
+  const ScreenCapturePtr later = store->screenCapture(captureURL(QStringLiteral("b.png")));
   const ScreenCapturePtr missing = store->screenCapture(captureURL(QStringLiteral("gone.png")));
 
   store->fetchShareURL(item);  // no share service yet: nothing happens
@@ -340,11 +348,14 @@ TEST_F(ScreenCaptureStoreTest, RemoteCheckGoesThroughThePublicLinkAndNeverWithou
   LogCapture log;
   store->fetchShareURL(missing);
   store->fetchShareURL(item);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shareService_->remoteChecks().empty(); }, test::kWatcherTimeout));
-  QTest::qWait(100);
+  // Links are made one after another: the check of one asked for later
+  // comes after anything the two before brought.
+  store->fetchShareURL(later);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shareService_->remoteChecks().size() >= 2; }, test::kWatcherTimeout));
 
   const auto checks = shareService_->remoteChecks();
-  ASSERT_EQ(checks.size(), 1u);
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[1].second, later->fileURL());
   const QString link = checks[0].first.toString();
   EXPECT_TRUE(link.startsWith(QStringLiteral("https://links.test/")));
   EXPECT_TRUE(link.endsWith(QStringLiteral(".png")));

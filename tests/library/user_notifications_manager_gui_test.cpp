@@ -260,8 +260,14 @@ TEST_F(UserNotificationsManagerTest, ClickForAFileOutsideTheLibraryDoesNothing) 
   const auto call = post(NotificationType::of(NotificationType::Case::savedScreenshot),
                          std::make_shared<Screenshot>(QUrl::fromLocalFile(outside)));
   server_->invokeAction(call.id);
-  QTest::qWait(300);
-  EXPECT_TRUE(actions_->performed.isEmpty());
+  // A click on one of the library's, from the same server after it, is
+  // handled after it: the only action done is that one's.
+  const auto inside = post(NotificationType::of(NotificationType::Case::savedScreenshot), item_);
+  server_->invokeAction(inside.id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !actions_->performed.isEmpty(); }, kWait));
+  ASSERT_EQ(actions_->performed.size(), 1);
+  ASSERT_EQ(actions_->performed.first().second.size(), 1);
+  EXPECT_EQ(actions_->performed.first().second.first()->fileURL(), item_->fileURL());
   EXPECT_TRUE(QFile::exists(outside));
 }
 

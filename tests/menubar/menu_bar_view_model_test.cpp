@@ -7,6 +7,7 @@
 #include "menubar/screen_capture_actions.h"
 #include "support/english_texts.h"
 #include "support/mock_analytics_service.h"
+#include "support/posted_events.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -224,7 +225,8 @@ TEST_F(MenuBarViewModelTest, ItemChangesReachOnlyTheirVisibleCell) {
   store_->sendItemUpdate({store_->screenCapture(b), ScreenCaptureItemUpdateType::progressText(QStringLiteral("x"))});
   store_->sendItemUpdate({store_->screenCapture(a), ScreenCaptureItemUpdateType::progressText(QStringLiteral("↑ 1"))});
   QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 2, 2000);
-  QTest::qWait(50);
+  // Both were posted to the main thread as they were sent.
+  ASSERT_TRUE(waitForPostedEvents());
   ASSERT_EQ(updates.size(), 2);
   EXPECT_EQ(updates[1].screenCapture->fileURL(), a);
   EXPECT_EQ(updates[1].updateType.text, QStringLiteral("↑ 1"));
@@ -242,7 +244,11 @@ TEST_F(MenuBarViewModelTest, IndexingStatusTextIsThrottledToTheLatest) {
   ocr_->status.send({2, 0});
   ocr_->status.send({3, 2});
   QTRY_COMPARE_WITH_TIMEOUT(m->statusString.value(), QStringLiteral("Indexing 5 items"), 5000);
-  QTest::qWait(200);
+  // A later status comes after anything left of the three.
+  const qsizetype shown = texts.size();
+  ocr_->status.send({0, 0});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() > shown; }, 5000));
+  EXPECT_EQ(texts.last(), QString());
   // Only the latest of the three within the interval is shown.
   texts.removeAll(QString());
   EXPECT_EQ(texts, QStringList{QStringLiteral("Indexing 5 items")});
@@ -422,7 +428,7 @@ TEST_F(MenuBarViewModelTest, MenuChoicesAndDelegatedActions) {
                          ActionMenuRepresentedObject(QList<ScreenCapturePtr>{store_->screenCapture(first),
                                                                              store_->screenCapture(second)}));
   QTRY_COMPARE_WITH_TIMEOUT(router_->events.size(), 2, 2000);
-  QTest::qWait(50);
+  ASSERT_TRUE(waitForPostedEvents());
   EXPECT_EQ(router_->events.last(), QStringLiteral("edit first.png"));
   EXPECT_EQ(router_->events.size(), 2);
 

@@ -154,8 +154,10 @@ TEST_F(DirectoryWatcherTest, IgnoresHiddenEntriesAndEntriesInsideSubfolders) {
   writeFile(path(QStringLiteral("visible.png")));
 
   ASSERT_TRUE(waitForPresent({url(QStringLiteral("visible.png"))}));
-  QTest::qWait(2 * DirectoryWatcher::kMaxDelayMilliseconds);
-  EXPECT_EQ(recorder_->everAdded(), QSet<QUrl>{url(QStringLiteral("visible.png"))});
+  // A file written after them is reported after anything they brought.
+  writeFile(path(QStringLiteral("later.png")));
+  ASSERT_TRUE(waitForPresent({url(QStringLiteral("visible.png")), url(QStringLiteral("later.png"))}));
+  EXPECT_EQ(recorder_->everAdded(), (QSet<QUrl>{url(QStringLiteral("visible.png")), url(QStringLiteral("later.png"))}));
 }
 
 TEST_F(DirectoryWatcherTest, EntryCreatedAndGoneWithinOneBatchIsNotReported) {
@@ -264,10 +266,13 @@ TEST_F(DirectoryWatcherTest, FolderRenamedAwayCountsAsRemoved) {
 
   ASSERT_TRUE(QDir().rename(folder_, root_.filePath(QStringLiteral("Pictures/Elsewhere"))));
   ASSERT_TRUE(waitForPresent({}));
-  // Changes in the moved folder are not ours any more.
+  // Changes in the moved folder are not ours any more: the folder made
+  // again under the watched name is reported after them.
   writeFile(root_.filePath(QStringLiteral("Pictures/Elsewhere/late.png")));
-  QTest::qWait(2 * DirectoryWatcher::kMaxDelayMilliseconds);
-  EXPECT_THAT(recorder_->present(), ::testing::IsEmpty());
+  ASSERT_TRUE(QDir().mkpath(folder_));
+  writeFile(path(QStringLiteral("new.png")));
+  ASSERT_TRUE(waitForPresent({url(QStringLiteral("new.png"))}));
+  EXPECT_FALSE(recorder_->everAdded().contains(url(QStringLiteral("late.png"))));
 }
 
 TEST_F(DirectoryWatcherTest, DoesNotStartOnAMissingFolderOrAFile) {
@@ -290,11 +295,11 @@ TEST_F(DirectoryWatcherTest, NothingIsReportedAfterStopAndAStartGoesOnFromThen) 
   queue_.sync([&] { watcher_->stop(); });
   EXPECT_FALSE(watcher_->isRunning());
   writeFile(path(QStringLiteral("second.png")));
-  QTest::qWait(2 * DirectoryWatcher::kMaxDelayMilliseconds);
   queue_.sync([] {});
   EXPECT_EQ(recorder_->reportCount(), reports);
 
-  // Started again, it goes on from what the folder holds then.
+  // Started again, it goes on from what the folder holds then; a report of
+  // the change while it was stopped would have come before the next one.
   ASSERT_TRUE(watcher_->start());
   writeFile(path(QStringLiteral("third.png")));
   ASSERT_TRUE(waitForPresent({url(QStringLiteral("first.png")), url(QStringLiteral("third.png"))}));

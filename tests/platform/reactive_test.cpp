@@ -3,6 +3,7 @@
 #include "platform/reactive/cancellable.h"
 #include "platform/reactive/current_value_subject.h"
 #include "platform/reactive/passthrough_subject.h"
+#include "support/posted_events.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -167,6 +168,8 @@ TEST(AnyPublisherTest, DefaultPublisherNeverSends) {
 struct ReleaseCase {
   const char* name;
   std::function<AnyPublisher<int>(AnyPublisher<int>)> apply;
+  // The last value the operator hands on for 1 then 2.
+  int lastOf12;
 };
 
 class OperatorReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
@@ -187,19 +190,28 @@ TEST_P(OperatorReleaseTest, CancelReleasesTheSubscription) {
   EXPECT_TRUE(watched.expired());
 
   subject.send(3);
-  QTest::qWait(150);  // posted values and timers come due
+  // The same operator on a second subject, given the same values after the
+  // cancel: once it has handed on its last one, the values and timers the
+  // cancelled one had posted or started have come due too.
+  PassthroughSubject<int> later;
+  std::optional<int> laterLast;
+  Cancellable witness = GetParam().apply(later.eraseToAnyPublisher()).sink([&](const int& value) { laterLast = value; });
+  later.send(1);
+  later.send(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return laterLast == GetParam().lastOf12; }, kWaitMs));
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_EQ(calls, callsAtCancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Operators, OperatorReleaseTest,
     ::testing::Values(
-        ReleaseCase{"map", [](AnyPublisher<int> p) { return p.map([](const int& v) { return v + 1; }); }},
-        ReleaseCase{"filter", [](AnyPublisher<int> p) { return p.filter([](const int&) { return true; }); }},
-        ReleaseCase{"removeDuplicates", [](AnyPublisher<int> p) { return p.removeDuplicates(); }},
-        ReleaseCase{"receiveOnMain", [](AnyPublisher<int> p) { return p.receiveOnMain(); }},
-        ReleaseCase{"throttle", [](AnyPublisher<int> p) { return p.throttle(50ms, true); }},
-        ReleaseCase{"debounce", [](AnyPublisher<int> p) { return p.debounce(50ms); }}),
+        ReleaseCase{"map", [](AnyPublisher<int> p) { return p.map([](const int& v) { return v + 1; }); }, 3},
+        ReleaseCase{"filter", [](AnyPublisher<int> p) { return p.filter([](const int&) { return true; }); }, 2},
+        ReleaseCase{"removeDuplicates", [](AnyPublisher<int> p) { return p.removeDuplicates(); }, 2},
+        ReleaseCase{"receiveOnMain", [](AnyPublisher<int> p) { return p.receiveOnMain(); }, 2},
+        ReleaseCase{"throttle", [](AnyPublisher<int> p) { return p.throttle(50ms, true); }, 2},
+        ReleaseCase{"debounce", [](AnyPublisher<int> p) { return p.debounce(50ms); }, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnyPublisherTest, ReceiveOnMainDeliversInOrderOnTheMainThread) {
@@ -234,7 +246,8 @@ TEST(AnyPublisherTest, ReceiveOnMainDropsPostedValuesOnCancel) {
   subject.send(2);  // posted, not yet delivered
   subject.send(3);
   subscription.cancel();
-  QTest::qWait(100);
+  // The values posted before the cancel have had their turn.
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_THAT(received, ElementsAre(1));
 }
 
@@ -283,16 +296,19 @@ TEST(AnyPublisherTest, DebounceGivesTheLastValueOfABurst) {
   });
   for (int value : {1, 2, 3}) subject.send(value);  // with the current 0, one burst
   ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, kWaitMs));
-  QTest::qWait(200);
   EXPECT_THAT(received, ElementsAre(3));
 
+  // Each later burst gives its last value, and nothing else comes between:
+  // what a burst left behind would arrive before the next burst's value.
   std::thread([&] {
     subject.send(4);
     subject.send(5);
   }).join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, kWaitMs));
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 2; }, kWaitMs));
   EXPECT_THAT(received, ElementsAre(3, 5));
+  subject.send(6);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 3; }, kWaitMs));
+  EXPECT_THAT(received, ElementsAre(3, 5, 6));
   EXPECT_FALSE(offMain);
 }
 

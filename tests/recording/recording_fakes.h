@@ -42,6 +42,8 @@ class FakeFrameSource final : public ScreenFrameSource {
     std::atomic<bool> started{false};
     std::atomic<bool> stopped{false};
     std::atomic<int> delivered{0};
+    // Frame times passed, with or without a frame.
+    std::atomic<int> ticks{0};
   };
 
   FakeFrameSource(QSize size, int framesPerSecond, bool silent, bool noisy, QString startError,
@@ -82,6 +84,7 @@ class FakeFrameSource final : public ScreenFrameSource {
           ++shared_->delivered;
         }
         ++index;
+        ++shared_->ticks;
         next += interval_;
         std::this_thread::sleep_until(next);
       }
@@ -143,6 +146,8 @@ struct FakeDisplay {
   QString missingMicrophone;
   // The tone microphone stops by itself that long after its start.
   int microphoneFailsAfterMs = -1;
+  // The microphones of the last environment made.
+  std::shared_ptr<ToneAudioSourceFactory> microphones;
 
   Screen screen() const {
     Screen screen;
@@ -162,7 +167,8 @@ struct FakeDisplay {
     environment.makeFrameSource = [this](const QRect& rect, int framesPerSecond) -> std::unique_ptr<ScreenFrameSource> {
       return std::make_unique<FakeFrameSource>(rect.size(), framesPerSecond, silent, noisy, startError, frames);
     };
-    environment.audioSources = std::make_shared<ToneAudioSourceFactory>(missingMicrophone, microphoneFailsAfterMs);
+    microphones = std::make_shared<ToneAudioSourceFactory>(missingMicrophone, microphoneFailsAfterMs);
+    environment.audioSources = microphones;
     environment.makeInterruptions = [this] { return std::make_unique<FakeInterruptions>(interruptions); };
     return environment;
   }

@@ -1,3 +1,4 @@
+#include "capture/desktop_input.h"
 #include "platform/media/session_interruptions.h"
 #include "platform/screen/screen_grabber.h"
 #include "recording/engine/modern_screen_recorder.h"
@@ -9,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,17 +42,45 @@ class ColourWindow final : public QWidget {
     show();
     raise();
     if (!QTest::qWaitForWindowExposed(this)) return false;
-    QTest::qWait(150);
-    return true;
+    return test::waitUntil([this] { return showsOnTheScreen(sequence[index_]); });
   }
   void run() { timer_.start(); }
+  // Once the window painted its last colour: waits until the screen shows it.
+  bool waitForTheLastColour() {
+    return test::waitUntil([this] { return index_ == sequence.size() - 1 && showsOnTheScreen(sequence.last()); },
+                           10000);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), sequence[index_]); }
 
  private:
+  bool showsOnTheScreen(const QColor& colour) const {
+    const QRect area = geometry();
+    return test::rootPixelIs(area.topLeft() + QPoint(2, 2), colour) && test::rootPixelIs(area.center(), colour) &&
+           test::rootPixelIs(area.bottomRight() - QPoint(2, 2), colour);
+  }
+
   QTimer timer_;
   int index_ = 0;
+};
+
+// The desktop's frames, counted as they are handed on.
+class CountedFrameSource final : public ScreenFrameSource {
+ public:
+  CountedFrameSource(std::unique_ptr<ScreenFrameSource> source, std::shared_ptr<std::atomic<int>> delivered)
+      : source_(std::move(source)), delivered_(std::move(delivered)) {}
+  QString start(FrameHandler handler) override {
+    return source_->start([handler = std::move(handler), delivered = delivered_](ScreenFrame frame) {
+      handler(std::move(frame));
+      ++*delivered;
+    });
+  }
+  void stop() override { source_->stop(); }
+
+ private:
+  std::unique_ptr<ScreenFrameSource> source_;
+  std::shared_ptr<std::atomic<int>> delivered_;
 };
 
 class NoInterruptions final : public SessionInterruptions {
@@ -80,6 +110,11 @@ class ScreenRecorderDesktopTest : public ::testing::Test {
     input.quality = VideoQuality::high;
     ModernScreenRecorder::Environment environment = ModernScreenRecorder::Environment::standard();
     environment.makeInterruptions = [] { return std::make_unique<NoInterruptions>(); };
+    environment.makeFrameSource = [delivered = delivered,
+                                   make = environment.makeFrameSource](const QRect& rect, int framesPerSecond) {
+      return std::unique_ptr<ScreenFrameSource>(
+          std::make_unique<CountedFrameSource>(make(rect, framesPerSecond), delivered));
+    };
     QString error;
     auto recorder = ModernScreenRecorder::make(input, false, nullptr, environment, &error);
     EXPECT_NE(recorder, nullptr) << error.toStdString();
@@ -94,7 +129,21 @@ class ScreenRecorderDesktopTest : public ::testing::Test {
 
   QString path() const { return dir.filePath(QStringLiteral("Screen Cast.mp4")); }
 
+  // Returns once the movie holds `seconds` of frames at 30 a second.
+  static bool recordedSeconds(ModernScreenRecorder& recorder, double seconds) {
+    const int frames = static_cast<int>(seconds * 30 + 0.5);
+    return waitUntil([&] { return recorder.framesWritten() >= frames; });
+  }
+
+  // Returns once a frame grabbed after the call has been handed to the
+  // recorder: the grab of the second frame after the call starts after it.
+  bool grabbedAfterNow(int frames = 2) {
+    const int after = delivered->load() + frames;
+    return waitUntil([&] { return delivered->load() >= after; });
+  }
+
   QTemporaryDir dir;
+  std::shared_ptr<std::atomic<int>> delivered = std::make_shared<std::atomic<int>>(0);
   std::optional<Monitor> primary;
   Screen screen;
 };
@@ -109,10 +158,17 @@ TEST_F(ScreenRecorderDesktopTest, RecordsTheWindowsColoursInOrderAtTheEvenOutput
   ASSERT_TRUE(window.showAndWait());
   auto recorder = make(area);
   ASSERT_NE(recorder, nullptr);
+  QElapsedTimer running;
+  running.start();
   ASSERT_EQ(recorder->start(), std::nullopt);
   window.run();
-  QTest::qWait(2000);
+  // Two seconds of movie, and the window's last colour in it.
+  ASSERT_TRUE(recordedSeconds(*recorder, 2.0));
+  ASSERT_TRUE(window.waitForTheLastColour());
+  ASSERT_TRUE(test::xServerCaughtUp());
+  ASSERT_TRUE(grabbedAfterNow());
   stopAndWait(*recorder);
+  const double ranFor = static_cast<double>(running.nsecsElapsed()) / 1e9;
   EXPECT_EQ(recorder->droppedFrames(), 0);
 
   const MovieProbe probe = probeMovie(path());
@@ -122,7 +178,9 @@ TEST_F(ScreenRecorderDesktopTest, RecordsTheWindowsColoursInOrderAtTheEvenOutput
   const MovieStream* video = probe.first(QStringLiteral("video"));
   EXPECT_EQ(video->codec, QStringLiteral("h264"));
   EXPECT_EQ(QSize(video->width, video->height), QSize(240, 180));
-  EXPECT_NEAR(probe.duration, 2.0, 0.2);
+  // At least the seconds waited for, at most as long as it ran.
+  EXPECT_GE(probe.duration, 2.0 - 0.01);
+  EXPECT_LE(probe.duration, ranFor + 0.05);
   // The display's frames at 30 a second, whatever the grabber's timing.
   EXPECT_EQ(video->averageFrameRate, QStringLiteral("30/1"));
   EXPECT_EQ(video->baseFrameRate, QStringLiteral("30/1"));
@@ -145,20 +203,59 @@ TEST_F(ScreenRecorderDesktopTest, APausedSpanIsCutOutWithStrictlyIncreasingTimes
   ASSERT_TRUE(window.showAndWait());
   auto recorder = make(area);
   ASSERT_NE(recorder, nullptr);
+  QElapsedTimer running;
+  running.start();
   ASSERT_EQ(recorder->start(), std::nullopt);
   window.run();
-  QTest::qWait(1000);
+  ASSERT_TRUE(recordedSeconds(*recorder, 1.0));
+  QElapsedTimer paused;
+  paused.start();
   recorder->pause();
-  QTest::qWait(3000);
+  // Three seconds of the desktop's frames go by while it is paused.
+  ASSERT_TRUE(grabbedAfterNow(90));
   recorder->resume();
-  QTest::qWait(1000);
+  const double pausedFor = static_cast<double>(paused.nsecsElapsed()) / 1e9;
+  ASSERT_TRUE(recordedSeconds(*recorder, 2.0));
   stopAndWait(*recorder);
+  const double ranFor = static_cast<double>(running.nsecsElapsed()) / 1e9;
 
-  EXPECT_NEAR(probeMovie(path()).duration, 2.0, 0.25);
+  // The two seconds recorded, without the paused span.
+  const double duration = probeMovie(path()).duration;
+  EXPECT_GE(duration, 2.0 - 0.01);
+  EXPECT_LE(duration, ranFor - pausedFor + 0.05);
   const std::vector<double> times = videoPacketTimes(path());
   ASSERT_GT(times.size(), 40u);
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << i;
 }
+
+// Counts the screen saver signals that reach this process's session bus
+// connection, whoever sends them: the observer on that connection has had
+// each one counted here delivered by then too.
+class ActiveChangedSpy final : public QObject {
+  Q_OBJECT
+
+ public:
+  ActiveChangedSpy() {
+    QDBusConnection::sessionBus().connect(QString(), path(), interface(), name(), this, SLOT(received(bool)));
+  }
+  ~ActiveChangedSpy() override {
+    QDBusConnection::sessionBus().disconnect(QString(), path(), interface(), name(), this, SLOT(received(bool)));
+  }
+  // Returns once `count` signals have been received in all and what they
+  // started on the main thread has run.
+  bool waitForAll(int count) {
+    return QTest::qWaitFor([&] { return received_ >= count; }) && test::waitForPostedEvents();
+  }
+
+ private Q_SLOTS:
+  void received(bool) { ++received_; }
+
+ private:
+  static QString path() { return QStringLiteral("/org/freedesktop/ScreenSaver"); }
+  static QString interface() { return QStringLiteral("org.freedesktop.ScreenSaver"); }
+  static QString name() { return QStringLiteral("ActiveChanged"); }
+  int received_ = 0;
+};
 
 TEST(SessionInterruptionsTest, OnlyTheScreenSaverServiceItselfCanInterrupt) {
   QDBusConnection owner = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("saver-owner"));
@@ -166,9 +263,14 @@ TEST(SessionInterruptionsTest, OnlyTheScreenSaverServiceItselfCanInterrupt) {
   ASSERT_TRUE(owner.isConnected());
   ASSERT_TRUE(owner.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
 
+  ActiveChangedSpy arrived;
   std::unique_ptr<SessionInterruptions> interruptions = SessionInterruptions::system();
   int interrupted = 0;
   interruptions->startObserving([&interrupted] { ++interrupted; });
+  // A call answered by the bus after the match rules it was sent before them:
+  // the bus routes what is sent from now on by them.
+  const QString saver = QStringLiteral("org.freedesktop.ScreenSaver");
+  ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(saver).value());
   auto emitFrom = [](QDBusConnection& connection, bool active) {
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
                                                      QStringLiteral("org.freedesktop.ScreenSaver"),
@@ -177,14 +279,14 @@ TEST(SessionInterruptionsTest, OnlyTheScreenSaverServiceItselfCanInterrupt) {
     connection.send(signal);
   };
   emitFrom(faker, true);
-  QTest::qWait(300);
+  ASSERT_TRUE(arrived.waitForAll(1));
   EXPECT_EQ(interrupted, 0);
   emitFrom(owner, false);  // The screen saver ending is no interruption.
   emitFrom(owner, true);
   EXPECT_TRUE(QTest::qWaitFor([&interrupted] { return interrupted == 1; }, 3000));
   interruptions->stopObserving();
   emitFrom(owner, true);
-  QTest::qWait(300);
+  ASSERT_TRUE(arrived.waitForAll(4));
   EXPECT_EQ(interrupted, 1);
 
   owner.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
@@ -194,3 +296,5 @@ TEST(SessionInterruptionsTest, OnlyTheScreenSaverServiceItselfCanInterrupt) {
 
 }  // namespace
 }  // namespace kelvo
+
+#include "screen_recorder_gui_test.moc"

@@ -5,10 +5,12 @@
 #include "recording/engine/stream_output.h"
 #include "recording/movie_probe.h"
 #include "recording/recording_fakes.h"
+#include "support/posted_events.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -85,7 +87,28 @@ class ScreenRecorderTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&done] { return done; }));
   }
 
+  // Starts the recording, and returns once its movie holds `seconds` of
+  // frames at 30 a second.
+  bool startAndRecord(ModernScreenRecorder& recorder, double seconds) {
+    running.start();
+    if (recorder.start() != std::nullopt) return false;
+    const int frames = static_cast<int>(seconds * 30 + 0.5);
+    return waitUntil([&] { return recorder.framesWritten() >= frames; });
+  }
+
+  // How long the recording has run since startAndRecord started it, in
+  // seconds: no movie of it can be longer.
+  double secondsRunning() const { return static_cast<double>(running.nsecsElapsed()) / 1e9; }
+
+  // The movie's length: at least the seconds waited for, at most as long as
+  // the recording ran (and the container's rounding).
+  void expectLength(double duration, double waitedFor, double ranFor) const {
+    EXPECT_GE(duration, waitedFor - 0.01);
+    EXPECT_LE(duration, ranFor + 0.05);
+  }
+
   QTemporaryDir dir;
+  QElapsedTimer running;
   FakeDisplay display;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
@@ -94,10 +117,10 @@ TEST_F(ScreenRecorderTest, RecordsOneEvenH264StreamAndNoSoundWithoutAMicrophone)
   auto recorder = make();
   ASSERT_NE(recorder, nullptr);
   EXPECT_EQ(recorder->state(), ScreenRecorderState::notRecording);
-  ASSERT_EQ(recorder->start(), std::nullopt);
+  ASSERT_TRUE(startAndRecord(*recorder, 1.0));
   EXPECT_EQ(recorder->state(), ScreenRecorderState::recording);
-  QThread::msleep(1000);
   stopAndWait(*recorder);
+  const double ranFor = secondsRunning();
 
   EXPECT_EQ(delegate->events, (QStringList{QStringLiteral("didStart"), QStringLiteral("didFinish")}));
   ASSERT_TRUE(delegate->result_);
@@ -111,7 +134,7 @@ TEST_F(ScreenRecorderTest, RecordsOneEvenH264StreamAndNoSoundWithoutAMicrophone)
   const MovieStream* video = probe.first(QStringLiteral("video"));
   EXPECT_EQ(video->codec, QStringLiteral("h264"));
   EXPECT_EQ(QSize(video->width, video->height), QSize(200, 150));
-  EXPECT_NEAR(probe.duration, 1.0, 0.25);
+  expectLength(probe.duration, 1.0, ranFor);
   // 30 frames a second, every second.
   EXPECT_EQ(video->averageFrameRate, QStringLiteral("30/1"));
   EXPECT_EQ(video->baseFrameRate, QStringLiteral("30/1"));
@@ -127,7 +150,9 @@ TEST_F(ScreenRecorderTest, ARecordingWithoutFramesFailsAndLeavesNoFile) {
   auto recorder = make();
   ASSERT_NE(recorder, nullptr);
   ASSERT_EQ(recorder->start(), std::nullopt);
-  QThread::msleep(200);
+  // Six frame times pass without a frame.
+  ASSERT_TRUE(waitUntil([&] { return display.frames->ticks >= 6; }));
+  EXPECT_EQ(display.frames->delivered, 0);
   stopAndWait(*recorder);
   ASSERT_TRUE(delegate->result_);
   ASSERT_TRUE(std::holds_alternative<QString>(*delegate->result_));
@@ -139,9 +164,9 @@ TEST_F(ScreenRecorderTest, ARecordingWithoutFramesFailsAndLeavesNoFile) {
 TEST_F(ScreenRecorderTest, AToneThroughTheMicrophoneBecomesAnAacTrackOfTheRecordingsLength) {
   auto recorder = make(nullptr, MediaInputDevice{QStringLiteral("tone"), QStringLiteral("Tone")});
   ASSERT_NE(recorder, nullptr);
-  ASSERT_EQ(recorder->start(), std::nullopt);
-  QThread::msleep(1500);
+  ASSERT_TRUE(startAndRecord(*recorder, 1.5));
   stopAndWait(*recorder);
+  const double ranFor = secondsRunning();
   const MovieProbe probe = probeMovie(path());
   ASSERT_TRUE(probe.readable);
   ASSERT_EQ(probe.count(QStringLiteral("audio")), 1);
@@ -151,7 +176,7 @@ TEST_F(ScreenRecorderTest, AToneThroughTheMicrophoneBecomesAnAacTrackOfTheRecord
   EXPECT_EQ(audio->channels, 1);
   EXPECT_EQ(audio->sampleRate, 16000);
   EXPECT_NEAR(audio->duration, video->duration, 0.2);
-  EXPECT_NEAR(video->duration, 1.5, 0.25);
+  expectLength(video->duration, 1.5, ranFor);
 }
 
 TEST_F(ScreenRecorderTest, AMicrophoneLostMidRecordingInterruptsItOnceNamingItAndKeepsThePlayableMovie) {
@@ -182,7 +207,8 @@ TEST_F(ScreenRecorderTest, AMicrophoneLostBeforeTheStartIsToldOnceTheRecordingRu
   auto recorder = make(nullptr, MediaInputDevice{QStringLiteral("tone"), QStringLiteral("Desk Mic")});
   ASSERT_NE(recorder, nullptr);
   // The loss reaches the main thread before the recording starts.
-  QTest::qWait(300);
+  ASSERT_TRUE(waitUntil([&] { return display.microphones->failuresTold()->load() == 1; }));
+  ASSERT_TRUE(test::waitForPostedEvents());
   EXPECT_TRUE(delegate->events.isEmpty());
   ASSERT_EQ(recorder->start(), std::nullopt);
   ASSERT_EQ(delegate->events.size(), 2) << delegate->events.join(u'|').toStdString();
@@ -238,9 +264,8 @@ TEST_F(ScreenRecorderTest, AFailedStartIsReportedOnceAndRemovesTheFile) {
 TEST_F(ScreenRecorderTest, SleepOrLockInterruptsOnceAndTheStopAfterItEndsTheCaptureToo) {
   auto recorder = make();
   ASSERT_NE(recorder, nullptr);
-  ASSERT_EQ(recorder->start(), std::nullopt);
+  ASSERT_TRUE(startAndRecord(*recorder, 0.5));
   EXPECT_EQ(display.interruptions->observers, 1);
-  QThread::msleep(500);
   auto interrupt = display.interruptions->interrupted;
   ASSERT_TRUE(interrupt);
   interrupt();
@@ -256,25 +281,26 @@ TEST_F(ScreenRecorderTest, SleepOrLockInterruptsOnceAndTheStopAfterItEndsTheCapt
   recorder->stopAfterInterruption([&done] { done = true; });
   recorder->stopAfterInterruption([] {});
   ASSERT_TRUE(waitUntil([&done] { return done; }));
+  const double ranFor = secondsRunning();
   EXPECT_EQ(recorder->state(), ScreenRecorderState::notRecording);
   EXPECT_TRUE(display.frames->stopped);
   EXPECT_EQ(delegate->events.size(), 2);
   const MovieProbe probe = probeMovie(path());
   ASSERT_TRUE(probe.readable);
-  EXPECT_NEAR(probe.duration, 0.5, 0.25);
+  expectLength(probe.duration, 0.5, ranFor);
 }
 
 TEST_F(ScreenRecorderTest, TerminationCompletesTheMovieBeforeReturning) {
   auto recorder = make();
   ASSERT_NE(recorder, nullptr);
-  ASSERT_EQ(recorder->start(), std::nullopt);
-  QThread::msleep(600);
+  ASSERT_TRUE(startAndRecord(*recorder, 0.6));
   recorder->handleTermination();
+  const double ranFor = secondsRunning();
   // Nothing runs on the main loop in between: the file is complete now.
   const MovieProbe probe = probeMovie(path());
   ASSERT_TRUE(probe.readable);
   EXPECT_EQ(probe.count(QStringLiteral("video")), 1);
-  EXPECT_NEAR(probe.duration, 0.6, 0.25);
+  expectLength(probe.duration, 0.6, ranFor);
   EXPECT_EQ(delegate->events, QStringList{QStringLiteral("didStart")});
 }
 
@@ -366,8 +392,7 @@ TEST_F(ScreenRecorderTest, AFailedWriteInterruptsTheRecordingAndKeepsWhatReached
 TEST_F(ScreenRecorderTest, AFinishThatCantWriteReportsTheErrorAndKeepsTheSecondsWritten) {
   auto recorder = make(nullptr, std::nullopt, QRectF(0, 0, 320, 240));
   ASSERT_NE(recorder, nullptr);
-  ASSERT_EQ(recorder->start(), std::nullopt);
-  QThread::msleep(2500);
+  ASSERT_TRUE(startAndRecord(*recorder, 2.5));
   // The disk is full from now on: the rest of the movie and its final index
   // can't be written.
   FileSizeLimit limit(static_cast<rlim_t>(QFileInfo(path()).size()));
@@ -494,8 +519,8 @@ TEST(MovieWriterTest, AMovieCutOffWhileItIsWrittenPlaysUpToTheCut) {
   }
   // Four seconds are queued and the writer is still at work: what the file
   // holds now is what a kill or a power cut leaves, without a final index.
+  // The writer sends each frame's packets to the file before it counts it.
   ASSERT_TRUE(waitUntil([&] { return writer->framesWritten() == 120; }));
-  QThread::msleep(300);
   QFile file(settings.path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray killed = file.readAll();

@@ -18,6 +18,7 @@ QString ToneAudioSource::start(ChunkHandler handler, FailureHandler failed) {
       if (failAfterMs_ >= 0 && steady_clock::now() - started >= milliseconds(failAfterMs_)) {
         // No more sound, and one word why; stop() still joins the thread.
         if (failed) failed(failureReason());
+        if (failuresTold_) ++*failuresTold_;
         return;
       }
       AudioChunk chunk;
