@@ -101,11 +101,12 @@ class TrimmingE2ETest : public ::testing::Test {
                   QStringLiteral("click"), QStringLiteral("3")})) {
       return std::nullopt;
     }
-    if (!QTest::qWaitFor([&] { return test::shownWindows().size() > windowsBefore; }, 3000)) {
+    // The menu takes the keys once it is up with the keyboard.
+    if (!QTest::qWaitFor([&] { return test::shownWindows().size() > windowsBefore && test::keyboardHeldByAnother(); },
+                         3000)) {
       ADD_FAILURE() << "no item menu opened over the cell";
       return std::nullopt;
     }
-    QTest::qWait(300);
     // The first Up marks the last entry, the second the one above it.
     if (!xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")})) {
       return std::nullopt;
@@ -192,7 +193,8 @@ TEST_F(TrimmingE2ETest, ARangePastTheLastPictureFailsAndKeepsTheMovieByteForByte
   ASSERT_TRUE(clickOK(*editor));
 
   ASSERT_TRUE(kelvo.waitForLog("can't be used", 60000)) << kelvo.log().toStdString();
-  QTest::qWait(1000);
+  // The failure is handled on the main loop, which then answers again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.answers(1000); }, 15000)) << kelvo.log().toStdString();
   EXPECT_EQ(screenCasts(captureFolder()), QStringList{QFileInfo(movie).fileName()});
   EXPECT_EQ(fileBytes(movie), original);
   EXPECT_TRUE(QDir(kelvo.path(QStringLiteral("data/kelvo"))).entryList({QStringLiteral("*_trimmed.mp4")}).isEmpty());
