@@ -91,7 +91,11 @@ class TrimmingE2ETest : public ::testing::Test {
     if (!kelvo.start(key)) return std::nullopt;
     std::optional<QRect> popover;
     if (!QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000)) return std::nullopt;
-    QTest::qWait(2500);  // the list follows the library at most every 2 s
+    // The list follows the library at most every 2 s.
+    if (!kelvo.waitForLog("The popover lists 1 capture(s)", 10000)) {
+      ADD_FAILURE() << "the popover never listed the movie";
+      return std::nullopt;
+    }
     const int border = (popover->width() - 350) / 2;
     const QPoint cell = popover->topLeft() + QPoint(border, border) + QPoint(4 + 78, 120 + 4 + 78);
 
