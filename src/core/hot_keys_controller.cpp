@@ -1,6 +1,8 @@
 #include "core/hot_keys_controller.h"
 
+#include "core/menu_item_with_shortcut_helper.h"
 #include "platform/crashreports/crash_reporter.h"
+#include "platform/logging/log.h"
 
 namespace kelvo {
 namespace {
@@ -106,6 +108,9 @@ int HotKeysController::handleEvent(const Event* event) {
     default: return eventNotHandledStatus;
   }
   if (hotKey->isPaused() || !handler) return eventNotHandledStatus;
+  if (event->kind == static_cast<int>(EventKind::pressed)) {
+    Log::info(QStringLiteral("The hot key %1 is pressed").arg(MenuItemWithShortcutHelper::nativeText(hotKey->keyCombo())));
+  }
   // A copy: the handler may destroy its hot key.
   handler();
   return 0;

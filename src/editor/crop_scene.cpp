@@ -1,6 +1,7 @@
 #include "editor/crop_scene.h"
 
 #include "editor/image_editor_bar.h"
+#include "platform/logging/log.h"
 
 #include <QLabel>
 
@@ -38,6 +39,7 @@ void CropScene::startCrop(QWidget* container, const QRect& frame) {
   view->raise();
   cropView_ = view;
   showCropSettings();
+  Log::info(QStringLiteral("The image editor crops, from %1x%2").arg(frame.width()).arg(frame.height()));
 }
 
 void CropScene::showCropSettings() {

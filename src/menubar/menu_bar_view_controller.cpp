@@ -18,6 +18,7 @@
 #include "menubar/view_count_view.h"
 #include "platform/desktop/desktop_actions.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/logging/log.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -218,6 +219,7 @@ void MenuBarViewController::setupBindings() {
 void MenuBarViewController::reloadData(const QList<QUrl>& items) {
   releaseAllCells();
   model_.setItems(items);
+  Log::info(QStringLiteral("The popover lists %1 capture(s)").arg(items.size()));
   updateBackgroundView();
   collectionView_->verticalScrollBar()->setEnabled(!items.isEmpty());
 }

@@ -385,6 +385,8 @@ SettingsShortcutsViewController::RecordResult SettingsShortcutsViewController::r
     return RecordResult::heldByAnotherProgram;
   }
   hotKeySettings_->setShortcut(combo, editing.shortcutKey);
+  Log::info(QStringLiteral("The shortcut %1 is recorded for %2")
+                .arg(MenuItemWithShortcutHelper::nativeText(combo), rawValue(editing.shortcutKey)));
   sendSuperProperties();
   refreshRow(editing.tag, editing.shortcutKey);
   return RecordResult::stored;
@@ -500,12 +502,14 @@ void SettingsShortcutsViewController::releaseHotKeys() {
   if (hotKeysReleased_ || !globalHotKeysService_) return;
   globalHotKeysService_->unregisterHotKeys();
   hotKeysReleased_ = true;
+  Log::info(QStringLiteral("The global hot keys are released while the shortcuts are edited"));
 }
 
 void SettingsShortcutsViewController::restoreHotKeys() {
   if (!hotKeysReleased_) return;
   hotKeysReleased_ = false;
   if (globalHotKeysService_) globalHotKeysService_->registerHotKeys();
+  Log::info(QStringLiteral("The global hot keys are registered again after editing the shortcuts"));
 }
 
 }  // namespace kelvo

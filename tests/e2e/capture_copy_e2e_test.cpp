@@ -95,6 +95,17 @@ class CaptureCopyE2ETest : public ::testing::TestWithParam<bool> {
     viewer.start(QStringLiteral("display"), {QStringLiteral("-geometry"), QStringLiteral("+200+100"),
                                              QStringLiteral("-borderwidth"), QStringLiteral("0"), patternFile});
     ASSERT_TRUE(viewer.waitForStarted(10000));
+    // The selection below is made over the pattern once the screen shows it.
+    const QPoint centres[4] = {{400, 275}, {600, 275}, {400, 425}, {600, 425}};
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (int i = 0; i < 4; ++i) {
+            if (!test::screenShowsColourNear(centres[i], kQuadrants[i], 6, 8)) return false;
+          }
+          return true;
+        },
+        20000))
+        << "the pattern window shows";
 
     ASSERT_TRUE(kelvo.start(QStringLiteral("e2eCopyKey42"), [this](UserDefaults& defaults) {
       defaults.setBool(QStringLiteral("saveToFilesOnCopy"), GetParam());
@@ -122,20 +133,10 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
   const QString captureFolder = kelvo.path(QStringLiteral("Pictures/Kelvo"));
   const QString pasteboardFolder = kelvo.path(QStringLiteral("data/kelvo/pasteboard"));
 
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("700")}));
-  QTest::qWait(500);  // the pattern window maps
-  // The area shortcut: Command-Shift-1, Control-Shift-1 here.
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
-  ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay", 10000)) << kelvo.log().toStdString();
-  QTest::qWait(300);
-
-  // Drag over the pattern, X11 (300, 200) to (700, 500).
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("200"),
-                       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                       QStringLiteral("500"), QStringLiteral("350"), QStringLiteral("mousemove"),
-                       QStringLiteral("700"), QStringLiteral("500"), QStringLiteral("mouseup"), QStringLiteral("1")}));
-  ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
-  QTest::qWait(800);  // the session's windows map and paint
+  // The area shortcut (Command-Shift-1, Control-Shift-1 here) and a drag over
+  // the pattern, X11 (300, 200) to (700, 500), until the session's tools are
+  // up.
+  ASSERT_TRUE(kelvo.selectArea()) << kelvo.log().toStdString();
   QProcess::execute(QStringLiteral("import"),
                     {QStringLiteral("-window"), QStringLiteral("root"), kelvo.path(QStringLiteral("selection.png"))});
 
@@ -158,7 +159,7 @@ TEST_P(CaptureCopyE2ETest, TheCopyShortcutPutsThePatternOnTheClipboardAndKeepsTh
     EXPECT_TRUE(screenShots(captureFolder).isEmpty()) << "nothing new in the capture folder";
   }
   const QString file = QDir(wantedFolder).filePath(files.first());
-  QTest::qWait(300);
+  // Written whole under its final name.
   const QImage written(file);
   ASSERT_FALSE(written.isNull()) << file.toStdString();
   EXPECT_LE(std::abs(written.width() - kPatternWidth), 1) << written.width();

@@ -36,13 +36,18 @@ TEST_F(CaptureSelectionE2ETest, TheAreaHotKeyADragAndEscape) {
   // The second screen, 1280 x 1024 at X11 (1920, 0).
   const QRect secondScreen(1920, 0, 1280, 1024);
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2560"), QStringLiteral("512")}));
-  QTest::qWait(200);
+  // The session opens on the screen that holds the pointer.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::pointerPosition() == QPoint(2560, 512); }, 10000));
   // The area shortcut: Command-Shift-1, Control-Shift-1 here.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(secondScreen, 0); }, 10000))
       << "the selection tool covers the screen under the pointer\n"
       << kelvo.log().toStdString();
-  QTest::qWait(300);
+  // The drag goes to the selection once it holds the pointer and the
+  // keyboard.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::pointerHeldByAnother() && test::keyboardHeldByAnother(); }, 10000))
+      << kelvo.log().toStdString();
+  const qsizetype keysTaken = kelvo.log().count(test::SignedInKelvo::overlayTakesKeys);
 
   // Drag out X11 (2120, 300) to (2620, 600): 500 x 300 on the second screen.
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2120"), QStringLiteral("300"),
@@ -58,7 +63,12 @@ TEST_F(CaptureSelectionE2ETest, TheAreaHotKeyADragAndEscape) {
       << "the session shows its header and size control\n"
       << kelvo.log().toStdString();
   EXPECT_TRUE(isShown(secondScreen, 0)) << "the selection window covers the second screen";
-  QTest::qWait(500);  // the tool windows paint before the picture is taken
+  // Escape goes to the overlay once it takes the keys with the keyboard's
+  // focus on the selection.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.log().count(test::SignedInKelvo::overlayTakesKeys) > keysTaken; }, 10000))
+      << kelvo.log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::rootGeometry(test::focusedWindow()) == QRect(2120, 300, 500, 300); }, 10000))
+      << "the selection has the keyboard's focus";
   QProcess::execute(QStringLiteral("import"),
                     {QStringLiteral("-window"), QStringLiteral("root"), kelvo.path(QStringLiteral("session.png"))});
 

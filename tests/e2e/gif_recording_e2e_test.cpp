@@ -43,7 +43,7 @@ TEST_F(GIFRecordingE2ETest, ARecordingInGIFModeEndsAsAGIFInTheCaptureLibrary) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("data/kelvo/videos"), QStringLiteral("*.mp4")).isEmpty(); }, 5000))
       << kelvo.log().toStdString();
   const QString movieName = files(QStringLiteral("data/kelvo/videos"), QStringLiteral("*.mp4")).first();
-  QTest::qWait(2000);
+  QTest::qWait(2000);  // two seconds recorded, checked from the GIF below
   ASSERT_TRUE(click(500, 537));
 
   ASSERT_TRUE(QTest::qWaitFor([this] { return !files(QStringLiteral("Pictures/Kelvo"), QStringLiteral("*.gif")).isEmpty(); }, 60000))
@@ -55,6 +55,7 @@ TEST_F(GIFRecordingE2ETest, ARecordingInGIFModeEndsAsAGIFInTheCaptureLibrary) {
   ASSERT_TRUE(probe.readable);
   ASSERT_EQ(probe.count(QStringLiteral("video")), 1);
   EXPECT_EQ(probe.first(QStringLiteral("video"))->codec, QStringLiteral("gif"));
+  EXPECT_GT(probe.duration, 1.5);
   EXPECT_EQ(QSize(probe.first(QStringLiteral("video"))->width, probe.first(QStringLiteral("video"))->height), QSize(400, 300));
   // The movie went once the GIF was stored; nothing is left behind.
   ASSERT_TRUE(QTest::qWaitFor([this] { return files(QStringLiteral("data/kelvo/videos"), QStringLiteral("*.mp4")).isEmpty(); }, 5000));

@@ -47,18 +47,18 @@ TEST_P(HeldHotKeyE2ETest, AShortcutHeldForTwoSecondsWorksAndTheProgramAnswersMea
   // The first screen, 1920 x 1080 at X11 (0, 0).
   const QRect firstScreen(0, 0, 1920, 1080);
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("540")}));
-  QTest::qWait(200);
+  // What the shortcut opens goes to the screen that holds the pointer.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::pointerPosition() == QPoint(960, 540); }, 10000));
 
   QElapsedTimer held;
   ASSERT_TRUE(xdotool({QStringLiteral("keydown"), keys}));
   held.start();
-  // Early in the press, and past the time another program's grab is waited
-  // for: the main loop answers both times.
-  for (const int at : {400, 1800}) {
-    QTest::qWait(static_cast<int>(std::max<qint64>(0, at - held.elapsed())));
-    EXPECT_TRUE(kelvo.answers(300)) << "the program answers " << at << " ms into the press";
-  }
-  QTest::qWait(static_cast<int>(std::max<qint64>(0, 2000 - held.elapsed())));
+  // Early in the press, once the program has it, and past the time another
+  // program's grab is waited for: the main loop answers both times.
+  ASSERT_TRUE(kelvo.waitForLog("is pressed", 10000)) << kelvo.log().toStdString();
+  EXPECT_TRUE(kelvo.answers(300)) << "the program answers " << held.elapsed() << " ms into the press";
+  ASSERT_TRUE(kelvo.waitForLog("The shortcut's keys are held past 1500 ms", 10000)) << kelvo.log().toStdString();
+  EXPECT_TRUE(kelvo.answers(300)) << "the program answers " << held.elapsed() << " ms into the press";
   ASSERT_TRUE(xdotool({QStringLiteral("keyup"), keys}));
 
   ASSERT_TRUE(
@@ -72,6 +72,7 @@ TEST_P(HeldHotKeyE2ETest, AShortcutHeldForTwoSecondsWorksAndTheProgramAnswersMea
 
   if (shortcut.area) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(firstScreen); }, 5000)) << "the selection covers the screen";
+    const qsizetype keysTaken = kelvo.log().count(test::SignedInKelvo::overlayTakesKeys);
     // A drag makes the selection.
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("200"),
                          QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
@@ -81,7 +82,12 @@ TEST_P(HeldHotKeyE2ETest, AShortcutHeldForTwoSecondsWorksAndTheProgramAnswersMea
     // The session shows it with its header, 8 above and 28 high.
     ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(QRect(300, 200 - 8 - 28, 400, 28), 1); }, 10000))
         << kelvo.log().toStdString();
-    QTest::qWait(300);
+    // Escape goes to the overlay once it takes its keys with the keyboard's
+    // focus on the selection.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.log().count(test::SignedInKelvo::overlayTakesKeys) > keysTaken; }, 10000))
+        << kelvo.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::rootGeometry(test::focusedWindow()) == QRect(300, 200, 400, 300); }, 10000))
+        << "the selection has the keyboard's focus";
   }
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));

@@ -38,9 +38,7 @@ bool slowDrag(QPoint from, QPoint to) {
               << QStringLiteral("0.1");
   }
   arguments << QStringLiteral("sleep") << QStringLiteral("0.6") << QStringLiteral("mouseup") << QStringLiteral("1");
-  const bool done = xdotool(arguments);
-  QTest::qWait(500);
-  return done;
+  return xdotool(arguments);
 }
 
 // The shown windows' frames, for a failure message.
@@ -77,12 +75,20 @@ class ImageEditorE2ETest : public ::testing::Test {
   // Selects the area and pins it; returns once the editor stands there.
   void pinSelection() {
     ASSERT_TRUE(kelvo.selectArea({960, 800})) << kelvo.log().toStdString();
-    QTest::qWait(800);
     // The session's pin key.
     ASSERT_TRUE(key(QStringLiteral("Tab")));
     ASSERT_TRUE(kelvo.waitForLog("Image editor opened at 300,200 400x300", 10000)) << kelvo.log().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(kSelection, 1); }, 10000)) << "the editor covers the selection";
-    QTest::qWait(800);
+    // Its keys and the pointer go to it once it has the keyboard, which
+    // shows its bar, 5 above it.
+    ASSERT_TRUE(editorHasTheKeyboard(kSelection)) << windowsText();
+  }
+
+  // Whether the editor at `frame` comes to have the keyboard's focus, its
+  // bar 5 above it shown.
+  static bool editorHasTheKeyboard(const QRect& frame) {
+    return QTest::qWaitFor([&] { return test::rootGeometry(test::focusedWindow()) == frame; }, 10000) &&
+           QTest::qWaitFor([&] { return test::isShown({frame.x(), frame.top() - 5 - 30, frame.width(), 30}, 1); }, 10000);
   }
 
   // The capture the close key saved.
@@ -148,7 +154,6 @@ TEST_F(ImageEditorE2ETest, APinnedSelectionOpensInPlaceAndTheCloseKeySavesTheDra
 TEST_F(ImageEditorE2ETest, SigtermRightAfterTwoEditorsOpenedEndsTheProgramByItselfWithinFiveSeconds) {
   for (int opened = 1; opened <= 2; ++opened) {
     ASSERT_TRUE(kelvo.selectArea({960, 800})) << kelvo.log().toStdString();
-    QTest::qWait(800);
     ASSERT_TRUE(key(QStringLiteral("Tab")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return kelvo.log().count(QStringLiteral("Image editor opened at 300,200 400x300")) == opened; }, 10000))
@@ -245,7 +250,7 @@ TEST_F(ImageEditorExperimentalE2ETest, TheBarsCropCutsTheSelectionIntoANewEditor
   const QPoint cropButton(kSelection.center().x() - 45, kSelection.top() - 5 - 15);
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(cropButton.x()), QString::number(cropButton.y()),
                        QStringLiteral("click"), QStringLiteral("1")}));
-  QTest::qWait(500);
+  ASSERT_TRUE(kelvo.waitForLog("The image editor crops, from 400x300", 10000)) << kelvo.log().toStdString();
   ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
   capsLockOn = true;
   // Return crops the 100 x 100 selection in the middle.
@@ -253,8 +258,9 @@ TEST_F(ImageEditorExperimentalE2ETest, TheBarsCropCutsTheSelectionIntoANewEditor
   ASSERT_TRUE(kelvo.waitForLog("Image editor opened at 450,300 100x100", 10000)) << kelvo.log().toStdString();
   ASSERT_TRUE(key(QStringLiteral("Caps_Lock")));
   capsLockOn = false;
-  QTest::qWait(500);
   // The piece is key: its close key saves it.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::rootGeometry(test::focusedWindow()) == QRect(450, 300, 100, 100); }, 10000))
+      << "the piece has the keyboard" << windowsText();
   ASSERT_TRUE(key(QStringLiteral("ctrl+w")));
   const QImage saved = savedCapture();
   ASSERT_FALSE(saved.isNull()) << kelvo.log().toStdString();

@@ -67,6 +67,13 @@ class KelvoProcessTest : public ::testing::Test {
         timeoutMs);
   }
 
+  // Whether the running instance's main loop comes to answer a second one
+  // (an empty hand-over, which it takes and does nothing with).
+  bool primaryAnswers() const {
+    return QTest::qWaitFor(
+        [&] { return SingleInstance::send(home.filePath(QStringLiteral("runtime/kelvo.socket")), {}, 1000); }, 15000);
+  }
+
   int runSecond(const QStringList& arguments) {
     QProcess second;
     second.setProcessEnvironment(environment);
@@ -87,7 +94,7 @@ class KelvoProcessTest : public ::testing::Test {
 TEST_F(KelvoProcessTest, SecondInstanceHandsTheLinkToTheRunningOne) {
   markSignInPending();
   startPrimary();
-  QTest::qWait(500);
+  ASSERT_TRUE(primaryAnswers()) << log.toStdString();
   ASSERT_EQ(primary.state(), QProcess::Running) << "it keeps running without windows";
 
   EXPECT_EQ(runSecond({QStringLiteral("kelvo://setup?key=firstKey123")}), 0);
@@ -129,7 +136,8 @@ TEST_F(KelvoProcessTest, FileSizeLimitDoesNotKillTheProgram) {
   ASSERT_TRUE(waitForLog("The app has been launched")) << log.toStdString();
   EXPECT_TRUE(waitForLog("Can't save user defaults to ", 5000)) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("File too large"))) << log.toStdString();
-  QTest::qWait(500);
+  // Its main loop goes on after the failed save.
+  EXPECT_TRUE(primaryAnswers()) << log.toStdString();
   EXPECT_EQ(primary.state(), QProcess::Running) << log.toStdString();
 }
 

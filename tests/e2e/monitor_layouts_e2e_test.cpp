@@ -162,6 +162,51 @@ QStringList connectedOutputs() {
 // main one.
 ::testing::AssertionResult restoreMonitors() { return placeMonitors({0, 0}, {1920, 0}); }
 
+QString describe(const QRect& r) {
+  return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+// Where ImageMagick's display shows the picture `file` of `size` (root
+// pixels); invalid while no such window is mapped. The viewer names its
+// window after the file.
+QRect shownPicture(const QString& file, QSize size) {
+  for (const QString& id : test::windowsNamed(QStringLiteral("ImageMagick: ") + QFileInfo(file).fileName())) {
+    const QRect place = test::rootGeometry(id);
+    if (place.size() == size) return place;
+  }
+  return {};
+}
+
+// The whole screen (kept in `shot`) once the viewer shows the picture
+// `noise`, written to `file`, where its window stands, at least within
+// `area` (root pixels); null when it does not within 10 s.
+QImage rootPictureShowing(const QString& file, const QImage& noise, const QRect& area, const QString& shot) {
+  QRect picture;
+  if (!QTest::qWaitFor([&] { return (picture = shownPicture(file, noise.size())).isValid(); }, 10000)) return {};
+  QImage screen;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        screen = rootPicture(shot);
+        const QRect visible = picture.intersected(area).intersected(screen.rect());
+        return !visible.isEmpty() &&
+               differingPixels(screen.copy(visible), noise.copy(visible.translated(-picture.topLeft()))) == 0;
+      },
+      10000);
+  return shown ? screen : QImage();
+}
+
+// Whether the session's overlay at `area` (root pixels, give or take one)
+// takes its keys with the keyboard's focus within 10 s: logged once more
+// than `taken` times.
+bool overlayTakesKeys(test::SignedInKelvo& kelvo, qsizetype taken, const QRect& area) {
+  const auto near = [&](const QRect& window) {
+    return std::abs(window.left() - area.left()) <= 1 && std::abs(window.top() - area.top()) <= 1 &&
+           std::abs(window.right() - area.right()) <= 1 && std::abs(window.bottom() - area.bottom()) <= 1;
+  };
+  return QTest::qWaitFor([&] { return kelvo.log().count(test::SignedInKelvo::overlayTakesKeys) > taken; }, 10000) &&
+         QTest::qWaitFor([&] { return near(test::rootGeometry(test::focusedWindow())); }, 10000);
+}
+
 struct Layout {
   const char* name;
   // xrandr --pos of the 1920 x 1080 (primary) and the 1280 x 1024 output.
@@ -200,11 +245,12 @@ class MonitorLayoutE2ETest : public ::testing::TestWithParam<Layout> {
     // The noisy picture across the boundary, under the whole drag.
     ASSERT_TRUE(folder.isValid());
     const QRect under = QRect(layout.from, layout.to).normalized().adjusted(-60, -60, 60, 60);
-    const QString file = folder.filePath(QStringLiteral("noise.png"));
-    ASSERT_TRUE(noisyPattern(under.size()).save(file));
+    noiseFile = folder.filePath(QStringLiteral("noise.png"));
+    noise = noisyPattern(under.size());
+    ASSERT_TRUE(noise.save(noiseFile));
     viewer.start(QStringLiteral("display"),
                  {QStringLiteral("-geometry"), QStringLiteral("+%1+%2").arg(under.x()).arg(under.y()),
-                  QStringLiteral("-borderwidth"), QStringLiteral("0"), file});
+                  QStringLiteral("-borderwidth"), QStringLiteral("0"), noiseFile});
     ASSERT_TRUE(viewer.waitForStarted(10000));
     ASSERT_TRUE(kelvo.start(QStringLiteral("e2eLayoutKey42"), [](UserDefaults& defaults) {
       defaults.setString(QStringLiteral("screenshotQuality"), QStringLiteral("large"));
@@ -218,6 +264,8 @@ class MonitorLayoutE2ETest : public ::testing::TestWithParam<Layout> {
 
   test::PrivateDesktop desktop;
   QTemporaryDir folder;
+  QString noiseFile;
+  QImage noise;
   QProcess viewer;
   test::SignedInKelvo kelvo;
 };
@@ -226,13 +274,16 @@ TEST_P(MonitorLayoutE2ETest, ADragPastTheMonitorsEdgeIsFramedAndCapturedOnTheMon
   const Layout& layout = GetParam();
   const QRect mainMonitor(layout.main, QSize(1920, 1080));
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(layout.from.x()), QString::number(layout.from.y())}));
-  QTest::qWait(800);  // the picture maps
-  const QImage before = rootPicture(kelvo.path(QStringLiteral("before.png")));
-  ASSERT_FALSE(before.isNull());
+  // The session opens on the monitor that holds the pointer.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::pointerPosition() == layout.from; }, 10000));
+  const QImage before = rootPictureShowing(noiseFile, noise, QRect(layout.from, layout.to).normalized(), kelvo.path(QStringLiteral("before.png")));
+  ASSERT_FALSE(before.isNull()) << "the picture shows";
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
   ASSERT_TRUE(kelvo.waitForLog("Showing custom selection overlay", 10000)) << kelvo.log().toStdString();
-  QTest::qWait(300);
+  // The overlay takes the pointer once it is ready for the drag.
+  ASSERT_TRUE(QTest::qWaitFor([] { return test::pointerHeldByAnother(); }, 10000));
+  const qsizetype keysTaken = kelvo.log().count(test::SignedInKelvo::overlayTakesKeys);
   ASSERT_TRUE(test::drag(layout.from, layout.to));
   ASSERT_TRUE(kelvo.waitForLog("Custom selection completed", 10000)) << kelvo.log().toStdString();
 
@@ -242,14 +293,15 @@ TEST_P(MonitorLayoutE2ETest, ADragPastTheMonitorsEdgeIsFramedAndCapturedOnTheMon
       << "no window frames " << layout.framed.x() << "," << layout.framed.y() << " " << layout.framed.width() << "x"
       << layout.framed.height() << "\n"
       << kelvo.log().toStdString();
-  QTest::qWait(600);
   EXPECT_TRUE(mainMonitor.contains(layout.framed));
+  // Ctrl+C goes to the overlay once it takes its keys.
+  ASSERT_TRUE(overlayTakesKeys(kelvo, keysTaken, layout.framed)) << kelvo.logTail();
   rootPicture(kelvo.path(QStringLiteral("session.png")));
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
   const QString captures = kelvo.path(QStringLiteral("Pictures/Kelvo"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screenShots(captures).isEmpty(); }, 15000)) << kelvo.log().toStdString();
-  QTest::qWait(300);
+  // Written whole under its final name.
   const QImage saved(QDir(captures).filePath(screenShots(captures).first()));
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(differingPixels(saved, before.copy(layout.framed)), 0)
@@ -309,29 +361,51 @@ TEST_P(ScaledMonitorE2ETest, AnAreaOnEitherMonitorHoldsItsNativePixelsAndNoWindo
   };
   const QString captures = kelvo.path(QStringLiteral("Pictures/Kelvo"));
   int taken = 0;
+  // When the last picture was seen written: file names carry the second.
+  qint64 lastWritten = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::stopProgram(viewer);
     const QRect under = c.area.adjusted(-60, -60, 60, 60);
     const QString file = folder.filePath(QStringLiteral("noise.png"));
-    ASSERT_TRUE(noisyPattern(under.size()).save(file));
+    const QImage noise = noisyPattern(under.size());
+    ASSERT_TRUE(noise.save(file));
     viewer.start(QStringLiteral("display"),
                  {QStringLiteral("-geometry"), QStringLiteral("+%1+%2").arg(under.x()).arg(under.y()),
                   QStringLiteral("-borderwidth"), QStringLiteral("0"), file});
     ASSERT_TRUE(viewer.waitForStarted(10000));
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(c.area.x()), QString::number(c.area.y())}));
-    QTest::qWait(800);
-    const QImage before = rootPicture(kelvo.path(QStringLiteral("before.png")));
+    // The session opens on the monitor that holds the pointer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::pointerPosition() == c.area.topLeft(); }, 10000));
+    const QImage before = rootPictureShowing(file, noise, c.area, kelvo.path(QStringLiteral("before.png")));
+    ASSERT_FALSE(before.isNull()) << "the picture shows";
 
     const int shown = static_cast<int>(kelvo.log().count(QStringLiteral("Showing custom selection overlay")));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return kelvo.log().count(QStringLiteral("Showing custom selection overlay")) > shown; }, 10000))
         << kelvo.log().toStdString();
-    QTest::qWait(300);
+    // The overlay takes the pointer once it is ready for the drag.
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::pointerHeldByAnother(); }, 10000));
+    const qsizetype keysTaken = kelvo.log().count(test::SignedInKelvo::overlayTakesKeys);
     ASSERT_TRUE(test::drag(c.area.topLeft(), c.area.topLeft() + QPoint(c.area.width(), c.area.height())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::isShown(c.area, 1); }, 10000)) << kelvo.log().toStdString();
-    QTest::qWait(600);
+    // The session's tools are up: the toolbar under the selection, and the
+    // overlay taking its keys (Ctrl+C below).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QList<QRect> windows = windowsOfProgram(kelvo.program().processId());
+          return std::any_of(windows.begin(), windows.end(), [&](const QRect& window) {
+            return window.top() > c.area.bottom() && window.height() < 400;
+          });
+        },
+        10000))
+        << "no toolbar under the selection; the program shows" << [&] {
+             std::string shown;
+             for (const QRect& window : windowsOfProgram(kelvo.program().processId())) shown += " " + describe(window).toStdString();
+             return shown;
+           }();
+    ASSERT_TRUE(overlayTakesKeys(kelvo, keysTaken, c.area)) << kelvo.logTail();
     for (const QRect& window : windowsOfProgram(kelvo.program().processId())) {
       const bool inside = std::any_of(monitors.begin(), monitors.end(),
                                       [&window](const QRect& monitor) { return monitor.contains(window); });
@@ -339,18 +413,20 @@ TEST_P(ScaledMonitorE2ETest, AnAreaOnEitherMonitorHoldsItsNativePixelsAndNoWindo
                           << window.height() << " reaches past its monitor";
     }
 
+    // Each capture in a second of its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentSecsSinceEpoch() > lastWritten; }, 2000));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
     ++taken;
     ASSERT_TRUE(QTest::qWaitFor([&] { return screenShots(captures).size() == taken; }, 15000))
         << kelvo.log().toStdString();
-    QTest::qWait(300);
+    lastWritten = QDateTime::currentSecsSinceEpoch();
+    // Written whole under its final name.
     const QImage saved(QDir(captures).filePath(screenShots(captures).last()));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(differingPixels(saved, before.copy(c.area)), 0)
         << "saved " << saved.width() << "x" << saved.height() << ", framed " << c.area.width() << "x"
         << c.area.height();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !test::isShown(c.area, 1); }, 10000)) << "the copy ends the session";
-    QTest::qWait(1100);  // file names carry the second
   }
   EXPECT_FALSE(kelvo.log().contains(QStringLiteral("Screen grab of"))) << kelvo.log().toStdString();
 }
@@ -406,10 +482,6 @@ double blackShare(const QImage& picture, const QRect& frame) {
   return double(black) / (double(visible.width()) * visible.height());
 }
 
-QString describe(const QRect& r) {
-  return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
-}
-
 // The root window shows a plain colour while it lives (no pure black: see
 // blackShare()), and black again after.
 class RootColour {
@@ -417,17 +489,6 @@ class RootColour {
   RootColour() { QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#336699")}); }
   ~RootColour() { QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("black")}); }
 };
-
-// Where ImageMagick's display shows the picture `file` of `size` (root
-// pixels); invalid while no such window is mapped. The viewer names its
-// window after the file.
-QRect shownPicture(const QString& file, QSize size) {
-  for (const QString& id : test::windowsNamed(QStringLiteral("ImageMagick: ") + QFileInfo(file).fileName())) {
-    const QRect place = test::rootGeometry(id);
-    if (place.size() == size) return place;
-  }
-  return {};
-}
 
 bool haveTools(std::initializer_list<const char*> tools, std::string* missing) {
   for (const char* tool : tools) {
@@ -494,6 +555,7 @@ class AreaCaptures {
       ADD_FAILURE() << "the overlay never took the pointer";
       return -9;
     }
+    const qsizetype keysTaken = kelvo_.log().count(test::SignedInKelvo::overlayTakesKeys);
     test::drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
     if (!QTest::qWaitFor([&] { return kelvo_.log().count(QStringLiteral("Custom selection completed")) > completed; },
                          10000) ||
@@ -508,9 +570,11 @@ class AreaCaptures {
       ADD_FAILURE() << "no toolbar under " << describe(area).toStdString() << kelvo_.logTail();
       return -8;
     }
-    // The session takes its keys a moment after its windows show, with
-    // nothing to tell when; the other captures wait as long.
-    QTest::qWait(800);
+    // Ctrl+C goes to the overlay once it takes its keys.
+    if (!overlayTakesKeys(kelvo_, keysTaken, area)) {
+      ADD_FAILURE() << "the overlay never took its keys" << kelvo_.logTail();
+      return -11;
+    }
     // File names carry the second: each capture in a second of its own.
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     QTest::qWaitFor([&] { return QDateTime::currentSecsSinceEpoch() > second; }, 2000);

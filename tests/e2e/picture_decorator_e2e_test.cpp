@@ -21,6 +21,9 @@ QStringList savedPictures(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("Screen Shot *.png")}, QDir::Files, QDir::Name);
 }
 
+// The file dialog's file name field: the palette's base colour.
+const QColor kFieldBase(255, 255, 255);
+
 TEST(PictureDecoratorE2ETest, LinkOpensAnEmptyDecoratorWindowEachTime) {
   SignedInKelvo kelvo;
   ASSERT_TRUE(kelvo.start(QStringLiteral("decoratorKey31415")));
@@ -87,11 +90,16 @@ TEST_P(PictureDecoratorDesktopE2ETest, OpenedPictureIsSavedDecoratedIntoTheCaptu
         << "the file dialog has the keyboard";
   } else {
     // Without one, the keyboard follows the pointer: a click into the
-    // dialog's file name field, over the decorator, once it is laid out.
-    QTest::qWait(1500);
+    // dialog's file name field, over the decorator, once the screen shows
+    // the field there; the click gives the dialog the keyboard.
+    const QPoint field = window.topLeft() + QPoint(338, 512);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::screenShowsColourNear(field, kFieldBase, 0, 4); }, 10000))
+        << "the file name field shows; the screen there is "
+        << test::screenColourAt(field).value_or(QColor()).name().toStdString();
     ASSERT_TRUE(click(338, 512));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::focusedWindow() == dialogs.first(); }, 10000))
+        << "the file dialog has the keyboard";
   }
-  QTest::qWait(500);
   ASSERT_TRUE(test::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), picture}));
   ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::windowsNamed(QStringLiteral("Open")).isEmpty(); }, 15000))

@@ -108,20 +108,25 @@ class SettingsShortcutE2ETest : public ::testing::Test {
         [&] { return (popover = windowOf(pid(), [](const QRect& r) { return r.width() > 200 && r.height() > 300; })).has_value(); },
         10000))
         << kelvo.log().toStdString();
-    QTest::qWait(500);
+    // It takes the keyboard where it stands: placed, framed where a window
+    // manager frames it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::popoverHasTheKeyboard(); }, 10000)) << "the popover has the keyboard";
+    popover = windowOf(pid(), [](const QRect& r) { return r.width() > 200 && r.height() > 300; });
+    ASSERT_TRUE(popover.has_value());
 
-    // The gear at the popover's top right, then its first entry, "Settings…".
+    // The gear at the popover's top right, then its first entry, "Settings…",
+    // once the menu is up with the keyboard and the pointer.
     ASSERT_TRUE(click(QPoint(popover->geometry.right() - 27, popover->geometry.top() + 23)));
     std::optional<ShownWindow> menu;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           return (menu = windowOf(pid(), [&](const QRect& r) {
                     return r != popover->geometry && r.width() > 100 && r.height() > 100 && r.height() < 300;
-                  })).has_value();
+                  })).has_value() &&
+                 test::keyboardHeldByAnother() && test::pointerHeldByAnother();
         },
         5000))
         << "the gear menu opens";
-    QTest::qWait(300);
     ASSERT_TRUE(click(QPoint(menu->geometry.left() + 50, menu->geometry.top() + 11)));
 
     ASSERT_TRUE(QTest::qWaitFor(
@@ -131,7 +136,14 @@ class SettingsShortcutE2ETest : public ::testing::Test {
         5000))
         << "the settings window opens\n"
         << kelvo.log().toStdString();
-    QTest::qWait(500);
+    // The tab strip takes the click once the window has the keyboard where
+    // the window manager placed it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return test::topLevelOf(test::focusedWindow().toUInt()) == test::topLevelOf(settings->id); }, 5000))
+        << "the settings window takes the keyboard";
+    settings = windowOf(pid(), [](const QRect& r) { return r.width() == 500 && r.height() == 420; });
+    ASSERT_TRUE(settings.has_value());
+    const qsizetype released = kelvo.log().count(hotKeysReleased);
 
     // The Shortcuts tab, fifth of the strip; the window grows to 800.
     ASSERT_TRUE(click(QPoint(settings->geometry.left() + 371, settings->geometry.top() + 35)));
@@ -148,8 +160,27 @@ class SettingsShortcutE2ETest : public ::testing::Test {
              }
              return shown;
            }();
-    QTest::qWait(500);
+    // The pane is shown, its rows in place, once it has let go of the hot
+    // keys.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.log().count(hotKeysReleased) > released; }, 5000))
+        << kelvo.log().toStdString();
+    settings = shortcutsHighWindowOf(pid());
+    ASSERT_TRUE(settings.has_value());
   }
+
+  // Clicks the combination of the first row, the area capture; true once
+  // the pane records, holding the whole keyboard.
+  bool startRecordingTheAreaShortcut(const ShownWindow& settings) {
+    return !test::keyboardHeldByAnother() && click(QPoint(settings.geometry.left() + 340, settings.geometry.top() + 110)) &&
+           QTest::qWaitFor([] { return test::keyboardHeldByAnother(); }, 5000);
+  }
+
+  // Logged as the pane shows and hides.
+  inline static const QString hotKeysReleased =
+      QStringLiteral("The global hot keys are released while the shortcuts are edited");
+  inline static const QString hotKeysBack =
+      QStringLiteral("The global hot keys are registered again after editing the shortcuts");
+  inline static const QString selectionShows = QStringLiteral("Showing custom selection overlay");
 
   // The second screen, 1280 x 1024 at X11 (1920, 0).
   const QRect secondScreen{1920, 0, 1280, 1024};
@@ -160,38 +191,48 @@ TEST_F(SettingsShortcutE2ETest, ANewAreaShortcutRecordedInThePaneReplacesTheOldO
   std::optional<ShownWindow> settings;
   ASSERT_NO_FATAL_FAILURE(openShortcutsPane(settings));
 
-  // While the pane is shown the old combination starts nothing.
+  // While the pane is shown the old combination starts nothing: the press
+  // goes to the settings window, ahead of the click and the keys below,
+  // which the pane has taken once it logs the new combination.
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2560"), QStringLiteral("512")}));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
-  QTest::qWait(1000);
-  EXPECT_FALSE(selectionToolShown()) << "the hot keys are released while the pane is shown";
 
   // The first row is the area capture: click its combination, press the new
   // one.
-  ASSERT_TRUE(click(QPoint(settings->geometry.left() + 340, settings->geometry.top() + 110)));
-  QTest::qWait(300);
+  ASSERT_TRUE(startRecordingTheAreaShortcut(*settings)) << "the pane records";
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+7")}));
   const KeyCombo newCombo(26, 256 | 512);  // command-shift-7: Control-Shift-7 here
+  ASSERT_TRUE(kelvo.waitForLog("The shortcut Ctrl+Shift+7 is recorded for selectShortcut", 5000))
+      << kelvo.log().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedAreaShortcut() == newCombo; }, 5000))
       << "the pane stores the combination pressed";
-  QTest::qWait(300);
+  EXPECT_FALSE(kelvo.log().contains(QStringLiteral("The hot key"))) << "the hot keys are released while the pane is shown\n"
+                                                                    << kelvo.log().toStdString();
+  EXPECT_FALSE(kelvo.log().contains(selectionShows)) << "neither press opens the selection tool";
   EXPECT_FALSE(selectionToolShown()) << "recording does not act on the combination";
 
+  const qsizetype back = kelvo.log().count(hotKeysBack);
   requestClose(settings->id);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !shortcutsHighWindowOf(pid()); }, 5000))
       << "the settings window closes";
-  QTest::qWait(500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.log().count(hotKeysBack) > back; }, 5000))
+      << "the hot keys come back with the new combination\n"
+      << kelvo.log().toStdString();
 
+  // The old combination does nothing: only the new one, pressed after it,
+  // reaches the program.
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2560"), QStringLiteral("512")}));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
-  QTest::qWait(1500);
-  EXPECT_FALSE(selectionToolShown()) << "the old combination does nothing";
-
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+7")}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return selectionToolShown(); }, 10000))
       << "the new combination opens the selection tool\n"
       << kelvo.log().toStdString();
+  EXPECT_TRUE(kelvo.log().contains(QStringLiteral("The hot key Ctrl+Shift+7 is pressed"))) << kelvo.log().toStdString();
+  EXPECT_FALSE(kelvo.log().contains(QStringLiteral("The hot key Ctrl+Shift+1 is pressed")))
+      << "the old combination does nothing\n"
+      << kelvo.log().toStdString();
+  EXPECT_EQ(kelvo.log().count(selectionShows), 1);
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !selectionToolShown(); }, 10000));
   EXPECT_EQ(kelvo.program().state(), QProcess::Running);
@@ -221,20 +262,22 @@ TEST_F(SettingsShortcutE2ETest, ACombinationAnotherProgramHoldsLeavesTheOldShort
 
   std::optional<ShownWindow> settings;
   ASSERT_NO_FATAL_FAILURE(openShortcutsPane(settings));
-  ASSERT_TRUE(click(QPoint(settings->geometry.left() + 340, settings->geometry.top() + 110)));
-  QTest::qWait(300);
+  ASSERT_TRUE(startRecordingTheAreaShortcut(*settings)) << "the pane records";
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+9")}));
-  QTest::qWait(500);
-  // The recording ended on that press: the next one is not taken.
+  EXPECT_TRUE(kelvo.waitForLog("Ctrl+Shift+9 is held by another program", 5000)) << kelvo.log().toStdString();
+  // The recording ended on that press: the next one is not taken. It
+  // reaches the window ahead of the close below.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+7")}));
-  QTest::qWait(800);
-  EXPECT_EQ(storedAreaShortcut(), old) << kelvo.log().toStdString();
-  EXPECT_TRUE(kelvo.log().contains(QStringLiteral("Ctrl+Shift+9 is held by another program"))) << kelvo.log().toStdString();
 
+  const qsizetype back = kelvo.log().count(hotKeysBack);
   requestClose(settings->id);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !shortcutsHighWindowOf(pid()); }, 5000));
-  QTest::qWait(500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.log().count(hotKeysBack) > back; }, 5000))
+      << "the hot keys come back\n"
+      << kelvo.log().toStdString();
+  EXPECT_FALSE(kelvo.log().contains(QStringLiteral("is recorded for"))) << kelvo.log().toStdString();
+  EXPECT_EQ(storedAreaShortcut(), old) << kelvo.log().toStdString();
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2560"), QStringLiteral("512")}));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return selectionToolShown(); }, 10000))

@@ -74,23 +74,22 @@ inline double keptFraction(const std::pair<int, int>& span, const std::pair<int,
   return double(span.second - span.first + 1 - 2 * kRangeBarHandleWidth) / track;
 }
 
-// The span the bar shows once it has taken the drags of the handles: the
-// handles dragged by a fraction are read moved in by at least a handle's
-// width, the others where they were. None when the bar has not shown it
-// within 10 s.
+// The span the bar shows once it has taken the drags of the handles: each
+// end read where dragHandles() left it, within two pixels. None when the
+// bar has not shown it within 10 s.
 inline std::optional<std::pair<int, int>> draggedSpan(const SignedInKelvo& kelvo, const QRect& editor,
                                                       const std::pair<int, int>& whole, double startFraction,
                                                       double endFraction) {
-  const int handle = kRangeBarHandleWidth;
+  const int track = whole.second - whole.first + 1 - 2 * kRangeBarHandleWidth;
+  // Where the drags of dragHandles() leave the span's ends: a bar painted
+  // halfway through a drag shows them short of there.
+  const int first = whole.first + int(startFraction * track);
+  const int second = whole.second - int(endFraction * track);
   std::optional<std::pair<int, int>> span;
-  const auto shows = [&](bool moved, int from, int now) {
-    return moved ? std::abs(now - from) >= handle : std::abs(now - from) < handle;
-  };
   const bool shown = QTest::qWaitFor(
       [&] {
         span = keptSpan(kelvo.desktopShot(), editor);
-        return span && shows(startFraction > 0, whole.first, span->first) &&
-               shows(endFraction > 0, whole.second, span->second);
+        return span && std::abs(span->first - first) <= 2 && std::abs(span->second - second) <= 2;
       },
       10000);
   return shown ? span : std::nullopt;

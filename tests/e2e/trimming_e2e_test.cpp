@@ -91,7 +91,11 @@ class TrimmingE2ETest : public ::testing::Test {
     if (!kelvo.start(key)) return std::nullopt;
     std::optional<QRect> popover;
     if (!QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000)) return std::nullopt;
-    QTest::qWait(2500);  // the list follows the library at most every 2 s
+    // The list follows the library at most every 2 s.
+    if (!kelvo.waitForLog("The popover lists 1 capture(s)", 10000)) {
+      ADD_FAILURE() << "the popover never listed the movie";
+      return std::nullopt;
+    }
     const int border = (popover->width() - 350) / 2;
     const QPoint cell = popover->topLeft() + QPoint(border, border) + QPoint(4 + 78, 120 + 4 + 78);
 
@@ -101,11 +105,12 @@ class TrimmingE2ETest : public ::testing::Test {
                   QStringLiteral("click"), QStringLiteral("3")})) {
       return std::nullopt;
     }
-    if (!QTest::qWaitFor([&] { return test::shownWindows().size() > windowsBefore; }, 3000)) {
+    // The menu takes the keys once it is up with the keyboard.
+    if (!QTest::qWaitFor([&] { return test::shownWindows().size() > windowsBefore && test::keyboardHeldByAnother(); },
+                         3000)) {
       ADD_FAILURE() << "no item menu opened over the cell";
       return std::nullopt;
     }
-    QTest::qWait(300);
     // The first Up marks the last entry, the second the one above it.
     if (!xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")})) {
       return std::nullopt;
@@ -192,7 +197,8 @@ TEST_F(TrimmingE2ETest, ARangePastTheLastPictureFailsAndKeepsTheMovieByteForByte
   ASSERT_TRUE(clickOK(*editor));
 
   ASSERT_TRUE(kelvo.waitForLog("can't be used", 60000)) << kelvo.log().toStdString();
-  QTest::qWait(1000);
+  // The failure is handled on the main loop, which then answers again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.answers(1000); }, 15000)) << kelvo.log().toStdString();
   EXPECT_EQ(screenCasts(captureFolder()), QStringList{QFileInfo(movie).fileName()});
   EXPECT_EQ(fileBytes(movie), original);
   EXPECT_TRUE(QDir(kelvo.path(QStringLiteral("data/kelvo"))).entryList({QStringLiteral("*_trimmed.mp4")}).isEmpty());

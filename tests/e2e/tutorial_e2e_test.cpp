@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include <optional>
@@ -112,21 +113,35 @@ TEST_F(TutorialE2ETest, TheOfferLeadsToTheFirstCapturePromptAndTheFirstCaptureTo
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !QDir(captureFolder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files).isEmpty(); }, 15000))
       << kelvo.log().toStdString();
-  QTest::qWait(500);
+  const QString listsTheCapture = QStringLiteral("The popover lists 1 capture(s)");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.log().contains(listsTheCapture); }, 10000)) << kelvo.log().toStdString();
+  // Stopped once the program is done with the capture: its text recognised
+  // and in the index.
+  const QString capture = QDir(captureFolder).entryList({QStringLiteral("Screen Shot *")}, QDir::Files).first();
+  const QString index = kelvo.path(QStringLiteral("data/kelvo/ocr_menu_items_data.json"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QFile file(index);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(QUrl::toPercentEncoding(capture));
+      },
+      60000))
+      << "the capture's text is not in the index\n"
+      << kelvo.log().toStdString();
   EXPECT_TRUE(kelvo.stop());
+  const qsizetype listed = kelvo.log().count(listsTheCapture);
 
   // Started again, the popover opens by itself with the list, no tutorial.
   ASSERT_TRUE(kelvo.start(QStringLiteral("e2eTutorialKey7")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return (popover = test::shownPopover()).has_value(); }, 10000)) << kelvo.log().toStdString();
-  QTest::qWait(1000);
-  const bool listed = QTest::qWaitFor(
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kelvo.log().count(listsTheCapture) > listed; }, 10000)) << kelvo.log().toStdString();
+  const bool shown = QTest::qWaitFor(
       [&] {
         shot = kelvo.desktopShot();
         return !colourPatch(shot, list, kOrange, 40) && !colourPatch(shot, list, kDeclineGrey);
       },
       5000);
   shot.save(kelvo.path(QStringLiteral("list.png")));
-  EXPECT_TRUE(listed) << "desktop in " << kelvo.path(QStringLiteral("list.png")).toStdString();
+  EXPECT_TRUE(shown) << "desktop in " << kelvo.path(QStringLiteral("list.png")).toStdString();
 }
 
 }  // namespace

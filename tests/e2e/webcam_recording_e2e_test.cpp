@@ -75,6 +75,8 @@ TEST_F(WebcamRecordingE2ETest, TheRecordingShowsTheCameraAtTheBottomRightOfTheSe
   ASSERT_TRUE(click(500, 537));
   ASSERT_TRUE(QTest::qWaitFor([this] { return !saved().isEmpty(); }, 15000)) << kelvo.log().toStdString();
   const QString movie = kelvo.path(QStringLiteral("Pictures/Kelvo/")) + saved().first();
+  // The movie holds about the three seconds recorded.
+  EXPECT_GT(testing::probeMovie(movie).duration, 2.0);
 
   // A 120-point circle 15 points in from the bottom right corner of the
   // 400 x 300 selection: its centre at (325, 225) of the movie.

@@ -66,7 +66,8 @@ PointerGrab::PointerGrab(std::unique_ptr<X11Connection> connection, std::chrono:
     : connection_(std::move(connection)),
       retryTimer_(new QTimer(this)),
       patience_(patience),
-      deadline_(std::chrono::steady_clock::now() + patience) {
+      deadline_(std::chrono::steady_clock::now() + patience),
+      started_(std::chrono::steady_clock::now()) {
   xcb_connection_t* c = connection_->connection();
   const xcb_font_t font = xcb_generate_id(c);
   xcb_open_font(c, font, 6, "cursor");
@@ -128,7 +129,15 @@ void PointerGrab::retry() {
   if (released_) return;
   // The shortcut that opened the selection holds the keyboard until its key
   // is let go, however long that is: only other programs run out of time.
-  if (HotKeyGrabber::shared().isKeyDown()) deadline_ = std::chrono::steady_clock::now() + patience_;
+  if (HotKeyGrabber::shared().isKeyDown()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!heldPastPatienceLogged_ && now - started_ >= patience_) {
+      heldPastPatienceLogged_ = true;
+      Log::info(QStringLiteral("The shortcut's keys are held past %1 ms: the grab waits until they are let go")
+                    .arg(patience_.count()));
+    }
+    deadline_ = now + patience_;
+  }
   QString why;
   switch (attempt(&why)) {
     case Attempt::held:

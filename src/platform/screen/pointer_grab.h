@@ -82,6 +82,9 @@ class PointerGrab final : public QObject {
   QTimer* retryTimer_ = nullptr;
   std::chrono::milliseconds patience_;
   std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::time_point started_;
+  // Once logged: the shortcut's keys were held past the patience.
+  bool heldPastPatienceLogged_ = false;
   quint32 cursor_ = 0;
   bool pointerHeld_ = false;
   bool keyboardHeld_ = false;
