@@ -3,6 +3,8 @@
 #include "core/network_task.h"
 #include "platform/dispatch/operation_queue.h"
 
+#include <memory>
+
 namespace kelvo {
 
 // The one queue of upload and delete operations: no limit on how many run
@@ -12,10 +14,11 @@ namespace kelvo {
 class UploadQueue final : public UploadQueueService {
  public:
   UploadQueue();
-  OperationQueue& operationQueue() override { return operationQueue_; }
+  ~UploadQueue() override;
+  OperationQueue& operationQueue() override { return *operationQueue_; }
 
  private:
-  OperationQueue operationQueue_;
+  std::unique_ptr<OperationQueue> operationQueue_;
 };
 
 }  // namespace kelvo

@@ -452,6 +452,38 @@ class ManualOperation : public Operation {
   void begin() override { begun.open(); }
 };
 
+// The owner of a queue let go of inside one of the queue's own blocks or
+// operations, which held it last: it ends there, and the queue on the main
+// thread once the block is over.
+template <class Queue>
+struct QueueHolder {
+  std::unique_ptr<Queue> queue = std::make_unique<Queue>(QStringLiteral("com.kelvo.test.holder"));
+  ~QueueHolder() { letGoOfQueue(std::move(queue)); }
+};
+
+template <class Queue>
+void letGoOfInsideABlock(const std::function<void(Queue&, std::function<void()>)>& add) {
+  auto holder = std::make_shared<QueueHolder<Queue>>();
+  const std::weak_ptr<QueueHolder<Queue>> weak = holder;
+  std::promise<void> outsideGone;
+  const std::shared_future<void> gone = outsideGone.get_future().share();
+  add(*holder->queue, [held = holder, gone]() mutable {
+    gone.wait();
+    held.reset();
+  });
+  holder.reset();
+  outsideGone.set_value();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return weak.expired(); }, 10000));
+  // The queue's end, posted to the main thread, runs here.
+  QCoreApplication::sendPostedEvents();
+}
+
+TEST(LetGoOfQueueTest, AnOwnerLetGoOfInsideABlockOfItsQueueEndsThereAndItsQueueOnTheMainThread) {
+  letGoOfInsideABlock<DispatchQueue>([](DispatchQueue& queue, std::function<void()> block) { queue.async(block); });
+  letGoOfInsideABlock<OperationQueue>(
+      [](OperationQueue& queue, std::function<void()> block) { queue.addOperation(std::move(block)); });
+}
+
 class OperationQueueLimitTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(OperationQueueLimitTest, RunsUpToTheLimitAtOnceAndNeverMore) {

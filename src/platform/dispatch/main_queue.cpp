@@ -1,6 +1,7 @@
 #include "platform/dispatch/main_queue.h"
 
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/operation_queue.h"
 
 #include "platform/logging/log.h"
 
@@ -131,9 +132,17 @@ void MainQueue::sync(const Block& block) {
   waiter->released.wait(lock, [&] { return waiter->done; });
 }
 
-void letGoOfQueue(std::unique_ptr<DispatchQueue> queue) {
+namespace {
+
+template <class Queue>
+void letGoOf(std::unique_ptr<Queue> queue) {
   if (!queue || !queue->isCurrent()) return;
-  MainQueue::async([queue = std::shared_ptr<DispatchQueue>(std::move(queue))] {});
+  MainQueue::async([queue = std::shared_ptr<Queue>(std::move(queue))] {});
 }
+
+}  // namespace
+
+void letGoOfQueue(std::unique_ptr<DispatchQueue> queue) { letGoOf(std::move(queue)); }
+void letGoOfQueue(std::unique_ptr<OperationQueue> queue) { letGoOf(std::move(queue)); }
 
 }  // namespace kelvo

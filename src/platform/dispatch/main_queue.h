@@ -7,6 +7,7 @@
 namespace kelvo {
 
 class DispatchQueue;
+class OperationQueue;
 
 // The queue of the main thread: blocks are posted into the Qt event loop of
 // the QCoreApplication's thread and run there in the order they were posted.
@@ -58,5 +59,7 @@ class MainQueue {
 // queue's own blocks (the block held the owner last), on the main thread
 // once that block is over: a queue cannot join its own thread.
 void letGoOfQueue(std::unique_ptr<DispatchQueue> queue);
+// The same for an operation queue let go of inside one of its operations.
+void letGoOfQueue(std::unique_ptr<OperationQueue> queue);
 
 }  // namespace kelvo

@@ -298,6 +298,8 @@ OperationQueue::~OperationQueue() {
 
 QString OperationQueue::name() const { return core_->name; }
 
+bool OperationQueue::isCurrent() const { return Core::currentWorker == core_.get(); }
+
 void OperationQueue::setMaxConcurrentOperationCount(int count) {
   std::lock_guard lock(core_->mutex);
   core_->maxCount = count > 0 ? count : kDefaultMaxConcurrentOperationCount;

@@ -124,6 +124,9 @@ class OperationQueue {
   OperationQueue& operator=(const OperationQueue&) = delete;
 
   QString name() const;
+  // Whether the caller is one of this queue's workers (runs one of its
+  // operations).
+  bool isCurrent() const;
 
   // A value below 1 restores the default. Lowering it lets executing
   // operations finish; no new one starts until the count is below it.
