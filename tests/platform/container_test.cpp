@@ -1,8 +1,5 @@
 #include "platform/container/container.h"
 
-#include "platform/dispatch/dispatch_queue.h"
-#include "platform/dispatch/main_queue.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -143,33 +140,6 @@ TEST_F(ContainerDeathTest, ProgrammingErrorsStopWithTheKeyInTheMessage) {
   EXPECT_DEATH(container.resolve<Looping>(QStringLiteral("looping")), "Cycle.*looping");
   EXPECT_DEATH(container.registerFactory<Counter>(QStringLiteral("counter"), [] { return nullptr; }),
                "already registered.*counter");
-}
-
-// A service with a queue of its own, one of whose blocks holds it (it
-// locked it) when the container lets go of it.
-struct QueueOwner {
-  std::unique_ptr<DispatchQueue> queue = std::make_unique<DispatchQueue>(QStringLiteral("com.kelvo.test.owner"));
-  ~QueueOwner() { letGoOfQueue(std::move(queue)); }
-};
-
-TEST(ContainerTest, AServiceHeldByABlockOfItsOwnQueueIsGoneBeforeTheReleaseReturns) {
-  Container container;
-  container.registerFactory<QueueOwner>(QStringLiteral("owner"), [] { return std::make_shared<QueueOwner>(); });
-  std::shared_ptr<QueueOwner> owner = container.resolve<QueueOwner>(QStringLiteral("owner"));
-  const std::weak_ptr<QueueOwner> weak = owner;
-  std::atomic<bool> running = false;
-  owner->queue->async([held = owner, &running]() mutable {
-    running = true;
-    // Until the container has let go; then the last holder, with some
-    // work of its own left to do.
-    while (held.use_count() > 1) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    held.reset();
-  });
-  owner.reset();
-  while (!running) std::this_thread::yield();
-  container.releaseInstances();
-  EXPECT_TRUE(weak.expired()) << "its end, on its queue's thread, came before the program went on";
 }
 
 }  // namespace

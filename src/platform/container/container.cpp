@@ -1,11 +1,6 @@
 #include "platform/container/container.h"
 
-#include "platform/dispatch/main_queue.h"
 #include "platform/logging/log.h"
-
-#include <QCoreApplication>
-
-#include <chrono>
 
 #include <vector>
 
@@ -70,38 +65,7 @@ std::shared_ptr<void> Container::resolveErased(const QString& key, std::type_ind
   return found->instance;
 }
 
-namespace {
-
-// How long the end waits for a service that work of its own still holds.
-constexpr std::chrono::milliseconds heldServiceWait{2000};
-
-// A service let go of while a block of one of its own queues holds it (the
-// block locked it) ends when that block is over, on the queue's thread. The
-// program does not go on before: its queues and workers would outlive the
-// end. What such an end hands to the main thread is delivered meanwhile.
-void waitForHeld(const std::vector<std::pair<QString, std::weak_ptr<void>>>& held,
-                 const std::function<void(const QString& key)>& releasing) {
-  const bool deliver = MainQueue::isMainThread() && QCoreApplication::instance();
-  const auto deadline = std::chrono::steady_clock::now() + heldServiceWait;
-  for (const auto& [key, service] : held) {
-    if (service.expired()) continue;
-    if (releasing) releasing(key);
-    while (!service.expired() && std::chrono::steady_clock::now() < deadline) {
-      if (deliver) QCoreApplication::sendPostedEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!service.expired()) {
-      Log::error(QStringLiteral("The service \"%1\" is still held by work of its own: it ends after the program's end")
-                     .arg(key));
-    }
-  }
-  if (deliver) QCoreApplication::sendPostedEvents();
-}
-
-}  // namespace
-
 void Container::releaseInstances(const std::function<void(const QString& key)>& releasing) {
-  std::vector<std::pair<QString, std::weak_ptr<void>>> held;
   for (;;) {
     std::vector<std::pair<QString, std::shared_ptr<Entry>>> all;
     {
@@ -119,10 +83,7 @@ void Container::releaseInstances(const std::function<void(const QString& key)>& 
         newestCreated = each->created;
       }
     }
-    if (!newest) {
-      waitForHeld(held, releasing);
-      return;
-    }
+    if (!newest) return;
     if (releasing) releasing(newestKey);
     std::shared_ptr<void> released;
     {
@@ -130,12 +91,7 @@ void Container::releaseInstances(const std::function<void(const QString& key)>& 
       released = std::move(newest->instance);
     }
     // Outside the locks: the service's destructor may resolve others.
-    const std::weak_ptr<void> watch = released;
     released.reset();
-    if (!watch.expired()) {
-      Log::info(QStringLiteral("The service \"%1\" is still held; it ends with its holder").arg(newestKey));
-      held.emplace_back(newestKey, watch);
-    }
   }
 }
 
