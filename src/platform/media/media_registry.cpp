@@ -10,25 +10,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/logging/log.h"
+#include "platform/process/helper_process.h"
 
-extern char** environ;
 
 namespace kelvo::media_registry {
 namespace {
-
-std::string helperPath() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  const std::filesystem::path helper = self.parent_path() / "kelvo-media-registry";
-  return ::access(helper.c_str(), X_OK) == 0 ? helper.string() : std::string();
-}
 
 // Waits for the child, looking at the queue's cancellation every 50 ms; kills
 // the child's whole process group when it comes. The child's status, or
@@ -59,7 +49,7 @@ bool waitUnlessCancelled(pid_t child, int* status) {
 }  // namespace
 
 Outcome updateInChildProcess() {
-  const std::string helper = helperPath();
+  const std::string helper = helper_process::besideProgram("kelvo-media-registry");
   if (helper.empty()) return Outcome::notDone;
   if (DispatchQueue::currentIsCancelled()) return Outcome::stopped;
 
@@ -67,18 +57,10 @@ Outcome updateInChildProcess() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // A group of its own, so that the scanner it starts is killed with it.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(helper.c_str()), nullptr};
   pid_t child = 0;
-  const int spawnError = ::posix_spawn(&child, helper.c_str(), &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
+  // A group of its own, so that the scanner it starts is killed with it.
+  const int spawnError = helper_process::spawnInGroupOfItsOwn(helper, argv, &actions, &child);
   posix_spawn_file_actions_destroy(&actions);
   if (spawnError != 0) {
     Log::error(QStringLiteral("The media plugin registry could not be brought up to date apart: %1 did not start (%2)")

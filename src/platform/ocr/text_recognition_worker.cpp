@@ -2,6 +2,7 @@
 
 #include "platform/logging/log.h"
 #include "platform/ocr/text_recognition_protocol.h"
+#include "platform/process/helper_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,11 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
-extern char** environ;
 
 namespace kelvo {
 
@@ -40,13 +38,7 @@ TextRecognitionWorker::~TextRecognitionWorker() {
 }
 
 const std::string& TextRecognitionWorker::installedHelper() {
-  static const std::string helper = [] {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::string();
-    const std::filesystem::path path = self.parent_path() / "kelvo-text-recognition";
-    return ::access(path.c_str(), X_OK) == 0 ? path.string() : std::string();
-  }();
+  static const std::string helper = helper_process::besideProgram("kelvo-text-recognition");
   return helper;
 }
 
@@ -62,21 +54,13 @@ bool TextRecognitionWorker::start(QString* error) {
   // lose the close-on-exec flag, the original does not.
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // A group of its own, killed as one.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   const QByteArray languages = languages_.toUtf8();
   const QByteArray parent = QByteArray::number(::getpid());
   char* argv[] = {const_cast<char*>(helper_.c_str()), const_cast<char*>(languages.constData()),
                   const_cast<char*>(parent.constData()), nullptr};
   pid_t child = 0;
-  const int spawnError = ::posix_spawn(&child, helper_.c_str(), &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
+  // A group of its own, killed as one.
+  const int spawnError = helper_process::spawnInGroupOfItsOwn(helper_, argv, &actions, &child);
   posix_spawn_file_actions_destroy(&actions);
   ::close(ends[1]);
   if (spawnError != 0) {
