@@ -77,6 +77,15 @@ class SignInTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return log().contains(QString::fromUtf8(text)); }, timeoutMs);
   }
 
+  // Starts the program, signed out, in `environment`; true once it has
+  // launched.
+  bool startProgram() {
+    kelvo.setProcessEnvironment(environment);
+    test::endWithThisProcess(kelvo);
+    kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
+    return kelvo.waitForStarted(10000) && waitForLog("The app has been launched");
+  }
+
   // Kelvo's viewable window outside the tray, at least 300 × 400 and at
   // most 360 × 540: the popover (not a larger window of the program). An
   // empty rectangle when none shows.
@@ -126,11 +135,7 @@ class SignInTest : public ::testing::Test {
 };
 
 TEST_F(SignInTest, TheLoginPanelSendsTheUserToTheBrowserAndTheCallbackSignsIn) {
-  kelvo.setProcessEnvironment(environment);
-  test::endWithThisProcess(kelvo);
-  kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
-  ASSERT_TRUE(kelvo.waitForStarted(10000));
-  ASSERT_TRUE(waitForLog("The app has been launched")) << log().toStdString();
+  ASSERT_TRUE(startProgram()) << log().toStdString();
 
   // Signed out: the popover opens with the 345 × 529 login panel.
   ASSERT_TRUE(waitForPopover([](const QRect& frame) { return !frame.isEmpty(); })) << log().toStdString();
@@ -194,11 +199,7 @@ TEST_F(SignInTest, AKeyHandedBackWithALargeLibraryOpensTheListAndReadsTheLibrary
     ASSERT_TRUE(QFile::copy(first, QDir(folder).filePath(QStringLiteral("Screen Shot %1.png").arg(n))));
   }
   environment.insert(QStringLiteral("XDG_PICTURES_DIR"), pictures.path());
-  kelvo.setProcessEnvironment(environment);
-  test::endWithThisProcess(kelvo);
-  kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
-  ASSERT_TRUE(kelvo.waitForStarted(10000));
-  ASSERT_TRUE(waitForLog("The app has been launched")) << log().toStdString();
+  ASSERT_TRUE(startProgram()) << log().toStdString();
   ASSERT_TRUE(waitForPopover([](const QRect& frame) { return !frame.isEmpty(); })) << log().toStdString();
   const QSize margins = popover().size() - QSize(345, 529);
 
@@ -232,11 +233,7 @@ TEST_F(SignInTest, AKeyHandedBackWhileADialogIsInUseLeavesTheDialogTheKeyboard) 
   QImage fixture(400, 200, QImage::Format_RGB32);
   fixture.fill(Qt::red);
   ASSERT_TRUE(fixture.save(picture));
-  kelvo.setProcessEnvironment(environment);
-  test::endWithThisProcess(kelvo);
-  kelvo.start(QStringLiteral(KELVO_EXECUTABLE), {});
-  ASSERT_TRUE(kelvo.waitForStarted(10000));
-  ASSERT_TRUE(waitForLog("The app has been launched")) << log().toStdString();
+  ASSERT_TRUE(startProgram()) << log().toStdString();
   ASSERT_TRUE(waitForPopover([](const QRect& frame) { return !frame.isEmpty(); })) << log().toStdString();
 
   const QString title = QStringLiteral("Pictures decorator");
